@@ -1,0 +1,67 @@
+#pragma once
+// Storage for passwords, answers, keys and plaintexts: wiped, spare capacity included,
+// whenever it is freed or moved on growth.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <openssl/crypto.h>
+
+namespace gwpp {
+
+template <typename T>
+struct WipingAllocator {
+    using value_type = T;
+
+    WipingAllocator() noexcept = default;
+    template <typename U>
+    WipingAllocator(const WipingAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    void deallocate(T* p, std::size_t n) noexcept {
+        OPENSSL_cleanse(p, n * sizeof(T));
+        std::allocator<T>{}.deallocate(p, n);
+    }
+
+    template <typename U>
+    bool operator==(const WipingAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// The small-string buffer lives inside the object and is not freed through the allocator,
+// so the destructor wipes the whole capacity itself.
+class SecretString : public std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> {
+public:
+    using Base = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
+    using Base::Base;
+    SecretString() = default;
+    explicit SecretString(std::string_view text) : Base(text.data(), text.size()) {}
+    SecretString(const SecretString&) = default;
+    SecretString(SecretString&& other) noexcept : Base(std::move(static_cast<Base&>(other))) {
+        other.wipe();
+    }
+    SecretString& operator=(const SecretString&) = default;
+    SecretString& operator=(SecretString&& other) noexcept {
+        wipe();
+        Base::operator=(std::move(static_cast<Base&>(other)));
+        other.wipe();
+        return *this;
+    }
+    ~SecretString() { wipe(); }
+
+    std::string_view view() const noexcept { return {data(), size()}; }
+
+    // Zeroes every byte up to capacity, then empties the string.
+    void wipe() noexcept {
+        if (capacity() > 0) OPENSSL_cleanse(data(), capacity());
+        clear();
+    }
+};
+
+using SecretBytes = std::vector<unsigned char, WipingAllocator<unsigned char>>;
+
+} // namespace gwpp

@@ -1,0 +1,22 @@
+#pragma once
+// The process-wide work-stealing pool shared by the batch, CSV, line and audit work.
+// Created on first use, so runs that never need it (info aside) never pay for it.
+
+#include <cstddef>
+
+#include <tbb/task_arena.h>
+
+namespace gwpp {
+
+tbb::task_arena& worker_pool();
+
+// Number of worker threads of the pool; creates it if nothing has yet.
+std::size_t worker_pool_size();
+
+// Runs f inside the pool and waits for it.
+template <typename F>
+auto in_worker_pool(F&& f) {
+    return worker_pool().execute(static_cast<F&&>(f));
+}
+
+} // namespace gwpp
