@@ -1,40 +1,67 @@
 // The page's behaviour: tabs, opening, saving, closing, and the messages the user sees.
 
 import { type Bridge, BridgeUnavailableError } from "./bridge";
-import { type CommandHandlers } from "./commands";
-import { EditorHost } from "./editor_host";
+import type { CommandHandlers } from "./commands";
+import type { CursorPlace } from "./editor_host";
 import { encodingFromReply } from "./encodings";
 import { overwroteText, recentUnavailableText, unsavedChangesText } from "./messages";
 import { readOpenReply } from "./open_rows";
 import { readSaveReply, saveRequest } from "./save_request";
 import { type DocumentTab, isModified, isPristineUntitled, TabModel } from "./tab_model";
 import { titleText } from "./title";
-import { MessageBar } from "./ui/message_bar";
-import { StatusLine } from "./ui/status_line";
-import { TabBar } from "./ui/tab_bar";
-import { TitleStrip } from "./ui/title_strip";
+import type { MessageChoice, MessageKind } from "./ui/message_bar";
+import type { TabView } from "./ui/tab_bar";
 
+// What the page needs of the editor: one text state per tab.
+export interface DocumentEditor {
+  add(id: string, text: string): void;
+  remove(id: string): void;
+  show(id: string): void;
+  text(id: string): string;
+  matchesBase(id: string): boolean;
+  setBase(id: string, text: string): void;
+  cursor(): CursorPlace;
+  focus(): void;
+  find(): void;
+}
+
+// What the page needs of its views.
 export interface PageParts {
-  titleStrip: TitleStrip;
-  tabBar: TabBar;
-  messageBar: MessageBar;
-  statusLine: StatusLine;
+  titleStrip: { setTitle(text: string): void };
+  tabBar: { render(tabs: TabView[]): void };
+  messageBar: { show(kind: MessageKind, text: string, choices?: MessageChoice[]): void; hide(): void };
+  statusLine: { showCursor(place: CursorPlace): void; showDocument(path: string | null, encoding: string): void };
 }
 
 export class EditorPage {
   private readonly tabs: TabModel;
-  private readonly editor: EditorHost;
   private readonly saving = new Set<string>();
 
   constructor(
     private readonly bridge: Bridge,
-    editorParent: HTMLElement,
+    private readonly editor: DocumentEditor,
     private readonly parts: PageParts,
     newId: () => string,
   ) {
     this.tabs = new TabModel(newId);
-    this.editor = new EditorHost(editorParent, (docChanged) => this.refresh(docChanged));
     this.newDocument();
+  }
+
+  get openTabs(): readonly DocumentTab[] {
+    return this.tabs.tabs;
+  }
+
+  get activeTab(): DocumentTab | null {
+    return this.tabs.active;
+  }
+
+  isModified(doc: DocumentTab): boolean {
+    return this.modified(doc);
+  }
+
+  // The editor's text or cursor changed; the tab row only needs a redraw when the text did.
+  noteEditorChange(docChanged: boolean): void {
+    this.refresh(docChanged);
   }
 
   get commands(): CommandHandlers {

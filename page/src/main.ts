@@ -2,7 +2,8 @@
 
 import { bridgeAvailable, makeBridge } from "./bridge";
 import { commandForKey, runCommand } from "./commands";
-import { EditorPage, type PageParts } from "./editor_page";
+import { EditorHost } from "./editor_host";
+import { EditorPage } from "./editor_page";
 import { bridgeUnavailableText } from "./messages";
 import { el } from "./ui/dom";
 import { MessageBar } from "./ui/message_bar";
@@ -29,7 +30,7 @@ function start(): void {
   const editorParent = el("main", "editor");
   // The views call back into the page, which is made right after them.
   let page: EditorPage | null = null;
-  const parts: PageParts = {
+  const parts = {
     titleStrip: new TitleStrip({ open: (encoding) => void page?.open(encoding), save: () => void page?.save(false) }),
     tabBar: new TabBar({
       activate: (id) => page?.activate(id),
@@ -39,7 +40,8 @@ function start(): void {
     messageBar: new MessageBar(),
     statusLine: new StatusLine((wireName) => page?.chooseEncoding(wireName)),
   };
-  const editorPage = new EditorPage(bridge, editorParent, parts, idMaker());
+  const editor = new EditorHost(editorParent, (docChanged) => page?.noteEditorChange(docChanged));
+  const editorPage = new EditorPage(bridge, editor, parts, idMaker());
   page = editorPage;
   document.body.replaceChildren(
     parts.titleStrip.element,
