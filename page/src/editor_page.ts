@@ -36,6 +36,7 @@ export interface PageParts {
 export class EditorPage {
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
+  private renderedTabs = "";
 
   constructor(
     private readonly bridge: Bridge,
@@ -86,9 +87,13 @@ export class EditorPage {
   private refresh(tabsChanged = true): void {
     const active = this.tabs.active;
     if (tabsChanged) {
-      this.parts.tabBar.render(
-        this.tabs.tabs.map((doc) => ({ doc, active: doc === active, modified: this.modified(doc) })),
-      );
+      const views = this.tabs.tabs.map((doc) => ({ doc, active: doc === active, modified: this.modified(doc) }));
+      // Typing changes the row only when a tab's unsaved mark flips.
+      const shape = JSON.stringify(views.map((v) => [v.doc.id, v.doc.name, v.doc.path, v.active, v.modified]));
+      if (shape !== this.renderedTabs) {
+        this.renderedTabs = shape;
+        this.parts.tabBar.render(views);
+      }
     }
     this.parts.titleStrip.setTitle(titleText(active?.name ?? null, active ? this.modified(active) : false));
     this.parts.statusLine.showCursor(this.editor.cursor());
