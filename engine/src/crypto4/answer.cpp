@@ -1,14 +1,12 @@
 #include "crypto4/answer.hpp"
 
-#include <vector>
-
 #include <openssl/crypto.h>
-
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+#include <vector>
 
 namespace gwpp::crypto4 {
 

@@ -2,9 +2,9 @@
 // The normalised secret answer: NFKC, then full lower case, then white-space runs collapsed
 // to one space with none at either end. Kept fixed: any change would lock users out.
 
-#include <string_view>
-
 #include "common/secret.hpp"
+
+#include <string_view>
 
 namespace gwpp::crypto4 {
 

@@ -1,8 +1,8 @@
 #include "crypto4/armor.hpp"
 
-#include <array>
-
 #include "crypto4/unicode_space.hpp"
+
+#include <array>
 
 namespace gwpp::crypto4 {
 
@@ -73,7 +73,8 @@ std::optional<std::vector<std::string_view>> inner_lines(std::string_view text) 
     if (pieces.size() < 3) return std::nullopt;
     std::vector<std::string_view> inner;
     inner.reserve(pieces.size() - 2);
-    for (std::size_t i = 1; i + 1 < pieces.size(); ++i) inner.push_back(trim_space(pieces[i]));
+    for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
+        inner.push_back(trim_space(pieces[i]));
     return inner;
 }
 
@@ -85,7 +86,8 @@ Result<std::string> body_text(std::string_view text) {
     for (std::string_view line : *lines) {
         if (line.empty()) continue;
         bool header = false;
-        for (std::string_view prefix : header_prefixes) header = header || starts_with_ascii_ci(line, prefix);
+        for (std::string_view prefix : header_prefixes)
+            header = header || starts_with_ascii_ci(line, prefix);
         if (!header) body += line;
     }
     return body;

@@ -1,18 +1,19 @@
 #pragma once
 // The text form of a locked file: armor lines, header lines and the base64 body.
 
+#include "common/result.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/result.hpp"
-
 namespace gwpp::crypto4 {
 
 inline constexpr std::string_view begin_line = "-----BEGIN GLYPHWICK++ VAVODU+4 LOCKED FILE-----";
 inline constexpr std::string_view end_line = "-----END GLYPHWICK++ VAVODU+4 LOCKED FILE-----";
-inline constexpr std::string_view cipher_line = "Cipher: 4D-IZER \xC2\xB7 Proprietary 4-Layer Vault";
+inline constexpr std::string_view cipher_line =
+    "Cipher: 4D-IZER \xC2\xB7 Proprietary 4-Layer Vault";
 inline constexpr std::string_view key_id_prefix = "Key-ID: ";
 inline constexpr std::string_view key_mode_required = "Key-Mode: 2FA-Required";
 inline constexpr std::string_view key_mode_personal = "Key-Mode: Personal-Vault";

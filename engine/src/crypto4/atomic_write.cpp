@@ -1,5 +1,8 @@
 #include "crypto4/atomic_write.hpp"
 
+#include "crypto4/primitives.hpp"
+#include "crypto4/utf8.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -7,9 +10,6 @@
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
-
-#include "crypto4/primitives.hpp"
-#include "crypto4/utf8.hpp"
 
 namespace gwpp::crypto4 {
 
@@ -29,7 +29,9 @@ bool FileStamp::operator==(const FileStamp& o) const {
            changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
 }
 
-static Failure os_error(int code) { return fail(std::error_code(code, std::generic_category()).message()); }
+static Failure os_error(int code) {
+    return fail(std::error_code(code, std::generic_category()).message());
+}
 
 static std::optional<std::string> temp_name(std::string_view file_name) {
     std::array<unsigned char, temp_suffix_bytes> suffix{};
@@ -66,9 +68,8 @@ Result<Written> write_file_atomic(const std::string& target, std::string_view te
     const std::string_view file_name = std::string_view(target).substr(slash + 1);
 
     struct stat status {};
-    const std::optional<mode_t> mode =
-        ::stat(target.c_str(), &status) == 0 ? std::optional(status.st_mode & 07777)
-                                             : std::nullopt;
+    const bool keep_mode = ::stat(target.c_str(), &status) == 0;
+    const mode_t mode = keep_mode ? (status.st_mode & 07777) : 0;
 
     // Owner-only from the first byte: an unlocked text must never sit readable by others.
     std::string temp;
@@ -83,7 +84,7 @@ Result<Written> write_file_atomic(const std::string& target, std::string_view te
     if (fd < 0) return os_error(EEXIST);
 
     Result<Written> written = write_all(fd, text, calls);
-    if (written && mode) (void)::fchmod(fd, *mode);
+    if (written && keep_mode) (void)::fchmod(fd, mode);
     // A failed flush or close may mean a short file: it must never replace the target.
     if (written && calls.fsync(fd) != 0) written = os_error(errno);
     if (calls.close(fd) != 0 && written) written = os_error(errno);

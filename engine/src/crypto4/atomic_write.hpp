@@ -3,17 +3,16 @@
 // 0600 and exclusively, written, given the target's mode, flushed to disk and renamed over
 // the target only while the target is still the file that was read.
 
-#include <functional>
+#include "common/result.hpp"
+
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#include "common/result.hpp"
 
 namespace gwpp::crypto4 {
 

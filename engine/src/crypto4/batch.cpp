@@ -1,3 +1,10 @@
+#include "common/worker_pool.hpp"
+#include "crypto4/armor.hpp"
+#include "crypto4/batch_run.hpp"
+#include "crypto4/batch_selection.hpp"
+#include "crypto4/utf8.hpp"
+#include "vault_keys/app_keys.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -6,18 +13,10 @@
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
-#include <variant>
-
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-
-#include "common/worker_pool.hpp"
-#include "crypto4/armor.hpp"
-#include "crypto4/batch_run.hpp"
-#include "crypto4/batch_selection.hpp"
-#include "crypto4/utf8.hpp"
-#include "vault_keys/app_keys.hpp"
+#include <unistd.h>
+#include <variant>
 
 namespace gwpp::crypto4 {
 
@@ -51,7 +50,9 @@ struct ReadFile {
 
 } // namespace
 
-static std::string os_text(int code) { return std::error_code(code, std::generic_category()).message(); }
+static std::string os_text(int code) {
+    return std::error_code(code, std::generic_category()).message();
+}
 
 static std::variant<ReadFile, std::string> read_file(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -93,9 +94,9 @@ static Outcome batch_file_worker(BatchWork& work, const std::string& path) {
         const auto found = work.cards_by_path.find(shown);
         static const ImageCards no_cards;
         Result<std::string> locked =
-            lock(file.bytes, work.password, found == work.cards_by_path.end() ? no_cards
-                                                                                : *found->second,
-                 work.recovery, work.personal_key);
+            lock(file.bytes, work.password,
+                 found == work.cards_by_path.end() ? no_cards : *found->second, work.recovery,
+                 work.personal_key);
         if (!locked) return locked.error();
         Result<Written> written = write_file_atomic(path, *locked, file.stamp, work.calls);
         if (!written) return written.error();
@@ -108,7 +109,8 @@ static Outcome batch_file_worker(BatchWork& work, const std::string& path) {
     }
     Result<Unlocked> unlocked = unlock(file.bytes, work.password, work.private_key);
     if (!unlocked) return unlocked.error();
-    Result<Written> written = write_file_atomic(path, unlocked->text.view(), file.stamp, work.calls);
+    Result<Written> written =
+        write_file_atomic(path, unlocked->text.view(), file.stamp, work.calls);
     if (!written) return written.error();
     work.processed.fetch_add(1);
     return BatchFileResult{shown, false, std::move(unlocked->image_cards)};
@@ -142,7 +144,8 @@ Result<BatchReply> run_batch(const std::string& folder, const std::string& mode,
     // A file named twice is taken once: two workers on one file would race each other.
     std::vector<std::string> selected;
     std::set<std::string> taken;
-    for (auto at = paths.cbegin(); std::optional<std::string> file = next_batch_file(at, paths.cend(), *root);)
+    for (auto at = paths.cbegin();
+         std::optional<std::string> file = next_batch_file(at, paths.cend(), *root);)
         if (taken.insert(*file).second) selected.push_back(std::move(*file));
 
     std::vector<Outcome> outcomes(selected.size());

@@ -1,9 +1,9 @@
 #include "crypto4/container.hpp"
 
-#include <algorithm>
-
 #include "crypto4/armor.hpp"
 #include "vault_keys/base64.hpp"
+
+#include <algorithm>
 
 namespace gwpp::crypto4 {
 
@@ -55,7 +55,8 @@ public:
     explicit FieldReader(const SecretBytes& bytes) : bytes_(bytes) {}
     std::uint32_t be(int width) {
         std::uint32_t value = 0;
-        for (int i = 0; i < width; ++i) value = (value << 8) | bytes_[at_++];
+        for (int i = 0; i < width; ++i)
+            value = (value << 8) | bytes_[at_++];
         return value;
     }
     template <std::size_t N>
@@ -103,8 +104,8 @@ Result<LockedFile> parse_locked_file(std::string_view text) {
     read.take(h.n4);
     const std::size_t n = read.be(2);
     const std::size_t key_at = read.offset();
-    const bool length_ok = version == 3 ? n >= wrapped_key_min && n <= wrapped_key_max
-                                        : n == wrapped_key_min;
+    const bool length_ok =
+        version == 3 ? n >= wrapped_key_min && n <= wrapped_key_max : n == wrapped_key_min;
     // More than 16 bytes must follow the wrapped key; written so that nothing can underflow.
     if (!length_ok || !(bytes.size() > key_at + n + gcm_tag_bytes)) return fail(bad_vault_header);
 

@@ -2,14 +2,14 @@
 // The binary container inside a locked text: the header (the additional data of the two
 // GCM layers) and the layer-4 output, with the reader's bounds and their sentences.
 
+#include "common/result.hpp"
+#include "common/secret.hpp"
+#include "crypto4/layer_keys.hpp"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-#include "common/result.hpp"
-#include "common/secret.hpp"
-#include "crypto4/layer_keys.hpp"
 
 namespace gwpp::crypto4 {
 
@@ -18,7 +18,7 @@ inline constexpr std::uint8_t flag_require_private_key = 0x02;
 
 struct LockedFileHeader {
     std::uint8_t version = 1;
-    std::uint8_t flags = 0;                    // version 3 only
+    std::uint8_t flags = 0;                     // version 3 only
     std::array<unsigned char, 32> key_digest{}; // version 3 only
     std::uint32_t iterations = lock_iterations;
     std::array<unsigned char, 32> salt{};

@@ -6,9 +6,9 @@ namespace gwpp::crypto4 {
 
 static constexpr std::string_view document_labels[3] = {
     "GW++CRYPTO4::L1::CHACHA20::", "GW++CRYPTO4::L2::AES-CBC::", "GW++CRYPTO4::L3::AES-GCM::"};
-static constexpr std::string_view recovery_labels[3] = {"GW++CRYPTO4-REC::L1::CHACHA20::",
-                                                        "GW++CRYPTO4-REC::L2::AES-CBC::",
-                                                        "GW++CRYPTO4-REC::L3::AES-GCM::"};
+static constexpr std::string_view recovery_labels[3] = {
+    "GW++CRYPTO4-REC::L1::CHACHA20::", "GW++CRYPTO4-REC::L2::AES-CBC::",
+    "GW++CRYPTO4-REC::L3::AES-GCM::"};
 static constexpr std::string_view recovery_suffix = "::GWPP-RECOVERY-V2";
 static constexpr std::string_view legacy_recovery_suffix = "::GWPP-RECOVERY-V1";
 static constexpr std::size_t layer_key_bytes = 32;

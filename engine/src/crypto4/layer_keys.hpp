@@ -2,12 +2,12 @@
 // Keys of the three password layers: PBKDF2-HMAC-SHA512 over the secret, a zero byte and
 // the pepper, then one HMAC-SHA512 per layer over its label and nonce.
 
-#include <cstdint>
-#include <string_view>
-
 #include "common/result.hpp"
 #include "common/secret.hpp"
 #include "crypto4/primitives.hpp"
+
+#include <cstdint>
+#include <string_view>
 
 namespace gwpp::crypto4 {
 

@@ -1,5 +1,3 @@
-#include <array>
-
 #include "crypto4/armor.hpp"
 #include "crypto4/container.hpp"
 #include "crypto4/crypto4.hpp"
@@ -11,6 +9,8 @@
 #include "vault_keys/app_keys.hpp"
 #include "vault_keys/base64.hpp"
 #include "wire/bundle.hpp"
+
+#include <array>
 
 namespace gwpp::crypto4 {
 
@@ -24,7 +24,8 @@ static constexpr SealSentences seal_sentences = {
 static constexpr std::size_t outer_key_bytes = 32;
 
 Result<std::string> lock(const SecretString& text, const SecretString& password,
-                         const ImageCards& image_cards, const std::optional<RecoveryInput>& recovery,
+                         const ImageCards& image_cards,
+                         const std::optional<RecoveryInput>& recovery,
                          const std::optional<PersonalKeyLockInput>& personal_key) {
     if (password.empty()) return fail(enter_password);
     if (is_locked(text.view())) return fail(already_locked);
@@ -42,10 +43,9 @@ Result<std::string> lock(const SecretString& text, const SecretString& password,
         if (!parsed) return parsed.failure();
         personal = std::move(parsed).value();
         header.version = 3;
-        header.flags = static_cast<std::uint8_t>((cards.empty() ? 0 : flag_bundle) |
-                                                 (personal_key->require_private_key
-                                                      ? flag_require_private_key
-                                                      : 0));
+        header.flags = static_cast<std::uint8_t>(
+            (cards.empty() ? 0 : flag_bundle) |
+            (personal_key->require_private_key ? flag_require_private_key : 0));
         header.key_digest = personal->digest;
     }
 
@@ -53,8 +53,8 @@ Result<std::string> lock(const SecretString& text, const SecretString& password,
     std::optional<std::string> recovery_base64;
     if (recovery) {
         Result<std::vector<unsigned char>> envelope =
-            build_recovery_envelope(recovery->question, recovery->answer.view(),
-                                    password.view(), personal ? &*personal : nullptr);
+            build_recovery_envelope(recovery->question, recovery->answer.view(), password.view(),
+                                    personal ? &*personal : nullptr);
         if (!envelope) return envelope.failure();
         recovery_base64 = base64::encode(*envelope);
     }
@@ -63,9 +63,8 @@ Result<std::string> lock(const SecretString& text, const SecretString& password,
     if (!random_bytes(header.salt) || !random_bytes(header.n1) || !random_bytes(header.iv2) ||
         !random_bytes(header.n3) || !random_bytes(header.n4) || !random_bytes(outer_key))
         return fail(random_failed);
-    Result<LayerKeys> keys =
-        derive_layer_keys(bytes_of(password.view()), header.salt, header.iterations,
-                          header.nonces());
+    Result<LayerKeys> keys = derive_layer_keys(bytes_of(password.view()), header.salt,
+                                               header.iterations, header.nonces());
     if (!keys) return keys.failure();
 
     EVP_PKEY* public_key = personal ? personal->key.get() : nullptr;

@@ -1,11 +1,11 @@
 #include "crypto4/personal_key.hpp"
 
-#include <openssl/crypto.h>
-
 #include "crypto4/armor.hpp"
 #include "crypto4/primitives.hpp"
 #include "crypto4/unicode_space.hpp"
 #include "vault_keys/base64.hpp"
+
+#include <openssl/crypto.h>
 
 namespace gwpp::crypto4 {
 
@@ -15,7 +15,8 @@ static constexpr std::size_t max_modulus_bytes = 512;
 
 static constexpr const char* public_encoding = "Invalid Personal Vault public key encoding.";
 static constexpr const char* public_invalid = "Invalid Personal Vault RSA public key.";
-static constexpr const char* public_too_small = "Personal Vault RSA key must be at least 2048 bits.";
+static constexpr const char* public_too_small =
+    "Personal Vault RSA key must be at least 2048 bits.";
 static constexpr const char* public_too_large = "Personal Vault RSA key must be at most 4096 bits.";
 static constexpr const char* private_empty = "Enter or load a Personal Vault Private Key.";
 static constexpr const char* armor_incomplete =
@@ -31,11 +32,12 @@ static constexpr const char* private_no_fingerprint =
 
 static constexpr std::string_view armor_begin =
     "-----BEGIN GLYPHWICK++ PERSONAL VAULT PRIVATE KEY-----";
-static constexpr std::string_view armor_end = "-----END GLYPHWICK++ PERSONAL VAULT PRIVATE KEY-----";
+static constexpr std::string_view armor_end =
+    "-----END GLYPHWICK++ PERSONAL VAULT PRIVATE KEY-----";
 static constexpr std::string_view pem_begin = "-----BEGIN PRIVATE KEY-----";
 static constexpr std::string_view pem_end = "-----END PRIVATE KEY-----";
-static constexpr std::string_view armor_header_prefixes[] = {"key-id:", "label:", "created:",
-                                                             "format:"};
+static constexpr std::string_view armor_header_prefixes[] = {
+    "key-id:", "label:", "created:", "format:"};
 
 std::string fingerprint_hex(std::span<const unsigned char, 32> digest) {
     static constexpr char digits[] = "0123456789ABCDEF";

@@ -3,13 +3,13 @@
 // private key that opens it (armor block, PKCS#8 PEM or bare base64), named by the SHA-256
 // digest of the SPKI DER and shown as a fingerprint text.
 
+#include "common/result.hpp"
+#include "vault_keys/rsa_key.hpp"
+
 #include <array>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "common/result.hpp"
-#include "vault_keys/rsa_key.hpp"
 
 namespace gwpp::crypto4 {
 

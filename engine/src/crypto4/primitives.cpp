@@ -1,14 +1,13 @@
 #include "crypto4/primitives.hpp"
 
+#include "vault_keys/rsa_key.hpp"
+
 #include <climits>
 #include <memory>
-
-#include <openssl/err.h>
 #include <openssl/core_names.h>
+#include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
-
-#include "vault_keys/rsa_key.hpp"
 
 namespace gwpp::crypto4 {
 
@@ -21,7 +20,9 @@ struct PkeyCtxFree {
 };
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
 
-static int int_size(std::size_t n) { return n > INT_MAX ? -1 : static_cast<int>(n); }
+static int int_size(std::size_t n) {
+    return n > INT_MAX ? -1 : static_cast<int>(n);
+}
 
 bool random_bytes(std::span<unsigned char> out) {
     return out.size() <= INT_MAX && RAND_bytes(out.data(), static_cast<int>(out.size())) == 1;
@@ -43,7 +44,8 @@ SecretBytes hmac_sha512(Bytes key, std::initializer_list<Bytes> parts) {
                                  OSSL_PARAM_construct_end()};
     std::size_t length = 0;
     bool ok = ctx && EVP_MAC_init(ctx.get(), key.data(), key.size(), params) == 1;
-    for (Bytes part : parts) ok = ok && EVP_MAC_update(ctx.get(), part.data(), part.size()) == 1;
+    for (Bytes part : parts)
+        ok = ok && EVP_MAC_update(ctx.get(), part.data(), part.size()) == 1;
     ok = ok && EVP_MAC_final(ctx.get(), out.data(), &length, out.size()) == 1 &&
          length == out.size();
     // Only allocation can fail here; going on with a zero key would be silently weak.
@@ -170,8 +172,7 @@ std::optional<SecretBytes> rsa_oaep_unwrap(EVP_PKEY* private_key, Bytes wrapped)
     if (ctx && EVP_PKEY_decrypt_init(ctx.get()) == 1 && oaep_setup(ctx.get()) &&
         EVP_PKEY_decrypt(ctx.get(), nullptr, &length, wrapped.data(), wrapped.size()) == 1) {
         SecretBytes out(length);
-        if (EVP_PKEY_decrypt(ctx.get(), out.data(), &length, wrapped.data(), wrapped.size()) ==
-            1) {
+        if (EVP_PKEY_decrypt(ctx.get(), out.data(), &length, wrapped.data(), wrapped.size()) == 1) {
             out.resize(length);
             result = std::move(out);
         }

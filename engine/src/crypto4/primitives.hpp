@@ -2,17 +2,16 @@
 // The primitives of the locked-file layers, each one call into the library's EVP interface.
 // Every output that can hold a key or payload bytes is a wiping buffer.
 
+#include "common/result.hpp"
+#include "common/secret.hpp"
+
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <openssl/evp.h>
 #include <optional>
 #include <span>
 #include <string>
-
-#include <openssl/evp.h>
-
-#include "common/result.hpp"
-#include "common/secret.hpp"
 
 namespace gwpp::crypto4 {
 

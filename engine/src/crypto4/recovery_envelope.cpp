@@ -1,8 +1,5 @@
 #include "crypto4/recovery_envelope.hpp"
 
-#include <algorithm>
-#include <array>
-
 #include "crypto4/answer.hpp"
 #include "crypto4/armor.hpp"
 #include "crypto4/layers.hpp"
@@ -10,6 +7,9 @@
 #include "crypto4/utf8.hpp"
 #include "vault_keys/app_keys.hpp"
 #include "vault_keys/base64.hpp"
+
+#include <algorithm>
+#include <array>
 
 namespace gwpp::crypto4 {
 
@@ -32,7 +32,8 @@ static constexpr SealSentences seal_sentences = {
     "Recovery ChaCha20 encryption failed.", "Recovery CBC encryption failed.",
     "Recovery GCM encryption failed.", "Recovery outer envelope encryption failed."};
 
-static constexpr const char* not_locked = "This file is not locked with Glyphwick++ Vezizodozizi +4.";
+static constexpr const char* not_locked =
+    "This file is not locked with Glyphwick++ Vezizodozizi +4.";
 static constexpr const char* no_question =
     "This locked file does not have a Secret Recovery Question configured.";
 static constexpr const char* enter_answer = "Enter your secret recovery answer.";
@@ -100,9 +101,8 @@ Result<std::vector<unsigned char>> build_recovery_envelope(std::string_view ques
     put(envelope, *wrapped_o);
 
     const LayerNonces nonces{n1, iv2, n3, n4};
-    Result<LayerKeys> keys =
-        derive_recovery_layer_keys(bytes_of(normalized.view()), salt, recovery_iterations,
-                                   vault_key, nonces);
+    Result<LayerKeys> keys = derive_recovery_layer_keys(bytes_of(normalized.view()), salt,
+                                                        recovery_iterations, vault_key, nonces);
     if (!keys) return keys.failure();
     Result<SecretBytes> sealed =
         seal_layers(*keys, outer_key, nonces, envelope, bytes_of(password), seal_sentences);
@@ -114,7 +114,8 @@ Result<std::vector<unsigned char>> build_recovery_envelope(std::string_view ques
 // Reads big-endian fields at fixed offsets of an envelope whose length the caller checked.
 static std::uint32_t be_at(const SecretBytes& bytes, std::size_t at, int width) {
     std::uint32_t value = 0;
-    for (int i = 0; i < width; ++i) value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
     return value;
 }
 
@@ -140,9 +141,8 @@ static Result<SecretString> open_legacy(const SecretBytes& bytes, std::size_t q,
     std::optional<SecretBytes> vault_key =
         rsa_oaep_unwrap(*private_key, slice(bytes, base + 46, wrapped_min));
     if (!vault_key) return fail(unwrap_r_failed);
-    Result<SecretBytes> key =
-        derive_legacy_recovery_key(bytes_of(answer.view()), slice(bytes, base, 32), iterations,
-                                   *vault_key);
+    Result<SecretBytes> key = derive_legacy_recovery_key(
+        bytes_of(answer.view()), slice(bytes, base, 32), iterations, *vault_key);
     if (!key) return key.failure();
     const std::size_t sealed_at = 316 + q;
     std::optional<SecretBytes> plain =
@@ -206,8 +206,7 @@ Result<SecretString> recover_password(std::string_view locked_text, std::string_
         if (!app) return app.failure();
         private_key = *app;
     }
-    std::optional<SecretBytes> vault_key =
-        rsa_oaep_unwrap(private_key, slice(bytes, base + 86, r));
+    std::optional<SecretBytes> vault_key = rsa_oaep_unwrap(private_key, slice(bytes, base + 86, r));
     if (!vault_key) return fail(unwrap_r_failed);
     std::optional<SecretBytes> outer_key = rsa_oaep_unwrap(private_key, slice(bytes, o_at + 2, o));
     if (!outer_key) return fail(unwrap_o_failed);

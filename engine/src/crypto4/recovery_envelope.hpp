@@ -2,12 +2,12 @@
 // The secret recovery envelope: the file's password sealed in the four layers under keys
 // from the normalised answer and a random recovery vault key wrapped to the file's key.
 
-#include <string_view>
-#include <vector>
-
 #include "common/result.hpp"
 #include "common/secret.hpp"
 #include "crypto4/personal_key.hpp"
+
+#include <string_view>
+#include <vector>
 
 namespace gwpp::crypto4 {
 

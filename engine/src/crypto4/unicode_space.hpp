@@ -2,9 +2,9 @@
 // Unicode White_Space as the locked-file texts use it: trimming both ends and removing every
 // white-space character. U+FEFF and U+200B are not white space.
 
-#include <string_view>
-
 #include "common/secret.hpp"
+
+#include <string_view>
 
 namespace gwpp::crypto4 {
 

@@ -12,7 +12,8 @@
 namespace gwpp::crypto4 {
 
 static constexpr const char* enter_password = "Enter the password to unlock this file.";
-static constexpr const char* not_locked = "This file is not locked with Glyphwick++ Vezizodozizi +4.";
+static constexpr const char* not_locked =
+    "This file is not locked with Glyphwick++ Vezizodozizi +4.";
 static constexpr const char* app_unwrap_failed =
     "This file could not be unwrapped by this Glyphwick++ vault key.";
 static constexpr const char* invalid_length = "Invalid Length";
@@ -49,8 +50,8 @@ Result<Unlocked> unlock(const SecretString& text, const SecretString& password,
     if (outer_key->size() != outer_key_bytes) return fail(invalid_length);
 
     // The outer layer first: a changed file fails before any password work.
-    Result<SecretBytes> inner = open_outer_layer(*outer_key, header.n4, file->header_bytes,
-                                                 file->sealed, modified);
+    Result<SecretBytes> inner =
+        open_outer_layer(*outer_key, header.n4, file->header_bytes, file->sealed, modified);
     if (!inner) return inner.failure();
     Result<LayerKeys> keys = derive_layer_keys(bytes_of(password.view()), header.salt,
                                                header.iterations, header.nonces());

@@ -1,9 +1,8 @@
 #include "crypto4/armor.hpp"
-
-#include <gtest/gtest.h>
-
 #include "crypto4/container.hpp"
 #include "vault_keys/base64.hpp"
+
+#include <gtest/gtest.h>
 
 namespace gwpp::crypto4 {
 namespace {
@@ -27,7 +26,8 @@ TEST(LockedTest, LooksOnlyAtTheTrimmedEnds) {
         {"end line only", end, false},
         {"empty", "", false},
     };
-    for (const Row& row : rows) EXPECT_EQ(is_locked(row.text), row.locked) << row.name;
+    for (const Row& row : rows)
+        EXPECT_EQ(is_locked(row.text), row.locked) << row.name;
 }
 
 TEST(Armor, WrapsBase64InLinesOf76) {
@@ -44,14 +44,17 @@ TEST(Armor, AssemblesTheLinesInOrderWithAFinalLineFeed) {
     fields.require_private_key = true;
     fields.recovery_base64 = "UkVD";
     EXPECT_EQ(assemble_locked_text(fields, std::string(80, 'B')),
-              begin + "\nFormat: GWPP-CRYPTO4-V3\nCipher: 4D-IZER \xC2\xB7 Proprietary 4-Layer "
-                      "Vault\nKey-ID: FP\nKey-Mode: 2FA-Required\nRecovery: UkVD\n" +
+              begin +
+                  "\nFormat: GWPP-CRYPTO4-V3\nCipher: 4D-IZER \xC2\xB7 Proprietary 4-Layer "
+                  "Vault\nKey-ID: FP\nKey-Mode: 2FA-Required\nRecovery: UkVD\n" +
                   std::string(76, 'B') + "\nBBBB\n" + end + "\n");
     ArmorFields plain;
     plain.version = 2;
     EXPECT_EQ(assemble_locked_text(plain, "QUJD"),
-              begin + "\nFormat: GWPP-CRYPTO4-V2\nCipher: 4D-IZER \xC2\xB7 Proprietary 4-Layer "
-                      "Vault\nQUJD\n" + end + "\n");
+              begin +
+                  "\nFormat: GWPP-CRYPTO4-V2\nCipher: 4D-IZER \xC2\xB7 Proprietary 4-Layer "
+                  "Vault\nQUJD\n" +
+                  end + "\n");
 }
 
 // A container of the given shape whose bytes after the header are all zero.
@@ -63,8 +66,8 @@ std::string container_text(std::uint8_t version, std::uint32_t iterations, std::
     header.wrapped_key.assign(key_bytes, 0x5A);
     std::vector<unsigned char> bytes = encode_header(header);
     bytes.resize(bytes.size() + after_key, 0);
-    return begin + "\n" + std::string(extra_lines) +
-           wrap_base64_lines(base64::encode(bytes)) + "\n" + end + "\n";
+    return begin + "\n" + std::string(extra_lines) + wrap_base64_lines(base64::encode(bytes)) +
+           "\n" + end + "\n";
 }
 
 std::string text_of_bytes(std::size_t n, std::string_view magic = "GW++CR4\x01") {
@@ -105,11 +108,9 @@ TEST(ParseLockedFile, ChecksTheBoundsInOrder) {
         {"v3 key of 513", container_text(3, 210'000, 513, 17), vault},
         {"v3 key of 255", container_text(3, 210'000, 255, 17), vault},
         {"16 bytes after the key", container_text(1, 210'000, 256, 16), vault},
-        {"v3 with nothing after the key", container_text(3, 210'000, 256, 0),
-         vault},
+        {"v3 with nothing after the key", container_text(3, 210'000, 256, 0), vault},
         {"header lines in any case, CRLF",
-         container_text(1, 210'000, 256, 17, "format: X\r\nCIPHER: y\r\nRecovery: QUJD\r\n"),
-         ok},
+         container_text(1, 210'000, 256, 17, "format: X\r\nCIPHER: y\r\nRecovery: QUJD\r\n"), ok},
     };
     for (const Row& row : rows) {
         Result<LockedFile> file = parse_locked_file(row.text);
@@ -135,8 +136,8 @@ TEST(ParseLockedFile, HandsBackTheFieldsAndTheHeaderAsAdditionalData) {
     bytes.insert(bytes.end(), 48, 9);
     // Uneven line lengths still read.
     const std::string b64 = base64::encode(bytes);
-    const std::string text = "\n  " + begin + "\n" + b64.substr(0, 10) + "\n" + b64.substr(10) +
-                             "  \n" + end + "\n\n";
+    const std::string text =
+        "\n  " + begin + "\n" + b64.substr(0, 10) + "\n" + b64.substr(10) + "  \n" + end + "\n\n";
     Result<LockedFile> file = parse_locked_file(text);
     ASSERT_TRUE(file) << file.error();
     EXPECT_EQ(file->header.version, 3);

@@ -1,8 +1,7 @@
 #include "crypto4/personal_key.hpp"
+#include "test_keys.hpp"
 
 #include <gtest/gtest.h>
-
-#include "test_keys.hpp"
 
 namespace gwpp::crypto4 {
 namespace {
@@ -15,7 +14,8 @@ TEST(Fingerprint, PutsThePrefixBeforeEveryGroup) {
     EXPECT_EQ(fingerprint_hex(zero), group + "-" + group + "-" + group + "-" + group);
     EXPECT_EQ(fingerprint_hex(zero).size(), 95u);
     KeyDigest counting{};
-    for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<unsigned char>(i * 9);
+    for (std::size_t i = 0; i < counting.size(); ++i)
+        counting[i] = static_cast<unsigned char>(i * 9);
     EXPECT_EQ(fingerprint_hex(counting), "GWPP-K-0009121B242D363F-GWPP-K-48515A636C757E87-"
                                          "GWPP-K-9099A2ABB4BDC6CF-GWPP-K-D8E1EAF3FC050E17");
     EXPECT_TRUE(digest_eq(counting, counting));

@@ -1,8 +1,7 @@
+#include "crypto4/layers.hpp"
 #include "crypto4/primitives.hpp"
 
 #include <gtest/gtest.h>
-
-#include "crypto4/layers.hpp"
 
 namespace gwpp::crypto4 {
 namespace {
@@ -20,7 +19,8 @@ std::string hex(Bytes bytes) {
 // RFC 8439, section 2.4.2: the block counter starts at 1.
 TEST(ChaCha20, MatchesTheRfcVectorWithCounterOne) {
     std::array<unsigned char, 32> key{};
-    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<unsigned char>(i);
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<unsigned char>(i);
     const std::array<unsigned char, 12> nonce{0, 0, 0, 0, 0, 0, 0, 0x4a, 0, 0, 0, 0};
     const std::string plain =
         "Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the "
@@ -52,9 +52,9 @@ TEST(Layers, AnEmptyPayloadSealsTo48BytesAndOpensAgain) {
     ASSERT_TRUE(plain);
     EXPECT_TRUE(plain->empty());
 
-    EXPECT_EQ(open_outer_layer(outer, n4, bytes_of(std::string("Header")), *sealed, "outer")
-                  .error(),
-              "outer");
+    EXPECT_EQ(
+        open_outer_layer(outer, n4, bytes_of(std::string("Header")), *sealed, "outer").error(),
+        "outer");
     const LayerKeys other{SecretBytes(32, 1), SecretBytes(32, 2), SecretBytes(32, 9)};
     EXPECT_EQ(open_inner_layers(other, nonces, bytes_of(aad), *inner, "inner").error(), "inner");
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Personal RSA keys made on the spot for tests, in the forms the page hands over.
 
-#include <map>
-#include <string>
+#include "vault_keys/base64.hpp"
+#include "vault_keys/rsa_key.hpp"
 
+#include <map>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -11,9 +12,7 @@
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
-
-#include "vault_keys/base64.hpp"
-#include "vault_keys/rsa_key.hpp"
+#include <string>
 
 namespace gwpp::testing {
 
@@ -36,7 +35,8 @@ struct TestKey {
     }
     static std::string lines(const std::string& text) {
         std::string out;
-        for (std::size_t at = 0; at < text.size(); at += 64) out += text.substr(at, 64) + "\n";
+        for (std::size_t at = 0; at < text.size(); at += 64)
+            out += text.substr(at, 64) + "\n";
         return out;
     }
     static std::string wrapped(const std::string& label, const std::string& der) {
