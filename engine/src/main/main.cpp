@@ -1,17 +1,32 @@
-// Placeholder frame: answers info and refuses every other word until the real frame lands.
-#include <cstdio>
-#include <cstring>
-#include <string>
+// gwpp-engine: one command word, one JSON request on standard input, one reply on standard
+// output (status 0) or one sentence on standard error (status 1).
+#include "main/run.hpp"
 
-#include "common/worker_pool.hpp"
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <unistd.h>
+
+static void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return; // a closed reader changes nothing about the outcome
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "info") != 0) {
-        std::fputs("Unknown gwpp-engine command.", stderr);
-        return 1;
+    // A reader that went away must not turn success into death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Internal faults (out of memory, anything unforeseen) end with status 1 and no text:
+    // the caller shows its own sentence instead of a runtime's diagnostics.
+    std::set_terminate([] { std::_Exit(1); });
+    try {
+        gwpp::main::Outcome outcome = gwpp::main::run(argc, argv);
+        write_all(outcome.ok ? STDOUT_FILENO : STDERR_FILENO, outcome.text.view());
+        return outcome.ok ? 0 : 1;
+    } catch (...) {
+        std::_Exit(1);
     }
-    std::string reply = "{\"name\":\"gwpp-engine\",\"version\":\"1.78.2\",\"threads\":" +
-                        std::to_string(gwpp::worker_pool_size()) + ",\"features\":[]}";
-    std::fwrite(reply.data(), 1, reply.size(), stdout);
-    return 0;
 }

@@ -1,0 +1,39 @@
+#pragma once
+// Opening and reading user files. Reads refuse what is not a regular file, and never block on
+// a FIFO or a device that happens to sit at the path.
+
+#include "result.hpp"
+
+#include <string>
+#include <sys/stat.h>
+
+namespace gwpp::documents {
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd = -1) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    int fd() const { return fd_; }
+    int release();
+
+private:
+    int fd_;
+};
+
+// The system's error unchanged (domain "POSIX", code errno) when the open fails.
+Result<FileHandle> openForReading(const std::string& path);
+
+struct FileContents {
+    std::string bytes;
+    struct stat status; // of the file that was read, taken before reading
+};
+
+// Follows symbolic links. A folder or special file fails with its sentence (code 2).
+Result<FileContents> readRegularFile(const std::string& path);
+
+} // namespace gwpp::documents

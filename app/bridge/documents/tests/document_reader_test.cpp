@@ -1,0 +1,88 @@
+#include "bridge/documents/document_reader.hpp"
+#include "bridge/documents/revision_token.hpp"
+#include "temp_folder.hpp"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace gwpp::documents {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::TempFolder;
+using testing::writeBytes;
+
+TEST(DocumentReader, OneRowPerFileInOrder) {
+    TempFolder folder;
+    writeBytes(folder.file("a.txt"), "alpha");
+    fs::create_directory(folder.path() / "dir");
+    writeBytes(folder.file("bin.dat"), std::string("a\0b", 3));
+    ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+    writeBytes(folder.file("le.txt"), std::string("\xFF\xFEh\0i\0", 6));
+    fs::create_symlink("a.txt", folder.path() / "link.txt");
+
+    const auto rows = readDocuments(
+        {folder.file("a.txt"), folder.file("dir"), folder.file("bin.dat"), folder.file("pipe"),
+         folder.file("gone.txt"), folder.file("le.txt"), folder.file("link.txt")},
+        std::nullopt, std::nullopt);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0], json({{"name", "a.txt"},
+                             {"path", folder.file("a.txt")},
+                             {"text", "alpha"},
+                             {"encoding", "utf8"},
+                             {"revision", *currentRevision(folder.file("a.txt"))}}));
+    EXPECT_EQ(rows[1],
+              json({{"name", "dir"},
+                    {"error", "This is a folder. Open a text or source-code file inside it."}}));
+    EXPECT_EQ(rows[2]["error"], "This file contains binary data and cannot be opened as text.");
+    EXPECT_EQ(rows[3], json({{"name", "pipe"}, {"error", "This is not a regular file."}}));
+    EXPECT_EQ(rows[4], json({{"name", "gone.txt"},
+                             {"error", "The file “gone.txt” couldn’t be opened because there is "
+                                       "no such file."}}));
+    EXPECT_EQ(rows[5]["text"], "hi");
+    EXPECT_EQ(rows[5]["encoding"], "utf16-le-bom");
+    EXPECT_EQ(rows[6]["path"], folder.file("a.txt")); // links resolved
+    EXPECT_EQ(rows[6]["name"], "a.txt");
+}
+
+TEST(DocumentReader, RequestedAndFallbackEncodings) {
+    TempFolder folder;
+    writeBytes(folder.file("w.txt"), "caf\xE9");
+    EXPECT_EQ(
+        readDocument(folder.file("w.txt"), DocumentEncoding::windows1252, std::nullopt)["text"],
+        "caf\xC3\xA9");
+    EXPECT_EQ(
+        readDocument(folder.file("w.txt"), std::nullopt, DocumentEncoding::latin1)["encoding"],
+        "iso-8859-1");
+    EXPECT_EQ(readDocument(folder.file("w.txt"), std::nullopt, std::nullopt)["error"],
+              "This file is not valid UTF-8 text. Try File → Open with Encoding.");
+}
+
+TEST(FileHoldsText, Cases) {
+    TempFolder folder;
+    const std::string path = folder.file("f.txt");
+    writeBytes(path, "caf\xE9");
+    const json cp1252 = "windows-1252", five = 5, other = "utf-8";
+    EXPECT_TRUE(fileHoldsText("caf\xC3\xA9", &cp1252, path));
+    EXPECT_FALSE(fileHoldsText("caf\xC3\xA9", nullptr, path));  // UTF-8 is one byte longer
+    EXPECT_FALSE(fileHoldsText("\xE2\x82\xAD", &cp1252, path)); // not representable
+    EXPECT_FALSE(fileHoldsText("caf\xC3\xA9", &five, path));
+    EXPECT_FALSE(fileHoldsText("caf\xC3\xA9", &other, path));
+    EXPECT_FALSE(fileHoldsText("caf", &cp1252, path)); // file has one byte more
+    EXPECT_FALSE(fileHoldsText("x", nullptr, folder.file("missing")));
+    // Rewritten with the same bytes between the two status reads: the change time moves.
+    EXPECT_FALSE(fileHoldsText("caf\xC3\xA9", &cp1252, path, [&] {
+        const timespec times[2] = {{1, 0}, {1, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }));
+}
+
+TEST(PathListWithNulls, KeepsPathsAsGiven) {
+    EXPECT_EQ(pathListWithNulls({"/a/../b", std::nullopt, "/c"}), json({"/a/../b", nullptr, "/c"}));
+}
+
+} // namespace
+} // namespace gwpp::documents

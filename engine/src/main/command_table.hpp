@@ -1,0 +1,27 @@
+#pragma once
+// The fifteen command words, what each reads and how it is served.
+
+#include "common/secret.hpp"
+
+#include <optional>
+#include <string_view>
+
+namespace gwpp::main {
+
+// The reply text (status 0) or one error sentence (status 1).
+struct Outcome {
+    bool ok = false;
+    SecretString text;
+};
+
+struct Command {
+    std::string_view word;
+    bool reads_input;
+    // Given the request text (empty when the command reads none).
+    Outcome (*serve)(std::string_view word, std::string_view request);
+};
+
+// Exact match: same length, same bytes.
+const Command* find_command(std::string_view word);
+
+} // namespace gwpp::main

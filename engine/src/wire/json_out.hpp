@@ -1,0 +1,41 @@
+#pragma once
+// A compact JSON text being written: members and elements get their commas by themselves.
+// The text may hold plaintext (unlock replies, bundles), so it lives in wiping storage.
+
+#include "common/secret.hpp"
+#include "wire/replies.hpp"
+
+#include <cstdint>
+#include <string_view>
+
+namespace gwpp {
+
+class JsonOut {
+public:
+    JsonOut();
+
+    void begin_object();
+    void end_object();
+    void begin_array();
+    void end_array();
+    // A member name; the next value written is its value.
+    void key(std::string_view name);
+
+    void string(std::string_view text);
+    void uint64(std::uint64_t value);
+    void uint128(u128 value);
+    void f64(double value); // null when not finite
+    void boolean(bool value);
+    void null();
+
+    const SecretString& text() const { return out_; }
+    SecretString take() { return std::move(out_); }
+
+private:
+    void before_value();
+
+    SecretString out_;
+    bool after_value_ = false;
+};
+
+} // namespace gwpp

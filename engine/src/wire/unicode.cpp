@@ -1,0 +1,98 @@
+#include "wire/unicode.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <unicode/uchar.h>
+#include <utility>
+
+namespace gwpp {
+
+std::size_t utf8_sequence_length(std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    unsigned char lead = at(0);
+    if (lead < 0x80) return 1;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;  // overlong
+        if (lead == 0xED) high = 0x9F; // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;  // overlong
+        if (lead == 0xF4) high = 0x8F; // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) return 0;
+    if (at(1) < low || at(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((at(i) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+bool valid_utf8(std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t i = 0, n = bytes.size();
+    while (i < n) {
+        // Plain ASCII runs eight bytes at a time: the common case for request texts.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        if (static_cast<unsigned char>(p[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = utf8_sequence_length(bytes.substr(i));
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+bool is_unicode_white_space(char32_t code_point) {
+    return u_isUWhiteSpace(static_cast<UChar32>(code_point)) != 0;
+}
+
+// The code point of the valid sequence at text[i], with its length (0 when not valid).
+static std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t i) {
+    std::size_t length = utf8_sequence_length(text.substr(i));
+    if (length == 0) return {0, 0};
+    auto byte = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(text[i + k]));
+    };
+    static constexpr char32_t lead_mask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t c = byte(0) & lead_mask[length];
+    for (std::size_t k = 1; k < length; ++k)
+        c = (c << 6) | (byte(k) & 0x3F);
+    return {c, length};
+}
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end) {
+        auto [c, length] = decode_at(text, begin);
+        if (length == 0 || !is_unicode_white_space(c)) break;
+        begin += length;
+    }
+    while (end > begin) {
+        std::size_t lead = end - 1;
+        while (lead > begin && end - lead < 4 &&
+               (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
+            --lead;
+        auto [c, length] = decode_at(text, lead);
+        if (length != end - lead || !is_unicode_white_space(c)) break;
+        end = lead;
+    }
+    return text.substr(begin, end - begin);
+}
+
+} // namespace gwpp

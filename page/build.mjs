@@ -1,0 +1,43 @@
+// Bundles the page into a resources folder, or the unit tests into a folder of node test files.
+// Usage: node build.mjs --out DIR [--tests]
+
+import { copyFile, mkdir, readdir } from "node:fs/promises";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import * as esbuild from "esbuild";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const args = process.argv.slice(2);
+const outIndex = args.indexOf("--out");
+if (outIndex < 0 || !args[outIndex + 1]) {
+  console.error("usage: node build.mjs --out DIR [--tests]");
+  process.exit(2);
+}
+const out = resolve(args[outIndex + 1]);
+await mkdir(out, { recursive: true });
+
+if (args.includes("--tests")) {
+  const tests = (await readdir(join(here, "tests"))).filter((name) => name.endsWith(".test.ts"));
+  await esbuild.build({
+    entryPoints: tests.map((name) => join(here, "tests", name)),
+    outdir: out,
+    outExtension: { ".js": ".mjs" },
+    bundle: true,
+    platform: "node",
+    format: "esm",
+    target: "node20",
+    logLevel: "warning",
+  });
+} else {
+  // No source maps: the shipped bundle must not carry its sources.
+  const common = { bundle: true, minify: true, sourcemap: false, legalComments: "none", logLevel: "warning" };
+  await esbuild.build({
+    ...common,
+    entryPoints: [join(here, "src", "main.ts")],
+    outfile: join(out, "editor.js"),
+    format: "iife",
+    target: ["es2020", "safari16"],
+  });
+  await esbuild.build({ ...common, entryPoints: [join(here, "src", "styles.css")], outfile: join(out, "editor.css") });
+  await copyFile(join(here, "index.html"), join(out, "index.html"));
+}

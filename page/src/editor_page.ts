@@ -1,0 +1,240 @@
+// The page's behaviour: tabs, opening, saving, closing, and the messages the user sees.
+
+import { type Bridge, BridgeUnavailableError } from "./bridge";
+import type { CommandHandlers } from "./commands";
+import type { CursorPlace } from "./editor_host";
+import { encodingFromReply } from "./encodings";
+import { overwroteText, recentUnavailableText, unsavedChangesText } from "./messages";
+import { readOpenReply } from "./open_rows";
+import { readSaveReply, saveRequest } from "./save_request";
+import { type DocumentTab, isModified, isPristineUntitled, TabModel } from "./tab_model";
+import { titleText } from "./title";
+import type { MessageChoice, MessageKind } from "./ui/message_bar";
+import type { TabView } from "./ui/tab_bar";
+
+// What the page needs of the editor: one text state per tab.
+export interface DocumentEditor {
+  add(id: string, text: string): void;
+  remove(id: string): void;
+  show(id: string): void;
+  text(id: string): string;
+  matchesBase(id: string): boolean;
+  setBase(id: string, text: string): void;
+  cursor(): CursorPlace;
+  focus(): void;
+  find(): void;
+}
+
+// What the page needs of its views.
+export interface PageParts {
+  titleStrip: { setTitle(text: string): void };
+  tabBar: { render(tabs: TabView[]): void };
+  messageBar: { show(kind: MessageKind, text: string, choices?: MessageChoice[]): void; hide(): void };
+  statusLine: { showCursor(place: CursorPlace): void; showDocument(path: string | null, encoding: string): void };
+}
+
+export class EditorPage {
+  private readonly tabs: TabModel;
+  private readonly saving = new Set<string>();
+  private renderedTabs = "";
+
+  constructor(
+    private readonly bridge: Bridge,
+    private readonly editor: DocumentEditor,
+    private readonly parts: PageParts,
+    newId: () => string,
+  ) {
+    this.tabs = new TabModel(newId);
+    this.newDocument();
+  }
+
+  get openTabs(): readonly DocumentTab[] {
+    return this.tabs.tabs;
+  }
+
+  get activeTab(): DocumentTab | null {
+    return this.tabs.active;
+  }
+
+  isModified(doc: DocumentTab): boolean {
+    return this.modified(doc);
+  }
+
+  // The editor's text or cursor changed; the tab row only needs a redraw when the text did.
+  noteEditorChange(docChanged: boolean): void {
+    this.refresh(docChanged);
+  }
+
+  get commands(): CommandHandlers {
+    return {
+      new: () => this.newDocument(),
+      open: () => this.open(null),
+      save: () => this.save(false),
+      saveAs: () => this.save(true),
+      close: () => this.closeTab(this.tabs.active?.id ?? ""),
+      find: () => this.editor.find(),
+      recent: () => this.parts.messageBar.show("info", recentUnavailableText),
+      nextTab: () => this.showNeighbour(1),
+      previousTab: () => this.showNeighbour(-1),
+    };
+  }
+
+  private modified(doc: DocumentTab): boolean {
+    return isModified(doc, this.editor.matchesBase(doc.id));
+  }
+
+  // Redraws the chrome; the tab row only when a tab's label or mark can have changed.
+  private refresh(tabsChanged = true): void {
+    const active = this.tabs.active;
+    if (tabsChanged) {
+      const views = this.tabs.tabs.map((doc) => ({ doc, active: doc === active, modified: this.modified(doc) }));
+      // Typing changes the row only when a tab's unsaved mark flips.
+      const shape = JSON.stringify(views.map((v) => [v.doc.id, v.doc.name, v.doc.path, v.active, v.modified]));
+      if (shape !== this.renderedTabs) {
+        this.renderedTabs = shape;
+        this.parts.tabBar.render(views);
+      }
+    }
+    this.parts.titleStrip.setTitle(titleText(active?.name ?? null, active ? this.modified(active) : false));
+    this.parts.statusLine.showCursor(this.editor.cursor());
+    if (active) this.parts.statusLine.showDocument(active.path, active.encoding);
+  }
+
+  private show(doc: DocumentTab | null): void {
+    if (!doc) {
+      this.newDocument();
+      return;
+    }
+    this.tabs.activate(doc.id);
+    this.editor.show(doc.id);
+    this.refresh();
+    this.editor.focus();
+  }
+
+  private showNeighbour(step: 1 | -1): void {
+    this.show(this.tabs.neighbour(step));
+  }
+
+  activate(id: string): void {
+    this.show(this.tabs.get(id));
+  }
+
+  newDocument(): void {
+    const doc = this.tabs.addUntitled();
+    this.editor.add(doc.id, "");
+    this.show(doc);
+  }
+
+  chooseEncoding(wireName: string): void {
+    const doc = this.tabs.active;
+    if (!doc) return;
+    doc.encoding = encodingFromReply(wireName, doc.encoding);
+    this.refresh();
+  }
+
+  private report(reason: unknown): void {
+    const text = reason instanceof Error ? reason.message : String(reason);
+    this.parts.messageBar.show(reason instanceof BridgeUnavailableError ? "warning" : "error", text);
+  }
+
+  // "open" shows the open panel; a chosen encoding is requested for every file picked.
+  async open(encoding: string | null): Promise<void> {
+    try {
+      this.openRows(await this.bridge({ action: "open", encoding }));
+    } catch (reason) {
+      this.report(reason);
+    }
+  }
+
+  // Files handed to this window from outside the page wait natively until asked for.
+  async openPending(): Promise<void> {
+    try {
+      this.openRows(await this.bridge({ action: "pendingFiles" }));
+    } catch (reason) {
+      this.report(reason);
+    }
+  }
+
+  private openRows(reply: unknown): void {
+    const refusals: string[] = [];
+    let last: DocumentTab | null = null;
+    for (const outcome of readOpenReply(reply)) {
+      if (outcome.kind === "refused") {
+        refusals.push(outcome.message);
+        continue;
+      }
+      const existing = this.tabs.findByPath(outcome.file.path);
+      if (existing) {
+        last = existing;
+        continue;
+      }
+      const replaced = this.tabs.active;
+      const replace = replaced && isPristineUntitled(replaced, this.editor.text(replaced.id)) ? replaced : null;
+      const doc = this.tabs.addOpened(outcome.file);
+      this.editor.add(doc.id, outcome.file.text);
+      if (replace) {
+        this.tabs.close(replace.id);
+        this.editor.remove(replace.id);
+        this.tabs.activate(doc.id);
+      }
+      last = doc;
+    }
+    if (last) this.show(last);
+    if (refusals.length > 0) this.parts.messageBar.show("error", refusals.join(" "));
+  }
+
+  async save(saveAs: boolean): Promise<boolean> {
+    const doc = this.tabs.active;
+    if (!doc || this.saving.has(doc.id)) return false;
+    return this.saveDocument(doc, saveAs);
+  }
+
+  private async saveDocument(doc: DocumentTab, saveAs: boolean): Promise<boolean> {
+    const text = this.editor.text(doc.id);
+    this.saving.add(doc.id);
+    try {
+      const reply = await this.bridge(saveRequest(doc, text, this.tabs.otherPaths(doc.id), saveAs));
+      const outcome = readSaveReply(reply, doc.encoding);
+      if (outcome.kind === "cancelled") return false;
+      this.tabs.markSaved(doc.id, { ...outcome, text });
+      this.editor.setBase(doc.id, text);
+      if (outcome.overwrote) this.parts.messageBar.show("warning", overwroteText(outcome.name));
+      else this.parts.messageBar.hide();
+      return true;
+    } catch (reason) {
+      this.report(reason);
+      return false;
+    } finally {
+      this.saving.delete(doc.id);
+      this.refresh();
+    }
+  }
+
+  closeTab(id: string): void {
+    const doc = this.tabs.get(id);
+    if (!doc) return;
+    if (!this.modified(doc)) {
+      this.discard(doc);
+      return;
+    }
+    this.show(doc);
+    this.parts.messageBar.show("warning", unsavedChangesText(doc.name), [
+      {
+        label: "Save",
+        primary: true,
+        run: () => {
+          void this.saveDocument(doc, false).then((saved) => saved && this.discard(doc));
+        },
+      },
+      { label: "Don\u2019t Save", run: () => this.discard(doc) },
+      { label: "Cancel", run: () => this.editor.focus() },
+    ]);
+  }
+
+  // Closing the last tab leaves a fresh untitled one: the window always shows an editor.
+  private discard(doc: DocumentTab): void {
+    const next = this.tabs.close(doc.id);
+    this.editor.remove(doc.id);
+    this.show(next);
+  }
+}

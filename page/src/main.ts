@@ -1,0 +1,75 @@
+// Entry point: builds the window's page and the functions the native side calls in it.
+
+import { bridgeAvailable, makeBridge } from "./bridge";
+import { commandForKey, runCommand } from "./commands";
+import { EditorHost } from "./editor_host";
+import { EditorPage } from "./editor_page";
+import { bridgeUnavailableText } from "./messages";
+import { el } from "./ui/dom";
+import { MessageBar } from "./ui/message_bar";
+import { StatusLine } from "./ui/status_line";
+import { TabBar } from "./ui/tab_bar";
+import { TitleStrip } from "./ui/title_strip";
+
+declare global {
+  interface Window {
+    editorCommand?: (word: string) => boolean;
+    flushSession?: () => Promise<boolean>;
+  }
+}
+
+function idMaker(): () => string {
+  let next = 0;
+  const prefix = Date.now().toString(36);
+  return () => `doc-${prefix}-${(next += 1)}`;
+}
+
+function start(): void {
+  const host = window as unknown as Parameters<typeof makeBridge>[0];
+  const bridge = makeBridge(host);
+  const editorParent = el("main", "editor");
+  // The views call back into the page, which is made right after them.
+  let page: EditorPage | null = null;
+  const parts = {
+    titleStrip: new TitleStrip({ open: (encoding) => void page?.open(encoding), save: () => void page?.save(false) }),
+    tabBar: new TabBar({
+      activate: (id) => page?.activate(id),
+      close: (id) => page?.closeTab(id),
+      add: () => page?.newDocument(),
+    }),
+    messageBar: new MessageBar(),
+    statusLine: new StatusLine((wireName) => page?.chooseEncoding(wireName)),
+  };
+  const editor = new EditorHost(editorParent, (docChanged) => page?.noteEditorChange(docChanged));
+  const editorPage = new EditorPage(bridge, editor, parts, idMaker());
+  page = editorPage;
+  document.body.replaceChildren(
+    parts.titleStrip.element,
+    parts.tabBar.element,
+    parts.messageBar.element,
+    editorParent,
+    parts.statusLine.element,
+  );
+
+  const commands = editorPage.commands;
+  window.editorCommand = (word) => runCommand(word, commands);
+  // Until the page keeps a window session there is nothing to write, so a flush is done at once.
+  window.flushSession = () => Promise.resolve(true);
+  window.addEventListener("files-opened", () => void editorPage.openPending());
+  window.addEventListener(
+    "keydown",
+    (event) => {
+      const command = commandForKey(event);
+      if (command === null) return;
+      event.preventDefault();
+      event.stopPropagation();
+      runCommand(command, commands);
+    },
+    true,
+  );
+  // A 'files-opened' sent before the page loaded is lost, but its files still wait natively.
+  if (bridgeAvailable(host)) void editorPage.openPending();
+  else parts.messageBar.show("warning", bridgeUnavailableText);
+}
+
+start();

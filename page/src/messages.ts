@@ -1,0 +1,23 @@
+// Sentences the page itself shows. Refusals from the native side are shown as they come.
+
+export const bridgeUnavailableText =
+  "This page is not running inside Glyphwick++, so files cannot be opened or saved.";
+
+export const recentUnavailableText = "The list of recent files is not available yet.";
+
+export function openFailedText(name: string, error: string): string {
+  return name ? `${name}: ${error}` : error;
+}
+
+export function imageNotEditableText(name: string): string {
+  return `${name} is an image and cannot be edited as text.`;
+}
+
+export function overwroteText(name: string): string {
+  return `${name} had changed on disk since it was opened. Your version was saved over those changes.`;
+}
+
+export function unsavedChangesText(name: string): string {
+  return `${name} has unsaved changes. Save them before closing?`;
+}
+

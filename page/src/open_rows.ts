@@ -1,0 +1,42 @@
+// The rows that "open" and "pendingFiles" answer: one per file, in order.
+
+import { encodingFromReply } from "./encodings";
+import { imageNotEditableText, openFailedText } from "./messages";
+import type { OpenedFile } from "./tab_model";
+
+export type OpenOutcome = { kind: "file"; file: OpenedFile } | { kind: "refused"; message: string };
+
+function stringField(row: Record<string, unknown>, key: string): string | null {
+  const value = row[key];
+  return typeof value === "string" ? value : null;
+}
+
+function lastComponent(path: string): string {
+  const parts = path.split("/").filter((part) => part !== "");
+  return parts[parts.length - 1] ?? path;
+}
+
+export function readOpenRow(row: unknown): OpenOutcome {
+  if (typeof row !== "object" || row === null || Array.isArray(row)) {
+    return { kind: "refused", message: openFailedText("", "The file could not be opened.") };
+  }
+  const fields = row as Record<string, unknown>;
+  const path = stringField(fields, "path");
+  const name = stringField(fields, "name") ?? (path ? lastComponent(path) : "");
+  const error = stringField(fields, "error");
+  if (error !== null) return { kind: "refused", message: openFailedText(name, error) };
+  if (stringField(fields, "imageDataUrl") !== null) return { kind: "refused", message: imageNotEditableText(name) };
+  const text = stringField(fields, "text");
+  if (path === null || text === null) {
+    return { kind: "refused", message: openFailedText(name, "The file could not be opened.") };
+  }
+  return {
+    kind: "file",
+    file: { name, path, text, encoding: encodingFromReply(fields["encoding"]), revision: stringField(fields, "revision") },
+  };
+}
+
+// A reply that is not a list opens nothing; the native side always answers a list.
+export function readOpenReply(reply: unknown): OpenOutcome[] {
+  return Array.isArray(reply) ? reply.map(readOpenRow) : [];
+}

@@ -1,0 +1,47 @@
+// The save action's request and reply, as the native side reads and answers them.
+
+import { encodingFromReply } from "./encodings";
+import type { BridgeMessage } from "./bridge";
+import type { DocumentTab } from "./tab_model";
+
+// Suggested name in the save panel for a document that has no file yet.
+export function suggestedFileName(doc: DocumentTab): string {
+  return doc.path === null ? `${doc.name}.txt` : doc.name;
+}
+
+// saveAs leaves "path" out, which makes the native side ask where to save.
+export function saveRequest(doc: DocumentTab, text: string, openPaths: string[], saveAs: boolean): BridgeMessage {
+  const request: BridgeMessage = {
+    action: "save",
+    text,
+    encoding: doc.encoding,
+    originalEncoding: doc.originalEncoding,
+    name: suggestedFileName(doc),
+    openPaths,
+  };
+  if (!saveAs && doc.path !== null) {
+    request["path"] = doc.path;
+    request["original"] = doc.original;
+  }
+  return request;
+}
+
+export type SaveOutcome =
+  | { kind: "cancelled" }
+  | { kind: "saved"; path: string; name: string; encoding: string; revision: string | null; overwrote: boolean };
+
+// The null object means the user cancelled the save panel.
+export function readSaveReply(reply: unknown, requestedEncoding: string): SaveOutcome {
+  if (typeof reply !== "object" || reply === null || Array.isArray(reply)) return { kind: "cancelled" };
+  const fields = reply as Record<string, unknown>;
+  const path = typeof fields["path"] === "string" ? fields["path"] : null;
+  if (path === null) return { kind: "cancelled" };
+  return {
+    kind: "saved",
+    path,
+    name: typeof fields["name"] === "string" ? fields["name"] : path,
+    encoding: encodingFromReply(fields["encoding"], requestedEncoding),
+    revision: typeof fields["revision"] === "string" ? fields["revision"] : null,
+    overwrote: fields["overwrote"] === true,
+  };
+}

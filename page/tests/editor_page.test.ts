@@ -1,0 +1,237 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import type { Bridge, BridgeMessage } from "../src/bridge";
+import { BridgeUnavailableError } from "../src/bridge";
+import type { CursorPlace } from "../src/editor_host";
+import { type DocumentEditor, EditorPage, type PageParts } from "../src/editor_page";
+import { bridgeUnavailableText, overwroteText, recentUnavailableText, unsavedChangesText } from "../src/messages";
+import type { MessageChoice, MessageKind } from "../src/ui/message_bar";
+
+class FakeEditor implements DocumentEditor {
+  texts = new Map<string, string>();
+  bases = new Map<string, string>();
+  shown: string | null = null;
+  findOpened = 0;
+  add(id: string, text: string) {
+    this.texts.set(id, text);
+    this.bases.set(id, text);
+  }
+  remove(id: string) {
+    this.texts.delete(id);
+  }
+  show(id: string) {
+    this.shown = id;
+  }
+  text(id: string) {
+    return this.texts.get(id) ?? "";
+  }
+  matchesBase(id: string) {
+    return this.texts.get(id) === this.bases.get(id);
+  }
+  setBase(id: string, text: string) {
+    this.bases.set(id, text);
+  }
+  cursor(): CursorPlace {
+    return { line: 1, column: 1, selected: 0, lineBreak: "\n" };
+  }
+  focus() {}
+  find() {
+    this.findOpened += 1;
+  }
+  onType: () => void = () => {};
+  // Typing, as the real editor reports it to the page.
+  type(text: string) {
+    if (this.shown) this.texts.set(this.shown, text);
+    this.onType();
+  }
+}
+
+interface Shown {
+  kind: MessageKind;
+  text: string;
+  choices: MessageChoice[];
+}
+
+function harness(answer: (message: BridgeMessage) => unknown) {
+  const sent: BridgeMessage[] = [];
+  const bridge: Bridge = async (message) => {
+    sent.push(message);
+    const result = answer(message);
+    if (result instanceof Error) throw result;
+    return result;
+  };
+  const editor = new FakeEditor();
+  const view = { title: "", message: null as Shown | null, status: { path: null as string | null, encoding: "" } };
+  const parts: PageParts = {
+    titleStrip: { setTitle: (text) => (view.title = text) },
+    tabBar: { render: () => {} },
+    messageBar: {
+      show: (kind, text, choices = []) => (view.message = { kind, text, choices }),
+      hide: () => (view.message = null),
+    },
+    statusLine: { showCursor: () => {}, showDocument: (path, encoding) => (view.status = { path, encoding }) },
+  };
+  let n = 0;
+  const page = new EditorPage(bridge, editor, parts, () => `id${(n += 1)}`);
+  editor.onType = () => page.noteEditorChange(true);
+  return { page, editor, view, sent };
+}
+
+const textRow = (name: string, text = "hello", encoding = "utf8") => ({ name, path: `/d/${name}`, text, encoding, revision: "r1" });
+const binary = "This file contains binary data and cannot be opened as text.";
+
+test("a new page shows one untitled document in UTF-8", () => {
+  const { page, view } = harness(() => []);
+  assert.deepEqual(page.openTabs.map((doc) => doc.name), ["Untitled"]);
+  assert.equal(view.title, "Untitled \u2014 Glyphwick++");
+  assert.deepEqual(view.status, { path: null, encoding: "utf8" });
+});
+
+test("pending files replace the empty untitled tab; a refused file is reported by name", async () => {
+  const { page, view, sent } = harness(() => [textRow("a.txt"), { name: "x.bin", error: binary }, textRow("b.txt", "b", "windows-1252")]);
+  await page.openPending();
+  assert.deepEqual(sent, [{ action: "pendingFiles" }]);
+  assert.deepEqual(page.openTabs.map((doc) => doc.name), ["a.txt", "b.txt"]);
+  assert.equal(page.activeTab?.name, "b.txt");
+  assert.deepEqual(view.status, { path: "/d/b.txt", encoding: "windows-1252" });
+  assert.deepEqual(view.message && [view.message.kind, view.message.text], ["error", `x.bin: ${binary}`]);
+});
+
+test("a file that is already open is shown, not opened twice; a typed-in untitled tab stays", async () => {
+  const { page, editor } = harness(() => [textRow("a.txt")]);
+  editor.type("draft");
+  await page.openPending();
+  await page.openPending();
+  assert.deepEqual(page.openTabs.map((doc) => doc.name), ["Untitled", "a.txt"]);
+  page.activate("id1");
+  await page.openPending();
+  assert.equal(page.activeTab?.name, "a.txt");
+});
+
+test("open sends the chosen encoding, or null to detect it", async () => {
+  const { page, sent } = harness(() => []);
+  await page.open("windows-1252");
+  await page.open(null);
+  assert.deepEqual(sent, [
+    { action: "open", encoding: "windows-1252" },
+    { action: "open", encoding: null },
+  ]);
+});
+
+test("saving an edited file sends its base text and takes the reply", async () => {
+  let reply: unknown = [textRow("a.txt", "old", "utf16-le-bom")];
+  const { page, editor, view, sent } = harness(() => reply);
+  await page.openPending();
+  editor.type("new");
+  const doc = page.activeTab!;
+  assert.equal(page.isModified(doc), true);
+  assert.match(view.title, /^\u25CF a\.txt/);
+  reply = { path: "/d/a.txt", name: "a.txt", encoding: "utf16-le-bom", revision: "r2" };
+  assert.equal(await page.save(false), true);
+  const request = sent[1]!;
+  assert.deepEqual(
+    [request["text"], request["path"], request["original"], request["encoding"], request["originalEncoding"]],
+    ["new", "/d/a.txt", "old", "utf16-le-bom", "utf16-le-bom"],
+  );
+  assert.equal(page.isModified(doc), false);
+  assert.equal(doc.original, "new");
+  assert.equal(doc.revision, "r2");
+  assert.equal(view.message, null);
+});
+
+test("a save over outside changes is written but told to the user", async () => {
+  let reply: unknown = [textRow("a.txt")];
+  const { page, editor, view } = harness(() => reply);
+  await page.openPending();
+  editor.type("mine");
+  reply = { path: "/d/a.txt", name: "a.txt", encoding: "utf8", revision: "r3", overwrote: true };
+  await page.save(false);
+  assert.deepEqual(view.message && [view.message.kind, view.message.text], ["warning", overwroteText("a.txt")]);
+});
+
+test("a refused save shows the native sentence and keeps the changes unsaved", async () => {
+  const sentence = "Some characters cannot be saved as ISO-8859-1. Use a Unicode encoding or remove those characters.";
+  let reply: unknown = [textRow("a.txt")];
+  const { page, editor, view } = harness(() => reply);
+  await page.openPending();
+  page.chooseEncoding("iso-8859-1");
+  editor.type("\u20AC");
+  reply = new Error(sentence);
+  assert.equal(await page.save(false), false);
+  assert.deepEqual(view.message && [view.message.kind, view.message.text], ["error", sentence]);
+  assert.equal(page.isModified(page.activeTab!), true);
+  assert.equal(page.activeTab?.encoding, "iso-8859-1");
+});
+
+test("choosing another encoding for a file counts as a change to save", async () => {
+  const { page, view } = harness(() => [textRow("a.txt")]);
+  await page.openPending();
+  page.chooseEncoding("utf16-be-bom");
+  assert.equal(page.isModified(page.activeTab!), true);
+  assert.equal(view.status.encoding, "utf16-be-bom");
+  page.chooseEncoding("not-an-encoding");
+  assert.equal(page.activeTab?.encoding, "utf16-be-bom");
+});
+
+test("save as of an untitled document: cancelled changes nothing, saved becomes the file", async () => {
+  let reply: unknown = null;
+  const { page, editor, sent } = harness(() => reply);
+  editor.type("text");
+  assert.equal(await page.save(true), false);
+  assert.equal(page.activeTab?.path, null);
+  assert.equal("path" in sent[0]!, false);
+  assert.equal(sent[0]!["name"], "Untitled.txt");
+  reply = { path: "/d/new.txt", name: "new.txt", encoding: "utf8", revision: "r" };
+  assert.equal(await page.save(false), true);
+  assert.deepEqual([page.activeTab?.name, page.activeTab?.path, page.activeTab?.originalEncoding], ["new.txt", "/d/new.txt", "utf8"]);
+});
+
+test("closing an unsaved tab asks first; closing the last tab leaves a fresh one", () => {
+  const { page, editor, view } = harness(() => []);
+  editor.type("draft");
+  page.closeTab("id1");
+  assert.equal(view.message?.text, unsavedChangesText("Untitled"));
+  assert.deepEqual(view.message?.choices.map((choice) => choice.label), ["Save", "Don\u2019t Save", "Cancel"]);
+  assert.equal(page.openTabs.length, 1);
+  view.message!.choices[1]!.run();
+  assert.deepEqual(page.openTabs.map((doc) => [doc.id, doc.name]), [["id2", "Untitled"]]);
+  page.closeTab("id2");
+  assert.deepEqual(page.openTabs.map((doc) => doc.id), ["id3"]);
+});
+
+test("Save in the close question closes the tab only once it is saved", async () => {
+  let reply: unknown = null;
+  const { page, editor, view } = harness(() => reply);
+  page.newDocument();
+  editor.type("draft");
+  page.closeTab("id2");
+  view.message!.choices[0]!.run();
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.equal(page.openTabs.length, 2, "cancelled save panel keeps the tab");
+  reply = { path: "/d/s.txt", name: "s.txt", encoding: "utf8" };
+  page.closeTab("id2");
+  view.message!.choices[0]!.run();
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.deepEqual(page.openTabs.map((doc) => doc.id), ["id1"]);
+});
+
+test("command words reach their actions", async () => {
+  const { page, editor, view, sent } = harness(() => []);
+  const commands = page.commands;
+  commands.new();
+  assert.equal(page.openTabs.length, 2);
+  commands.find();
+  assert.equal(editor.findOpened, 1);
+  commands.recent();
+  assert.equal(view.message?.text, recentUnavailableText);
+  await commands.open();
+  assert.deepEqual(sent, [{ action: "open", encoding: null }]);
+  commands.previousTab();
+  assert.equal(page.activeTab?.id, "id1");
+});
+
+test("outside the application the user is told why nothing opens", async () => {
+  const { page, view } = harness(() => new BridgeUnavailableError());
+  await page.open(null);
+  assert.deepEqual(view.message && [view.message.kind, view.message.text], ["warning", bridgeUnavailableText]);
+});

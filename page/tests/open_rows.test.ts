@@ -1,0 +1,47 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { imageNotEditableText } from "../src/messages";
+import { readOpenReply, readOpenRow } from "../src/open_rows";
+
+test("a text row becomes a file with its encoding and revision", () => {
+  const row = { name: "a.txt", path: "/d/a.txt", text: "hi", encoding: "windows-1252", revision: "1:2:3:4:5:6:7", imageCards: [] };
+  assert.deepEqual(readOpenRow(row), {
+    kind: "file",
+    file: { name: "a.txt", path: "/d/a.txt", text: "hi", encoding: "windows-1252", revision: "1:2:3:4:5:6:7" },
+  });
+});
+
+test("a row without revision or a known encoding still opens", () => {
+  const outcome = readOpenRow({ name: "b", path: "/b", text: "", encoding: "utf-7" });
+  assert.deepEqual(outcome, { kind: "file", file: { name: "b", path: "/b", text: "", encoding: "utf8", revision: null } });
+});
+
+test("refused rows carry the file name and the native sentence", () => {
+  const rows: [string, unknown, string][] = [
+    [
+      "binary file",
+      { name: "x.bin", error: "This file contains binary data and cannot be opened as text." },
+      "x.bin: This file contains binary data and cannot be opened as text.",
+    ],
+    [
+      "folder",
+      { name: "src", error: "This is a folder. Open a text or source-code file inside it." },
+      "src: This is a folder. Open a text or source-code file inside it.",
+    ],
+    ["image", { name: "p.png", path: "/p.png", text: "", encoding: "utf8", imageDataUrl: "data:image/png;base64,AA==", imageBytes: 1 }, imageNotEditableText("p.png")],
+    ["not an object", "oops", "The file could not be opened."],
+    ["no text", { name: "n", path: "/n" }, "n: The file could not be opened."],
+  ];
+  for (const [name, row, message] of rows) assert.deepEqual(readOpenRow(row), { kind: "refused", message }, name);
+});
+
+test("a reply keeps the order of its rows; a non-list opens nothing", () => {
+  const reply = [
+    { name: "1", path: "/1", text: "a", encoding: "utf8" },
+    { name: "2", error: "This is not a regular file." },
+    { name: "3", path: "/3", text: "c", encoding: "utf8" },
+  ];
+  assert.deepEqual(readOpenReply(reply).map((outcome) => outcome.kind), ["file", "refused", "file"]);
+  assert.deepEqual(readOpenReply(null), []);
+  assert.deepEqual(readOpenReply({}), []);
+});

@@ -1,0 +1,55 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { readSaveReply, saveRequest } from "../src/save_request";
+import { TabModel } from "../src/tab_model";
+
+function tabs() {
+  let n = 0;
+  const model = new TabModel(() => `id${(n += 1)}`);
+  const untitled = model.addUntitled();
+  const opened = model.addOpened({ name: "a.txt", path: "/d/a.txt", text: "base", encoding: "utf16-le-bom", revision: "r1" });
+  return { untitled, opened };
+}
+
+test("saving a file sends its path, base text and both encodings", () => {
+  const { opened } = tabs();
+  opened.encoding = "utf8";
+  assert.deepEqual(saveRequest(opened, "new text", ["/d/b.txt"], false), {
+    action: "save",
+    text: "new text",
+    encoding: "utf8",
+    originalEncoding: "utf16-le-bom",
+    name: "a.txt",
+    openPaths: ["/d/b.txt"],
+    path: "/d/a.txt",
+    original: "base",
+  });
+});
+
+test("save as and untitled documents leave the path out, so the native side asks where", () => {
+  const { untitled, opened } = tabs();
+  for (const [name, request] of [
+    ["save as", saveRequest(opened, "t", [], true)],
+    ["untitled", saveRequest(untitled, "t", [], false)],
+  ] as const) {
+    assert.equal("path" in request, false, name);
+    assert.equal("original" in request, false, name);
+  }
+  assert.equal(saveRequest(untitled, "t", [], false)["name"], "Untitled.txt");
+  assert.equal(saveRequest(untitled, "t", [], false)["originalEncoding"], null);
+});
+
+test("the save reply: saved, overwrote, or cancelled", () => {
+  assert.deepEqual(readSaveReply({ path: "/d/a.txt", name: "a.txt", encoding: "windows-1252", revision: "r2" }, "utf8"), {
+    kind: "saved",
+    path: "/d/a.txt",
+    name: "a.txt",
+    encoding: "windows-1252",
+    revision: "r2",
+    overwrote: false,
+  });
+  const overwrote = readSaveReply({ path: "/x", name: "x", encoding: "utf8", overwrote: true }, "utf8");
+  assert.equal(overwrote.kind === "saved" && overwrote.overwrote && overwrote.revision === null, true);
+  assert.equal(readSaveReply({ path: "/x", name: "x" }, "iso-8859-1").kind === "saved", true);
+  for (const reply of [null, undefined, true, [], {}]) assert.deepEqual(readSaveReply(reply, "utf8"), { kind: "cancelled" }, String(reply));
+});
