@@ -1,13 +1,13 @@
 #include "million_lines/clean.hpp"
 
-#include <optional>
-#include <unordered_set>
-#include <vector>
-
 #include "million_lines/domain_match.hpp"
 #include "million_lines/line_rule.hpp"
 #include "million_lines/line_sort.hpp"
 #include "million_lines/text_case.hpp"
+
+#include <optional>
+#include <unordered_set>
+#include <vector>
 
 namespace gwpp::million_lines {
 

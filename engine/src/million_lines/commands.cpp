@@ -1,12 +1,12 @@
 // The four line and e-mail commands as the request frame calls them.
-#include <algorithm>
-
 #include "million_lines/clean.hpp"
 #include "million_lines/email_scan.hpp"
 #include "million_lines/million_lines.hpp"
 #include "million_lines/pack.hpp"
 #include "million_lines/transform.hpp"
 #include "wire/elapsed_ms.hpp"
+
+#include <algorithm>
 
 namespace gwpp::million_lines {
 
@@ -29,8 +29,8 @@ Result<LineTransformReply> transform_lines(const LineTransformRequest& request) 
 
 Result<CleanEmailsReply> clean_emails(const CleanEmailsRequest& request) {
     MonotonicTime start = monotonic_now();
-    CleanedList cleaned = clean_email_list(request.text, request.deduplicate,
-                                           request.remove_domains, request.sort);
+    CleanedList cleaned =
+        clean_email_list(request.text, request.deduplicate, request.remove_domains, request.sort);
     CleanEmailsReply reply;
     reply.text = std::move(cleaned.text);
     reply.total_before = cleaned.total_before;
@@ -43,8 +43,8 @@ Result<CleanEmailsReply> clean_emails(const CleanEmailsRequest& request) {
 
 Result<ExtractEmailsReply> extract_emails(const ExtractEmailsRequest& request) {
     MonotonicTime start = monotonic_now();
-    std::vector<std::string_view> found = find_emails(request.text, request.filter,
-                                                      request.deduplicate);
+    std::vector<std::string_view> found =
+        find_emails(request.text, request.filter, request.deduplicate);
     ExtractEmailsReply reply;
     reply.elapsed_ms = elapsed_ms_since(start);
     reply.total_found = found.size();

@@ -1,13 +1,12 @@
 #include "million_lines/dedupe.hpp"
 
+#include "common/worker_pool.hpp"
+
 #include <bit>
 #include <cstdint>
 #include <functional>
-
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-
-#include "common/worker_pool.hpp"
 
 namespace gwpp::million_lines {
 

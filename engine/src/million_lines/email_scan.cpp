@@ -1,16 +1,15 @@
 #include "million_lines/email_scan.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-#include <unordered_set>
-
-#include <re2/re2.h>
-#include <tbb/parallel_for.h>
-
 #include "common/worker_pool.hpp"
 #include "million_lines/domain_match.hpp"
 #include "million_lines/line_rule.hpp"
 #include "million_lines/text_case.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <re2/re2.h>
+#include <tbb/parallel_for.h>
+#include <unordered_set>
 
 namespace gwpp::million_lines {
 
@@ -71,8 +70,9 @@ std::vector<std::string_view> scan_emails_chunk(const re2::RE2& pattern,
 static std::vector<std::string_view> keep_first_of_each(std::vector<std::string_view> addresses) {
     std::unordered_set<std::string> seen;
     seen.reserve(addresses.size());
-    std::erase_if(addresses,
-                  [&seen](std::string_view address) { return !seen.insert(ascii_lower(address)).second; });
+    std::erase_if(addresses, [&seen](std::string_view address) {
+        return !seen.insert(ascii_lower(address)).second;
+    });
     return addresses;
 }
 
@@ -101,9 +101,11 @@ std::vector<std::string_view> find_emails(std::string_view text, std::string_vie
     });
     std::vector<std::string_view> addresses;
     std::size_t total = 0;
-    for (const auto& found : per_chunk) total += found.size();
+    for (const auto& found : per_chunk)
+        total += found.size();
     addresses.reserve(total);
-    for (const auto& found : per_chunk) addresses.insert(addresses.end(), found.begin(), found.end());
+    for (const auto& found : per_chunk)
+        addresses.insert(addresses.end(), found.begin(), found.end());
     return deduplicate ? keep_first_of_each(std::move(addresses)) : addresses;
 }
 

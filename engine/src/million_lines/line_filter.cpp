@@ -1,15 +1,14 @@
 #include "million_lines/line_filter.hpp"
 
-#include <cstdint>
-#include <string>
+#include "common/worker_pool.hpp"
+#include "million_lines/text_case.hpp"
 
+#include <cstdint>
 #include <re2/re2.h>
+#include <string>
 #include <tbb/blocked_range.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
-
-#include "common/worker_pool.hpp"
-#include "million_lines/text_case.hpp"
 
 namespace gwpp::million_lines {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The keep/remove test of the line transforms, run over all lines on the worker pool.
 
+#include "common/result.hpp"
+
 #include <string_view>
 #include <vector>
-
-#include "common/result.hpp"
 
 namespace gwpp::million_lines {
 

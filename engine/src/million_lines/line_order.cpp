@@ -1,9 +1,9 @@
 #include "million_lines/line_order.hpp"
 
+#include "million_lines/numeric_key.hpp"
+
 #include <cstdint>
 #include <cstring>
-
-#include "million_lines/numeric_key.hpp"
 
 namespace gwpp::million_lines {
 
@@ -20,7 +20,8 @@ static std::size_t common_prefix(const char* a, const char* b, std::size_t n) {
         std::memcpy(&y, b + i, 8);
         if (x != y) break;
     }
-    while (i < n && a[i] == b[i]) ++i;
+    while (i < n && a[i] == b[i])
+        ++i;
     return i;
 }
 

@@ -1,12 +1,11 @@
 #include "million_lines/line_rule.hpp"
 
+#include "common/worker_pool.hpp"
+
 #include <cstring>
 #include <numeric>
-
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-
-#include "common/worker_pool.hpp"
 
 namespace gwpp::million_lines {
 
@@ -71,9 +70,8 @@ static LineFeeds find_line_feeds(std::string_view text) {
 // Builds the pieces between line feeds; strip shortens each piece from its end and is told
 // whether a line feed follows the piece.
 template <typename Strip>
-static std::vector<std::string_view> pieces(std::string_view text,
-                                            const std::vector<std::size_t>& feeds,
-                                            bool with_last, Strip strip) {
+static std::vector<std::string_view>
+pieces(std::string_view text, const std::vector<std::size_t>& feeds, bool with_last, Strip strip) {
     std::vector<std::string_view> lines(feeds.size() + (with_last ? 1 : 0));
     auto piece = [&](std::size_t i) {
         std::size_t begin = i == 0 ? 0 : feeds[i - 1] + 1;
@@ -83,7 +81,8 @@ static std::vector<std::string_view> pieces(std::string_view text,
     in_worker_pool([&] {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, lines.size(), join_grain_lines),
                           [&](const tbb::blocked_range<std::size_t>& r) {
-                              for (std::size_t i = r.begin(); i != r.end(); ++i) piece(i);
+                              for (std::size_t i = r.begin(); i != r.end(); ++i)
+                                  piece(i);
                           });
     });
     return lines;
@@ -94,7 +93,8 @@ SplitText split_lines(std::string_view text) {
     SplitText split;
     split.separator = feeds.after_cr ? "\r\n" : "\n";
     split.lines = pieces(text, feeds.positions, true, [](std::string_view line, bool) {
-        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        while (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         return line;
     });
     return split;
@@ -102,8 +102,8 @@ SplitText split_lines(std::string_view text) {
 
 std::vector<std::string_view> cut_scan_lines(std::string_view text) {
     LineFeeds feeds = find_line_feeds(text);
-    bool with_last = feeds.positions.empty() ? !text.empty()
-                                             : feeds.positions.back() + 1 < text.size();
+    bool with_last =
+        feeds.positions.empty() ? !text.empty() : feeds.positions.back() + 1 < text.size();
     return pieces(text, feeds.positions, with_last, [](std::string_view line, bool before_lf) {
         if (before_lf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         return line;

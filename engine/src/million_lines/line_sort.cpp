@@ -1,14 +1,13 @@
 #include "million_lines/line_sort.hpp"
 
-#include <cstdint>
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
-
 #include "common/worker_pool.hpp"
 #include "million_lines/line_order.hpp"
 #include "million_lines/numeric_key.hpp"
+
+#include <cstdint>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 namespace gwpp::million_lines {
 
@@ -68,13 +67,13 @@ static bool alpha_less(const AlphaEntry& a, const AlphaEntry& b) {
 
 void sort_lines_ci(std::vector<std::string_view>& lines, bool descending) {
     in_worker_pool([&] {
-        auto entries = make_entries<AlphaEntry>(
-            lines, [](std::string_view line) { return AlphaEntry{folded_prefix(line), line}; });
+        auto entries = make_entries<AlphaEntry>(lines, [](std::string_view line) {
+            return AlphaEntry{folded_prefix(line), line};
+        });
         if (descending)
-            tbb::parallel_sort(entries.begin(), entries.end(),
-                               [](const AlphaEntry& a, const AlphaEntry& b) {
-                                   return alpha_less(b, a);
-                               });
+            tbb::parallel_sort(
+                entries.begin(), entries.end(),
+                [](const AlphaEntry& a, const AlphaEntry& b) { return alpha_less(b, a); });
         else
             tbb::parallel_sort(entries.begin(), entries.end(), alpha_less);
         copy_back(entries, lines);

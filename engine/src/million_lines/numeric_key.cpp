@@ -1,13 +1,13 @@
 #include "million_lines/numeric_key.hpp"
 
+#include "million_lines/text_case.hpp"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
-
-#include "million_lines/text_case.hpp"
 
 namespace gwpp::million_lines {
 
@@ -29,7 +29,9 @@ constexpr std::int64_t exponent_cap = 1'000'000'000;
 
 } // namespace
 
-static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+static bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // b is in lower case already.
 static bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -89,8 +91,8 @@ std::optional<double> parse_strict_number(std::string_view text) {
     if (at != rest.size()) return std::nullopt;
 
     double value = 0;
-    auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value,
-                                        std::chars_format::general);
+    auto [end, error] =
+        std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
         // Out of range only at the extremes: the decimal magnitude tells overflow from underflow.
         auto magnitude = int_nonzero ? static_cast<std::int64_t>(int_digits - int_leading_zeros)

@@ -1,15 +1,14 @@
 #include "million_lines/pack.hpp"
 
-#include <algorithm>
-#include <array>
-#include <unordered_map>
-
-#include <tbb/parallel_for.h>
-
 #include "common/worker_pool.hpp"
 #include "million_lines/email_scan.hpp"
 #include "million_lines/line_sort.hpp"
 #include "million_lines/text_case.hpp"
+
+#include <algorithm>
+#include <array>
+#include <tbb/parallel_for.h>
+#include <unordered_map>
 
 namespace gwpp::million_lines {
 
@@ -54,7 +53,8 @@ PackedAddresses pack_addresses(std::string_view text, std::uint64_t min_group_si
             out.groups.push_back(std::move(group));
     };
     place(std::move(provider));
-    for (auto& [domain, emails] : by_domain) place(AddressGroup{"@" + domain, std::move(emails)});
+    for (auto& [domain, emails] : by_domain)
+        place(AddressGroup{"@" + domain, std::move(emails)});
 
     in_worker_pool([&] {
         tbb::parallel_for(std::size_t{0}, out.groups.size(),

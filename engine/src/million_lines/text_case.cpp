@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
@@ -10,16 +9,21 @@
 
 namespace gwpp::million_lines {
 
-static bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+static bool is_ascii_space(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-static char ascii_lower_char(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+static char ascii_lower_char(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 // ICU's UTF-8 helpers take 32-bit lengths; a line beyond that is trimmed of ASCII space only.
 constexpr std::size_t max_unicode_length = 0x7fff'ffff;
 
 static std::string_view trim_ascii_space(std::string_view text) {
-    auto start = std::find_if_not(text.begin(), text.end(),
-                                  [](char c) { return is_ascii_space(static_cast<unsigned char>(c)); });
+    auto start = std::find_if_not(text.begin(), text.end(), [](char c) {
+        return is_ascii_space(static_cast<unsigned char>(c));
+    });
     auto end = std::find_if_not(text.rbegin(), std::make_reverse_iterator(start), [](char c) {
                    return is_ascii_space(static_cast<unsigned char>(c));
                }).base();
@@ -84,7 +88,8 @@ void unicode_lower_into(std::string_view text, std::string& out) {
     out.clear();
     icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(text.size()));
     UErrorCode status = U_ZERO_ERROR;
-    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+    icu::CaseMap::utf8ToLower("", 0,
+                              icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
                               sink, nullptr, status);
     if (U_FAILURE(status)) ascii_lower_into(text, out);
 }

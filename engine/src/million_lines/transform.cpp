@@ -1,11 +1,11 @@
 #include "million_lines/transform.hpp"
 
-#include <array>
-
 #include "million_lines/dedupe.hpp"
 #include "million_lines/line_rule.hpp"
 #include "million_lines/line_sort.hpp"
 #include "million_lines/text_case.hpp"
+
+#include <array>
 
 namespace gwpp::million_lines {
 
@@ -37,9 +37,8 @@ static std::vector<std::string_view> drop_blank_lines(std::vector<std::string_vi
     return lines;
 }
 
-static Result<std::vector<std::string_view>> apply(Operation operation,
-                                                   std::vector<std::string_view> lines,
-                                                   const LineQuery& query) {
+static Result<std::vector<std::string_view>>
+apply(Operation operation, std::vector<std::string_view> lines, const LineQuery& query) {
     switch (operation) {
     case Operation::keep:
         return filter_lines(std::move(lines), query, true);

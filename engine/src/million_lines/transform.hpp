@@ -1,12 +1,12 @@
 #pragma once
 // One whole-text line operation: filter, drop repeats, sort or drop blank lines.
 
+#include "common/result.hpp"
+#include "million_lines/line_filter.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "common/result.hpp"
-#include "million_lines/line_filter.hpp"
 
 namespace gwpp::million_lines {
 

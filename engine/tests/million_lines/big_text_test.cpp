@@ -1,14 +1,13 @@
 // Texts large enough for every parallel path (blocks, ranges, chunks, shards) to split the work.
-#include <algorithm>
-#include <string>
-#include <unordered_set>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "million_lines/email_scan.hpp"
 #include "million_lines/line_order.hpp"
 #include "million_lines/transform.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace ml = gwpp::million_lines;
 
@@ -21,7 +20,8 @@ std::vector<std::string> big_lines() {
     std::vector<std::string> lines;
     for (int i = 0; i < big_line_count; ++i) {
         if (i % 10 == 0)
-            lines.push_back("to user" + std::to_string(i) + "@Host" + std::to_string(i % 13) + ".org");
+            lines.push_back("to user" + std::to_string(i) + "@Host" + std::to_string(i % 13) +
+                            ".org");
         else if (i % 10 == 5)
             lines.push_back(std::to_string((i * 7919) % 100'003 - 50'000) + ".5");
         else
@@ -65,7 +65,8 @@ TEST(BigText, FiltersAndDedupeKeepInputOrder) {
     std::vector<std::string> rows;
     std::size_t start = 0;
     for (std::size_t at; (at = deduped.find("\r\n", start)) != std::string::npos; start = at + 2)
-        if (deduped.compare(start, 3, "Row") == 0) rows.push_back(deduped.substr(start, at - start));
+        if (deduped.compare(start, 3, "Row") == 0)
+            rows.push_back(deduped.substr(start, at - start));
     EXPECT_EQ(rows, first_seen);
 }
 
@@ -74,8 +75,9 @@ TEST(BigText, SortsAgreeWithASequentialSort) {
     std::string text = joined(lines);
 
     std::vector<std::string> alpha = lines;
-    std::sort(alpha.begin(), alpha.end(),
-              [](const std::string& a, const std::string& b) { return ml::compare_lines_ci(a, b) < 0; });
+    std::sort(alpha.begin(), alpha.end(), [](const std::string& a, const std::string& b) {
+        return ml::compare_lines_ci(a, b) < 0;
+    });
     EXPECT_EQ(transformed(text, "sort_alpha"), joined(alpha));
     std::reverse(alpha.begin(), alpha.end());
     EXPECT_EQ(transformed(text, "sort_alpha_desc"), joined(alpha));

@@ -1,12 +1,11 @@
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "million_lines/clean.hpp"
 #include "million_lines/domain_match.hpp"
 #include "million_lines/email_scan.hpp"
 #include "million_lines/pack.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace ml = gwpp::million_lines;
 
@@ -70,27 +69,33 @@ TEST(ExtractEmails, FilterModes) {
         std::vector<std::string> found;
     };
     const Case cases[] = {
-        {"no filter", "",
+        {"no filter",
+         "",
          {"ann@example.com", "bob@mail.example.com", "cy@badexample.com", "ANN@other.org",
           "anne@example.com", "ann@example.com"}},
-        {"domain with subdomains", " Example.com ",
+        {"domain with subdomains",
+         " Example.com ",
          {"ann@example.com", "bob@mail.example.com", "anne@example.com", "ann@example.com"}},
-        {"domain with at signs", "@@example.com",
+        {"domain with at signs",
+         "@@example.com",
          {"ann@example.com", "bob@mail.example.com", "anne@example.com", "ann@example.com"}},
         {"dot suffix", ".example.com", {"bob@mail.example.com"}},
         {"local part in any case", "Ann@", {"ann@example.com", "ANN@other.org", "ann@example.com"}},
-        {"local part with several at signs", "ann@@", {"ann@example.com", "ANN@other.org", "ann@example.com"}},
+        {"local part with several at signs",
+         "ann@@",
+         {"ann@example.com", "ANN@other.org", "ann@example.com"}},
         {"a lone at sign", "@", {}},
         {"a whole address", "ann@example.com", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(emails(text, c.filter), c.found) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(emails(text, c.filter), c.found) << c.name;
     EXPECT_EQ(emails("a@x.io A@X.IO b@x.io a@x.io", "", true),
               (std::vector<std::string>{"a@x.io", "b@x.io"}));
 }
 
 TEST(CleanEmails, DefaultsTrimDropBlanksAndRepeatsThenSort) {
-    ml::CleanedList out =
-        ml::clean_email_list("zed@example.com\n  ZED@Example.com \n\nann@example.com", true, {}, true);
+    ml::CleanedList out = ml::clean_email_list(
+        "zed@example.com\n  ZED@Example.com \n\nann@example.com", true, {}, true);
     EXPECT_EQ(out.text, "ann@example.com\nzed@example.com");
     EXPECT_EQ(out.total_before, 4u);
     EXPECT_EQ(out.total_after, 2u);
@@ -121,7 +126,8 @@ namespace {
 
 std::vector<std::string> labels(const ml::PackedAddresses& packed) {
     std::vector<std::string> out;
-    for (const auto& group : packed.groups) out.push_back(group.label);
+    for (const auto& group : packed.groups)
+        out.push_back(group.label);
     return out;
 }
 

@@ -1,22 +1,19 @@
 #include "million_lines/line_order.hpp"
+#include "million_lines/numeric_key.hpp"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "million_lines/numeric_key.hpp"
-
 namespace ml = gwpp::million_lines;
 
 TEST(LineOrder, AlphabeticalFoldsAsciiThenBreaksTiesByBytes) {
     // Each line sorts strictly before the next.
-    const std::vector<std::string> ascending{"",  "A",  "a",   "aB", "ab",    "abc",
-                                             "B", "b",  "bA",  "C",  "\x7f",  "\xc3\x84",
-                                             "\xc3\xa4"};
+    const std::vector<std::string> ascending{"",  "A",  "a", "aB",   "ab",       "abc",     "B",
+                                             "b", "bA", "C", "\x7f", "\xc3\x84", "\xc3\xa4"};
     for (std::size_t i = 0; i < ascending.size(); ++i)
         for (std::size_t j = 0; j < ascending.size(); ++j)
             EXPECT_EQ(ml::compare_lines_ci(ascending[i], ascending[j]), i <=> j)
@@ -34,15 +31,37 @@ TEST(LineOrder, StrictNumberGrammar) {
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"1", 1},         {"+1", 1},        {"-1.5", -1.5},     {".5", 0.5},
-        {"5.", 5},        {"1e3", 1000},    {"1E+3", 1000},     {"1e-3", 0.001},
-        {"-0", -0.0},     {"inf", inf},     {"-Infinity", -inf}, {"INF", inf},
-        {"1e400", inf},   {"-1e400", -inf}, {"1e-400", 0},      {"1e99999999999999999999", inf},
+        {"1", 1},
+        {"+1", 1},
+        {"-1.5", -1.5},
+        {".5", 0.5},
+        {"5.", 5},
+        {"1e3", 1000},
+        {"1E+3", 1000},
+        {"1e-3", 0.001},
+        {"-0", -0.0},
+        {"inf", inf},
+        {"-Infinity", -inf},
+        {"INF", inf},
+        {"1e400", inf},
+        {"-1e400", -inf},
+        {"1e-400", 0},
+        {"1e99999999999999999999", inf},
         {"0.1e-99999999999", 0},
-        {"", std::nullopt}, {".", std::nullopt},  {"e5", std::nullopt}, {"1e", std::nullopt},
-        {"1e+", std::nullopt}, {"0x10", std::nullopt}, {"1,000", std::nullopt},
-        {"1 000", std::nullopt}, {"12px", std::nullopt}, {"nan(1)", std::nullopt},
-        {"infin", std::nullopt}, {"--1", std::nullopt}, {"+-1", std::nullopt}, {" 1", std::nullopt},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"e5", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1,000", std::nullopt},
+        {"1 000", std::nullopt},
+        {"12px", std::nullopt},
+        {"nan(1)", std::nullopt},
+        {"infin", std::nullopt},
+        {"--1", std::nullopt},
+        {"+-1", std::nullopt},
+        {" 1", std::nullopt},
     };
     for (const Case& c : cases) {
         std::optional<double> got = ml::parse_strict_number(c.text);
@@ -57,8 +76,8 @@ TEST(LineOrder, StrictNumberGrammar) {
 
 TEST(LineOrder, NumericKeysFollowTotalOrder) {
     // -NaN < -inf < negatives < -0 < +0 < positives < +inf = non-numbers < +NaN
-    const std::vector<std::string> ascending{"-nan", "-inf", "-1e308", "-1", "-5e-324", "-0",
-                                             "0",    "5e-324", "1",    "1e308", "inf",   "nan"};
+    const std::vector<std::string> ascending{"-nan", "-inf",   "-1e308", "-1",    "-5e-324", "-0",
+                                             "0",    "5e-324", "1",      "1e308", "inf",     "nan"};
     for (std::size_t i = 0; i + 1 < ascending.size(); ++i)
         EXPECT_LT(ml::numeric_line_key(ascending[i]), ml::numeric_line_key(ascending[i + 1]))
             << ascending[i] << " before " << ascending[i + 1];

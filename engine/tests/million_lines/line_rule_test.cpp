@@ -1,9 +1,8 @@
 #include "million_lines/line_rule.hpp"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace ml = gwpp::million_lines;
 
@@ -63,7 +62,8 @@ TEST(LineRule, LargeTextsSplitInBlocksAgreeWithTheSimpleCut) {
     std::size_t start = 0;
     for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1) {
         std::string piece = text.substr(start, at - start);
-        while (!piece.empty() && piece.back() == '\r') piece.pop_back();
+        while (!piece.empty() && piece.back() == '\r')
+            piece.pop_back();
         expected.push_back(piece);
     }
     expected.push_back(text.substr(start));

@@ -1,8 +1,7 @@
 #include "million_lines/transform.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
 
 namespace ml = gwpp::million_lines;
 
@@ -37,7 +36,10 @@ TEST(TransformLines, ModesGiveTheirResults) {
         {"dedupe counts white space", "a\na \na", "dedupe", {}, "a\na "},
         {"sort_num", "10\n9\nabc\n-1\n\n1.5e1", "sort_num", {}, "-1\n9\n10\n1.5e1\n\nabc"},
         {"sort_num ties by alphabetical order", "1.0\n2\n1\n 2", "sort_num", {}, "1\n1.0\n 2\n2"},
-        {"sort_num nan placement", "nan\n-NaN\n-inf\nx\ninf\n-0\n0\n+0", "sort_num", {},
+        {"sort_num nan placement",
+         "nan\n-NaN\n-inf\nx\ninf\n-0\n0\n+0",
+         "sort_num",
+         {},
          "-NaN\n-inf\n-0\n+0\n0\ninf\nx\nnan"},
         {"CR LF anywhere answers CR LF", "b\r\na\nc", "sort_alpha", {}, "a\r\nb\r\nc"},
         {"a lone CR stays in its line", "b\ra\na", "sort_alpha", {}, "a\nb\ra"},
@@ -52,7 +54,10 @@ TEST(TransformLines, ModesGiveTheirResults) {
         {"substring folds Unicode", "\xc3\xa4pfel\nbirne", "keep", {"\xc3\x84"}, "\xc3\xa4pfel"},
         {"substring folds Kelvin sign to k", "\xe2\x84\xaa\nx", "keep", {"k"}, "\xe2\x84\xaa"},
         {"ill-formed bytes pass through", "a\xff\nb", "keep", {"\xff"}, "a\xff"},
-        {"regex folds Unicode case", "\xc3\x84rger\nx", "keep", {"\xc3\xa4", false, true},
+        {"regex folds Unicode case",
+         "\xc3\x84rger\nx",
+         "keep",
+         {"\xc3\xa4", false, true},
          "\xc3\x84rger"},
     };
     for (const TransformCase& c : cases)
@@ -77,10 +82,12 @@ TEST(TransformLines, RefusesUnknownModesAndBadPatterns) {
     EXPECT_EQ(run("a", ""), "error: Unknown line transform mode: ");
     EXPECT_EQ(run("a", "keep", {"(", false, true}).rfind("error: Invalid regular expression: ", 0),
               0u);
-    EXPECT_EQ(run("a", "keep", {"(", true, true}), "error: Invalid regular expression: missing ): (");
+    EXPECT_EQ(run("a", "keep", {"(", true, true}),
+              "error: Invalid regular expression: missing ): (");
     // Back-references cannot run in linear time; they are refused, never left to hang.
-    EXPECT_EQ(run("aa", "keep", {"(a)\\1", true, true}).rfind("error: Invalid regular expression: ", 0),
-              0u);
+    EXPECT_EQ(
+        run("aa", "keep", {"(a)\\1", true, true}).rfind("error: Invalid regular expression: ", 0),
+        0u);
 }
 
 TEST(TransformLines, VeryLongLinesAndCatastrophicPatternsFinish) {
