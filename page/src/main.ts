@@ -67,6 +67,10 @@ function start(): void {
     },
     true,
   );
+  // Escape the editor did not use (its search panel takes it first) dismisses the message bar.
+  window.addEventListener("keydown", (event) => {
+    if (event.key === "Escape" && !event.defaultPrevented) parts.messageBar.hide();
+  });
   // A 'files-opened' sent before the page loaded is lost, but its files still wait natively.
   if (bridgeAvailable(host)) void editorPage.openPending();
   else parts.messageBar.show("warning", bridgeUnavailableText);
