@@ -27,8 +27,11 @@ export interface CursorPlace {
 
 interface TabState {
   state: EditorState;
-  // The text as last loaded or saved, to tell cheaply whether the tab holds unsaved changes.
+  // The text as last loaded or saved, to tell whether the tab holds unsaved changes.
   base: Text;
+  // The last comparison with base, kept until the text changes: cursor moves must not compare
+  // a large document again.
+  matches: boolean | null;
 }
 
 export class EditorHost {
@@ -67,6 +70,10 @@ export class EditorHost {
       EditorState.tabSize.of(4),
       editorTheme,
       EditorView.updateListener.of((update) => {
+        if (update.docChanged && this.activeId !== null) {
+          const entry = this.states.get(this.activeId);
+          if (entry) entry.matches = null;
+        }
         if (update.docChanged || update.selectionSet) this.onChange(update.docChanged);
       }),
     ];
@@ -78,7 +85,7 @@ export class EditorHost {
 
   add(id: string, text: string): void {
     const state = this.makeState(text);
-    this.states.set(id, { state, base: state.doc });
+    this.states.set(id, { state, base: state.doc, matches: true });
   }
 
   remove(id: string): void {
@@ -111,13 +118,18 @@ export class EditorHost {
   matchesBase(id: string): boolean {
     const entry = this.stateOf(id);
     if (!entry) return true;
-    const doc = entry.state.doc;
-    return doc.length === entry.base.length && doc.eq(entry.base);
+    if (entry.matches === null) {
+      const doc = entry.state.doc;
+      entry.matches = doc.length === entry.base.length && doc.eq(entry.base);
+    }
+    return entry.matches;
   }
 
   setBase(id: string, text: string): void {
     const entry = this.states.get(id);
-    if (entry) entry.base = Text.of(text.split(entry.state.lineBreak));
+    if (!entry) return;
+    entry.base = Text.of(text.split(entry.state.lineBreak));
+    entry.matches = null;
   }
 
   cursor(): CursorPlace {

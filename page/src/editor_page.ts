@@ -4,7 +4,7 @@ import { type Bridge, BridgeUnavailableError } from "./bridge";
 import type { CommandHandlers } from "./commands";
 import type { CursorPlace } from "./editor_host";
 import { encodingFromReply } from "./encodings";
-import { overwroteText, recentUnavailableText, unsavedChangesText } from "./messages";
+import { overwroteText, recentUnavailableText, unknownActionText, unsavedChangesText } from "./messages";
 import { readOpenReply } from "./open_rows";
 import { readSaveReply, saveRequest } from "./save_request";
 import { type DocumentTab, isModified, isPristineUntitled, TabModel } from "./tab_model";
@@ -36,6 +36,7 @@ export interface PageParts {
 export class EditorPage {
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
+  private renderedTabs = "";
 
   constructor(
     private readonly bridge: Bridge,
@@ -86,9 +87,13 @@ export class EditorPage {
   private refresh(tabsChanged = true): void {
     const active = this.tabs.active;
     if (tabsChanged) {
-      this.parts.tabBar.render(
-        this.tabs.tabs.map((doc) => ({ doc, active: doc === active, modified: this.modified(doc) })),
-      );
+      const views = this.tabs.tabs.map((doc) => ({ doc, active: doc === active, modified: this.modified(doc) }));
+      // Typing changes the row only when a tab's unsaved mark flips.
+      const shape = JSON.stringify(views.map((v) => [v.doc.id, v.doc.name, v.doc.path, v.active, v.modified]));
+      if (shape !== this.renderedTabs) {
+        this.renderedTabs = shape;
+        this.parts.tabBar.render(views);
+      }
     }
     this.parts.titleStrip.setTitle(titleText(active?.name ?? null, active ? this.modified(active) : false));
     this.parts.statusLine.showCursor(this.editor.cursor());
@@ -146,6 +151,8 @@ export class EditorPage {
     try {
       this.openRows(await this.bridge({ action: "pendingFiles" }));
     } catch (reason) {
+      // The user asked for nothing here: a native side without the action yet stays quiet.
+      if (reason instanceof Error && reason.message === unknownActionText) return;
       this.report(reason);
     }
   }

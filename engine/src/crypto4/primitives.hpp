@@ -1,0 +1,54 @@
+#pragma once
+// The primitives of the locked-file layers, each one call into the library's EVP interface.
+// Every output that can hold a key or payload bytes is a wiping buffer.
+
+#include "common/result.hpp"
+#include "common/secret.hpp"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <openssl/evp.h>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace gwpp::crypto4 {
+
+using Bytes = std::span<const unsigned char>;
+
+inline Bytes bytes_of(std::string_view text) {
+    return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+inline constexpr std::size_t gcm_tag_bytes = 16;
+inline constexpr const char* random_failed = "Secure random source failed.";
+
+// False when the system's secure random source fails.
+[[nodiscard]] bool random_bytes(std::span<unsigned char> out);
+
+std::array<unsigned char, 32> sha256(Bytes data);
+
+// HMAC-SHA512 keyed with key over the parts in order (64 bytes).
+SecretBytes hmac_sha512(Bytes key, std::initializer_list<Bytes> parts);
+
+// PBKDF2 with HMAC-SHA512; the password is taken byte for byte, NUL bytes included.
+std::optional<SecretBytes> pbkdf2_sha512(Bytes password, Bytes salt, std::uint32_t iterations,
+                                         std::size_t length);
+
+// RFC 8439 ChaCha20, block counter starting at 1; encrypting and decrypting are the same.
+std::optional<SecretBytes> chacha20_xor(Bytes key, Bytes nonce, Bytes data);
+
+// AES-256-CBC with PKCS#7 padding; decryption fails on bad padding.
+std::optional<SecretBytes> cbc_encrypt(Bytes key, Bytes iv, Bytes data);
+std::optional<SecretBytes> cbc_decrypt(Bytes key, Bytes iv, Bytes data);
+
+// AES-256-GCM; the sealed form is the ciphertext followed by the 16-byte tag.
+std::optional<SecretBytes> gcm_seal(Bytes key, Bytes nonce, Bytes aad, Bytes data);
+std::optional<SecretBytes> gcm_open(Bytes key, Bytes nonce, Bytes aad, Bytes sealed);
+
+// RSA-OAEP with SHA-256 and MGF1-SHA-256, empty label. A wrap failure is the library's text.
+Result<std::vector<unsigned char>> rsa_oaep_wrap(EVP_PKEY* public_key, Bytes data);
+std::optional<SecretBytes> rsa_oaep_unwrap(EVP_PKEY* private_key, Bytes wrapped);
+
+} // namespace gwpp::crypto4

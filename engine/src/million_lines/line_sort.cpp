@@ -1,0 +1,98 @@
+#include "million_lines/line_sort.hpp"
+
+#include "common/worker_pool.hpp"
+#include "million_lines/line_order.hpp"
+#include "million_lines/numeric_key.hpp"
+
+#include <cstdint>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
+namespace gwpp::million_lines {
+
+constexpr std::size_t key_grain_lines = 16'384;
+
+namespace {
+
+// The first eight folded bytes, big-endian and zero-padded, decide most comparisons without
+// touching the line itself; equal prefixes fall back to the full order.
+struct AlphaEntry {
+    std::uint64_t prefix;
+    std::string_view line;
+};
+
+struct NumericEntry {
+    std::int64_t key;
+    std::uint64_t prefix;
+    std::string_view line;
+};
+
+} // namespace
+
+static std::uint64_t folded_prefix(std::string_view line) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        unsigned char c = i < line.size() ? static_cast<unsigned char>(line[i]) : 0;
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+        prefix = (prefix << 8) | c;
+    }
+    return prefix;
+}
+
+template <typename Entry, typename Make>
+static std::vector<Entry> make_entries(const std::vector<std::string_view>& lines, Make make) {
+    std::vector<Entry> entries(lines.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, lines.size(), key_grain_lines),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i)
+                              entries[i] = make(lines[i]);
+                      });
+    return entries;
+}
+
+template <typename Entry>
+static void copy_back(const std::vector<Entry>& entries, std::vector<std::string_view>& lines) {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, lines.size(), key_grain_lines),
+                      [&](const tbb::blocked_range<std::size_t>& r) {
+                          for (std::size_t i = r.begin(); i != r.end(); ++i)
+                              lines[i] = entries[i].line;
+                      });
+}
+
+static bool alpha_less(const AlphaEntry& a, const AlphaEntry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return compare_lines_ci(a.line, b.line) < 0;
+}
+
+void sort_lines_ci(std::vector<std::string_view>& lines, bool descending) {
+    in_worker_pool([&] {
+        auto entries = make_entries<AlphaEntry>(lines, [](std::string_view line) {
+            return AlphaEntry{folded_prefix(line), line};
+        });
+        if (descending)
+            tbb::parallel_sort(
+                entries.begin(), entries.end(),
+                [](const AlphaEntry& a, const AlphaEntry& b) { return alpha_less(b, a); });
+        else
+            tbb::parallel_sort(entries.begin(), entries.end(), alpha_less);
+        copy_back(entries, lines);
+    });
+}
+
+void sort_lines_numeric(std::vector<std::string_view>& lines) {
+    in_worker_pool([&] {
+        auto entries = make_entries<NumericEntry>(lines, [](std::string_view line) {
+            return NumericEntry{numeric_line_key(line), folded_prefix(line), line};
+        });
+        tbb::parallel_sort(entries.begin(), entries.end(),
+                           [](const NumericEntry& a, const NumericEntry& b) {
+                               if (a.key != b.key) return a.key < b.key;
+                               if (a.prefix != b.prefix) return a.prefix < b.prefix;
+                               return compare_lines_ci(a.line, b.line) < 0;
+                           });
+        copy_back(entries, lines);
+    });
+}
+
+} // namespace gwpp::million_lines

@@ -1,0 +1,88 @@
+#include "million_lines/line_order.hpp"
+#include "million_lines/numeric_key.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ml = gwpp::million_lines;
+
+TEST(LineOrder, AlphabeticalFoldsAsciiThenBreaksTiesByBytes) {
+    // Each line sorts strictly before the next.
+    const std::vector<std::string> ascending{"",  "A",  "a", "aB",   "ab",       "abc",     "B",
+                                             "b", "bA", "C", "\x7f", "\xc3\x84", "\xc3\xa4"};
+    for (std::size_t i = 0; i < ascending.size(); ++i)
+        for (std::size_t j = 0; j < ascending.size(); ++j)
+            EXPECT_EQ(ml::compare_lines_ci(ascending[i], ascending[j]), i <=> j)
+                << '"' << ascending[i] << "\" vs \"" << ascending[j] << '"';
+    // Long shared prefixes take the word-at-a-time path.
+    std::string base(40, 'q');
+    EXPECT_TRUE(ml::compare_lines_ci(base + "Ax", base + "ay") < 0);
+    EXPECT_TRUE(ml::compare_lines_ci(base + "ax", base + "Ax") > 0);
+}
+
+TEST(LineOrder, StrictNumberGrammar) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"1", 1},
+        {"+1", 1},
+        {"-1.5", -1.5},
+        {".5", 0.5},
+        {"5.", 5},
+        {"1e3", 1000},
+        {"1E+3", 1000},
+        {"1e-3", 0.001},
+        {"-0", -0.0},
+        {"inf", inf},
+        {"-Infinity", -inf},
+        {"INF", inf},
+        {"1e400", inf},
+        {"-1e400", -inf},
+        {"1e-400", 0},
+        {"1e99999999999999999999", inf},
+        {"0.1e-99999999999", 0},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"e5", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1,000", std::nullopt},
+        {"1 000", std::nullopt},
+        {"12px", std::nullopt},
+        {"nan(1)", std::nullopt},
+        {"infin", std::nullopt},
+        {"--1", std::nullopt},
+        {"+-1", std::nullopt},
+        {" 1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::optional<double> got = ml::parse_strict_number(c.text);
+        ASSERT_EQ(got.has_value(), c.value.has_value()) << c.text;
+        if (!got) continue;
+        EXPECT_EQ(*got, *c.value) << c.text;
+        EXPECT_EQ(std::signbit(*got), std::signbit(*c.value)) << c.text;
+    }
+    EXPECT_TRUE(std::isnan(*ml::parse_strict_number("NaN")));
+    EXPECT_TRUE(std::signbit(*ml::parse_strict_number("-nan")));
+}
+
+TEST(LineOrder, NumericKeysFollowTotalOrder) {
+    // -NaN < -inf < negatives < -0 < +0 < positives < +inf = non-numbers < +NaN
+    const std::vector<std::string> ascending{"-nan", "-inf",   "-1e308", "-1",    "-5e-324", "-0",
+                                             "0",    "5e-324", "1",      "1e308", "inf",     "nan"};
+    for (std::size_t i = 0; i + 1 < ascending.size(); ++i)
+        EXPECT_LT(ml::numeric_line_key(ascending[i]), ml::numeric_line_key(ascending[i + 1]))
+            << ascending[i] << " before " << ascending[i + 1];
+    EXPECT_EQ(ml::numeric_line_key("abc"), ml::numeric_line_key("inf"));
+    EXPECT_EQ(ml::numeric_line_key("\u00a0 2 \t"), ml::numeric_line_key("2"));
+    EXPECT_TRUE(ml::compare_numeric_lines("inf", "abc") > 0); // equal keys, alphabetical
+    EXPECT_TRUE(ml::compare_numeric_lines("zzz", "nan") < 0);
+}
