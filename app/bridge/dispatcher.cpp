@@ -1,0 +1,55 @@
+#include "bridge/dispatcher.hpp"
+
+#include "shell/app.hpp"
+#include "shell/file_url.hpp"
+#include "shell/navigation_policy.hpp"
+
+namespace gwpp {
+
+void BridgeDispatcher::dispatch(App& app, platform::WebView& sender,
+                                platform::ScriptMessage message, PageReply reply) {
+    if (serving_) {
+        held_.push_back({&sender, std::move(message), std::move(reply)});
+        return;
+    }
+    serving_ = true;
+    serve(app, sender, message, reply);
+    while (!held_.empty()) {
+        Held next = std::move(held_.front());
+        held_.pop_front();
+        serve(app, *next.sender, next.message, next.reply);
+    }
+    serving_ = false;
+}
+
+void BridgeDispatcher::serve(App& app, platform::WebView& sender,
+                             const platform::ScriptMessage& message, const PageReply& reply) {
+    const auto& url = message.mainFrameURL;
+    EditorContext* editor = nullptr;
+    const bool valid = message.fromMainFrame && url && parseFileURL(*url) &&
+                       isEditorPageURL(*url, app.editorPagePath()) &&
+                       (editor = app.editorForWebView(sender)) != nullptr &&
+                       message.body.is_object() && message.body.contains("action") &&
+                       message.body["action"].is_string();
+    if (!valid) {
+        reply.error(invalid_request);
+        return;
+    }
+    const auto action = message.body["action"].get<std::string>();
+    try {
+        route(app, *editor, message.body, action, reply);
+    } catch (const std::exception& failure) {
+        reply.error(failure.what());
+    } catch (...) {
+        reply.error(request_failed);
+    }
+}
+
+void BridgeDispatcher::route(App& app, EditorContext& editor, const nlohmann::json& request,
+                             const std::string& action, const PageReply& reply) {
+    for (const auto& row : routes_)
+        if (row.serve && row.action == action && row.serve(app, editor, request, reply)) return;
+    reply.error(unknown_action);
+}
+
+} // namespace gwpp

@@ -1,0 +1,23 @@
+#include "bridge/page_reply.hpp"
+
+namespace gwpp {
+
+PageReply::PageReply(platform::ScriptReply reply, platform::MainQueue& main)
+    : state_(std::make_shared<State>()) {
+    state_->reply = std::move(reply);
+    state_->main = &main;
+}
+
+void PageReply::operator()(std::optional<nlohmann::json> value,
+                           std::optional<std::string> error) const {
+    if (state_->used.exchange(true)) return;
+    if (state_->main->isCurrent()) {
+        state_->reply(std::move(value), std::move(error));
+        return;
+    }
+    state_->main->post([state = state_, value = std::move(value), error = std::move(error)] {
+        state->reply(value, error);
+    });
+}
+
+} // namespace gwpp

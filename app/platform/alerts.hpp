@@ -1,0 +1,22 @@
+#pragma once
+// Modal alerts. A modal alert runs a nested main loop until it is answered.
+
+#include <string>
+#include <vector>
+
+namespace gwpp::platform {
+
+struct AlertSpec {
+    std::string message;
+    std::string information;
+    std::vector<std::string> buttons; // the first is the default
+};
+
+class Alerts {
+public:
+    virtual ~Alerts() = default;
+    // Answers the index of the chosen button.
+    virtual int runModal(const AlertSpec& alert) = 0;
+};
+
+} // namespace gwpp::platform

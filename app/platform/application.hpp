@@ -1,0 +1,45 @@
+#pragma once
+// The shared application: single instance, windows and web views, activation.
+
+#include "platform/main_queue.hpp"
+#include "platform/web_view.hpp"
+#include "platform/window.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gwpp::platform {
+
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    // Launching has finished (once, on the first instance).
+    virtual void finishLaunching() = 0;
+    // The system asks to open files: the command line or a file manager, also of a second start.
+    virtual void openFiles(const std::vector<std::string>& paths) = 0;
+    // The user started the application again while it runs.
+    virtual void reopen(bool hasVisibleWindows) = 0;
+};
+
+class Application {
+public:
+    virtual ~Application() = default;
+
+    virtual MainQueue& mainQueue() = 0;
+    // The bundle's Resources folder (index.html, the workers, the helper programs).
+    virtual std::string resourcesFolder() const = 0;
+
+    virtual std::unique_ptr<WebView> makeWebView(WebViewDelegate& delegate) = 0;
+    // The window shows `content` and stays invisible until it is ordered front.
+    virtual std::unique_ptr<Window> makeWindow(const WindowSpec& spec, WebView& content,
+                                               WindowDelegate& delegate) = 0;
+    // The window that has the keyboard focus, if it is one of ours.
+    virtual Window* keyWindow() = 0;
+    // Brings the application to the front, ignoring other applications.
+    virtual void activate() = 0;
+    // Ends the main loop; the process then exits.
+    virtual void terminate() = 0;
+};
+
+} // namespace gwpp::platform

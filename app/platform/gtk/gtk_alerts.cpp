@@ -1,0 +1,31 @@
+#include "platform/gtk/gtk_alerts.hpp"
+
+#include <gtk/gtk.h>
+
+namespace gwpp::gtk {
+
+static GtkWindow* focusedWindow() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWindow* found = nullptr;
+    for (GList* item = windows; item; item = item->next)
+        if (gtk_window_is_active(GTK_WINDOW(item->data))) found = GTK_WINDOW(item->data);
+    g_list_free(windows);
+    return found;
+}
+
+int GtkAlerts::runModal(const platform::AlertSpec& alert) {
+    GtkWidget* dialog =
+        gtk_message_dialog_new(focusedWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                               GTK_BUTTONS_NONE, "%s", alert.message.c_str());
+    if (!alert.information.empty())
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+                                                 alert.information.c_str());
+    for (std::size_t i = alert.buttons.size(); i-- > 0;)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), alert.buttons[i].c_str(), static_cast<int>(i));
+    if (!alert.buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+    const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return answer < 0 ? static_cast<int>(alert.buttons.size()) - 1 : answer;
+}
+
+} // namespace gwpp::gtk

@@ -1,0 +1,97 @@
+#include "platform/gtk/gtk_application.hpp"
+
+#include "platform/gtk/gtk_web_view.hpp"
+#include "platform/gtk/gtk_window.hpp"
+
+#include <gtk/gtk.h>
+
+namespace gwpp::gtk {
+
+GtkPlatformApplication::GtkPlatformApplication(std::string resourcesFolder)
+    : resources_(std::move(resourcesFolder)) {
+    app_ = gtk_application_new(application_id, G_APPLICATION_HANDLES_OPEN);
+    g_signal_connect(app_, "startup", G_CALLBACK(+[](GtkApplication*, gpointer self) {
+                         static_cast<GtkPlatformApplication*>(self)->handleStartup();
+                     }),
+                     this);
+    g_signal_connect(app_, "activate", G_CALLBACK(+[](GtkApplication*, gpointer self) {
+                         static_cast<GtkPlatformApplication*>(self)->handleActivate();
+                     }),
+                     this);
+    g_signal_connect(
+        app_, "open",
+        G_CALLBACK(+[](GtkApplication*, GFile** files, int count, const char*, gpointer self) {
+            std::vector<std::string> paths;
+            for (int i = 0; i < count; ++i) {
+                if (char* path = g_file_get_path(files[i])) {
+                    paths.emplace_back(path);
+                    g_free(path);
+                }
+            }
+            static_cast<GtkPlatformApplication*>(self)->handleOpen(paths);
+        }),
+        this);
+}
+
+GtkPlatformApplication::~GtkPlatformApplication() {
+    g_object_unref(app_);
+}
+
+int GtkPlatformApplication::run(int argc, char** argv) {
+    return g_application_run(G_APPLICATION(app_), argc, argv);
+}
+
+// The application stays up while it has no window: the first one appears only after the
+// session has been read, and closed windows are only hidden.
+void GtkPlatformApplication::handleStartup() {
+    g_application_hold(G_APPLICATION(app_));
+    held_ = true;
+    if (delegate_) delegate_->finishLaunching();
+}
+
+void GtkPlatformApplication::handleActivate() {
+    // The first activation is the launch itself; later ones are starts of a second instance.
+    if (!activatedOnce_) {
+        activatedOnce_ = true;
+        return;
+    }
+    bool visible = false;
+    for (auto* window : windows_)
+        visible = visible || window->isVisible();
+    if (delegate_) delegate_->reopen(visible);
+}
+
+void GtkPlatformApplication::handleOpen(const std::vector<std::string>& paths) {
+    activatedOnce_ = true;
+    if (delegate_) delegate_->openFiles(paths);
+}
+
+std::unique_ptr<platform::WebView>
+GtkPlatformApplication::makeWebView(platform::WebViewDelegate& delegate) {
+    return std::make_unique<GtkFileDropWebView>(delegate);
+}
+
+std::unique_ptr<platform::Window>
+GtkPlatformApplication::makeWindow(const platform::WindowSpec& spec, platform::WebView& content,
+                                   platform::WindowDelegate& delegate) {
+    auto window = std::make_unique<GtkEditorWindow>(
+        *this, spec, static_cast<GtkFileDropWebView&>(content), delegate);
+    windows_.insert(window.get());
+    return window;
+}
+
+platform::Window* GtkPlatformApplication::keyWindow() {
+    for (auto* window : windows_)
+        if (window->isKey()) return window;
+    return nullptr;
+}
+
+void GtkPlatformApplication::terminate() {
+    if (held_) {
+        held_ = false;
+        g_application_release(G_APPLICATION(app_));
+    }
+    g_application_quit(G_APPLICATION(app_));
+}
+
+} // namespace gwpp::gtk

@@ -1,0 +1,287 @@
+#include "platform/gtk/gtk_web_view.hpp"
+
+#include "platform/gtk/bridge_scripts.hpp"
+#include "platform/gtk/policy_stages.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace gwpp::gtk {
+
+static constexpr GdkRGBA under_page_colour{0.145, 0.11, 0.098, 1};
+static constexpr const char* uri_list_target = "text/uri-list";
+
+// Keeps the reply object until the one answer is given. Reply values are made in a context
+// of our own: the message's context may be gone by the time a queued handler answers.
+struct HeldReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    ~HeldReply() { webkit_script_message_reply_unref(reply); }
+};
+
+static JSCContext* replyContext() {
+    static JSCContext* context = jsc_context_new();
+    return context;
+}
+
+static void addScript(WebKitUserContentManager* content, const char* source, const char* world) {
+    WebKitUserScript* script =
+        world
+            ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+GtkFileDropWebView::GtkFileDropWebView(platform::WebViewDelegate& delegate) : delegate_(delegate) {
+    // One content manager per view, so that a message always names its sender.
+    content_ = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_, handler_name,
+                                                                           bridge_world);
+    addScript(content_, bridge_relay_script, bridge_world);
+    addScript(content_, bridge_shim_script, nullptr);
+    g_signal_connect(content_, "script-message-with-reply-received::native",
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                                    WebKitScriptMessageReply* reply, gpointer self) -> gboolean {
+                         return static_cast<GtkFileDropWebView*>(self)->scriptMessage(value, reply);
+                     }),
+                     this);
+
+    view_ =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, nullptr));
+    g_object_ref_sink(view_);
+    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_));
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view_), &under_page_colour);
+
+    g_signal_connect(view_, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer self) -> gboolean {
+                         return static_cast<GtkFileDropWebView*>(self)->decidePolicy(decision,
+                                                                                     type);
+                     }),
+                     this);
+    g_signal_connect(view_, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                         static_cast<GtkFileDropWebView*>(self)->loadChanged(event);
+                     }),
+                     this);
+    g_signal_connect(view_, "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error,
+                                    gpointer self) -> gboolean {
+                         return static_cast<GtkFileDropWebView*>(self)->loadFailed(error);
+                     }),
+                     this);
+    g_signal_connect(view_, "drag-motion",
+                     G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, int, int, guint time,
+                                    gpointer self) -> gboolean {
+                         return static_cast<GtkFileDropWebView*>(self)->dragMotion(context, time);
+                     }),
+                     this);
+    g_signal_connect(view_, "drag-drop",
+                     G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, int, int, guint time,
+                                    gpointer self) -> gboolean {
+                         return static_cast<GtkFileDropWebView*>(self)->dragDrop(context, time);
+                     }),
+                     this);
+    g_signal_connect(
+        view_, "drag-data-received",
+        G_CALLBACK(+[](GtkWidget* widget, GdkDragContext* context, int, int, GtkSelectionData* data,
+                       guint, guint time, gpointer self) {
+            if (static_cast<GtkFileDropWebView*>(self)->dragDataReceived(context, data, time))
+                g_signal_stop_emission_by_name(widget, "drag-data-received");
+        }),
+        this);
+}
+
+GtkFileDropWebView::~GtkFileDropWebView() {
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(content_, this);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(content_, handler_name,
+                                                                           bridge_world);
+    g_object_unref(view_);
+    g_object_unref(content_);
+}
+
+void GtkFileDropWebView::loadFile(const std::string& path, const std::string& readAccessFolder) {
+    (void)readAccessFolder; // WebKitGTK gives file pages no narrower read scope to set
+    char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (!uri) return;
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_), uri);
+    g_free(uri);
+}
+
+void GtkFileDropWebView::evaluateScript(const std::string& script) {
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void GtkFileDropWebView::callAsyncScript(const std::string& body) {
+    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), body.c_str(),
+                                                   static_cast<gssize>(body.size()), nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+static JSCValue* toJS(JSCContext* context, const nlohmann::json& value) {
+    const auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return jsc_value_new_from_json(context, text.c_str());
+}
+
+bool GtkFileDropWebView::scriptMessage(void* rawValue, void* rawReply) {
+    auto* value = static_cast<JSCValue*>(rawValue);
+    auto held = std::make_shared<HeldReply>(
+        HeldReply{webkit_script_message_reply_ref(static_cast<WebKitScriptMessageReply*>(rawReply)),
+                  replyContext()});
+
+    platform::ScriptMessage message;
+    if (char* json = jsc_value_to_json(value, 0)) {
+        auto envelope = nlohmann::json::parse(json, nullptr, false);
+        g_free(json);
+        if (envelope.is_object()) {
+            message.fromMainFrame = envelope.value("topFrame", false) == true;
+            if (const auto body = envelope.find("body"); body != envelope.end())
+                message.body = *body;
+        }
+    }
+    if (const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_)))
+        message.mainFrameURL = uri;
+
+    delegate_.scriptMessage(
+        *this, std::move(message),
+        [held](std::optional<nlohmann::json> result, std::optional<std::string> error) {
+            if (error) {
+                webkit_script_message_reply_return_error_message(held->reply, error->c_str());
+                return;
+            }
+            JSCValue* answer =
+                result ? toJS(held->context, *result) : jsc_value_new_undefined(held->context);
+            webkit_script_message_reply_return_value(held->reply, answer);
+            g_object_unref(answer);
+        });
+    return true;
+}
+
+bool GtkFileDropWebView::decidePolicy(void* rawDecision, int type) {
+    auto* decision = static_cast<WebKitPolicyDecision*>(rawDecision);
+    PolicyStage stage = PolicyStage::navigation;
+    WebKitURIRequest* request = nullptr;
+    bool mainResource = false;
+    switch (static_cast<WebKitPolicyDecisionType>(type)) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+        stage = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? PolicyStage::newWindow
+                                                                      : PolicyStage::navigation;
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        request = webkit_navigation_action_get_request(action);
+        break;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        stage = PolicyStage::response;
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        request = webkit_response_policy_decision_get_request(response);
+        mainResource = webkit_response_policy_decision_is_main_frame_main_resource(response);
+        break;
+    }
+    default:
+        return false;
+    }
+    std::optional<std::string> url;
+    if (const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr) url = uri;
+    const auto asked = navigationRequestAt(stage, url, mainResource);
+    if (!asked || delegate_.decideNavigation(*this, *asked))
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    return true;
+}
+
+void GtkFileDropWebView::loadChanged(int event) {
+    if (event == WEBKIT_LOAD_STARTED) loadFailed_ = false;
+    // A failed or cancelled load also ends with "finished": only a real finish counts.
+    if (event == WEBKIT_LOAD_FINISHED && !loadFailed_) delegate_.pageFinishedLoading(*this);
+}
+
+bool GtkFileDropWebView::loadFailed(void* rawError) {
+    loadFailed_ = true;
+    auto* error = static_cast<GError*>(rawError);
+    // Loads the navigation policy refused are not failures: the page stays as it was.
+    const bool cancelled =
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    return cancelled;
+}
+
+static bool offersURIList(GdkDragContext* context) {
+    for (GList* item = gdk_drag_context_list_targets(context); item; item = item->next) {
+        char* name = gdk_atom_name(GDK_POINTER_TO_ATOM(item->data));
+        const bool match = g_strcmp0(name, uri_list_target) == 0;
+        g_free(name);
+        if (match) return true;
+    }
+    return false;
+}
+
+bool GtkFileDropWebView::dragMotion(void* raw, unsigned time) {
+    auto* context = static_cast<GdkDragContext*>(raw);
+    if (context != dragContext_) {
+        dragContext_ = context;
+        dragPaths_.clear();
+        dropWaiting_ = false;
+        probe_ = offersURIList(context) ? Probe::pending : Probe::other;
+        if (probe_ == Probe::pending)
+            gtk_drag_get_data(view_, context, gdk_atom_intern_static_string(uri_list_target), time);
+    }
+    switch (probe_) {
+    case Probe::pending:
+        gdk_drag_status(context, static_cast<GdkDragAction>(0), time);
+        return true;
+    case Probe::files:
+        gdk_drag_status(context, GDK_ACTION_COPY, time);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool GtkFileDropWebView::dragDrop(void* raw, unsigned time) {
+    auto* context = static_cast<GdkDragContext*>(raw);
+    if (context != dragContext_ || probe_ == Probe::other || probe_ == Probe::none) return false;
+    if (probe_ == Probe::pending) {
+        dropWaiting_ = true;
+        return true;
+    }
+    if (openDroppedFiles_) openDroppedFiles_(dragPaths_);
+    gtk_drag_finish(context, TRUE, FALSE, time);
+    dragContext_ = nullptr;
+    return true;
+}
+
+bool GtkFileDropWebView::dragDataReceived(void* raw, void* rawData, unsigned time) {
+    auto* context = static_cast<GdkDragContext*>(raw);
+    if (context != dragContext_ || probe_ != Probe::pending) return false;
+    if (char** uris = gtk_selection_data_get_uris(static_cast<GtkSelectionData*>(rawData))) {
+        for (char** uri = uris; *uri; ++uri) {
+            if (char* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+                dragPaths_.emplace_back(path);
+                g_free(path);
+            }
+        }
+        g_strfreev(uris);
+    }
+    probe_ = dragPaths_.empty() ? Probe::other : Probe::files;
+    if (dropWaiting_) {
+        // Dropped before its data arrived: files are taken, anything else is given up.
+        if (probe_ == Probe::files && openDroppedFiles_) openDroppedFiles_(dragPaths_);
+        gtk_drag_finish(context, probe_ == Probe::files, FALSE, time);
+        dragContext_ = nullptr;
+    }
+    return true;
+}
+
+} // namespace gwpp::gtk

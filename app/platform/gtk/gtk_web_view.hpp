@@ -1,0 +1,52 @@
+#pragma once
+// The editor's web view on WebKitGTK: the bridge relay, the navigation policy at both of its
+// stages, and file drops taken by the native side.
+
+#include "platform/web_view.hpp"
+
+#include <vector>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+
+namespace gwpp::gtk {
+
+class GtkFileDropWebView final : public platform::WebView {
+public:
+    explicit GtkFileDropWebView(platform::WebViewDelegate& delegate);
+    ~GtkFileDropWebView() override;
+
+    void loadFile(const std::string& path, const std::string& readAccessFolder) override;
+    void evaluateScript(const std::string& script) override;
+    void callAsyncScript(const std::string& body) override;
+    void setOpenDroppedFiles(std::function<void(std::vector<std::string>)> open) override {
+        openDroppedFiles_ = std::move(open);
+    }
+
+    GtkWidget* widget() const { return view_; }
+
+    // Signal handlers.
+    bool scriptMessage(void* value, void* reply);
+    bool decidePolicy(void* decision, int type);
+    void loadChanged(int event);
+    bool loadFailed(void* error);
+    bool dragMotion(void* context, unsigned time);
+    bool dragDrop(void* context, unsigned time);
+    bool dragDataReceived(void* context, void* data, unsigned time);
+
+private:
+    enum class Probe { none, pending, files, other };
+
+    platform::WebViewDelegate& delegate_;
+    WebKitUserContentManager* content_ = nullptr;
+    GtkWidget* view_ = nullptr;
+    std::function<void(std::vector<std::string>)> openDroppedFiles_;
+    bool loadFailed_ = false;
+    // The drag being looked at: whether it carries files is known once its data arrives.
+    void* dragContext_ = nullptr;
+    Probe probe_ = Probe::none;
+    bool dropWaiting_ = false;
+    std::vector<std::string> dragPaths_;
+};
+
+} // namespace gwpp::gtk

@@ -1,0 +1,228 @@
+#include "platform/gtk/gtk_window.hpp"
+
+#include "platform/gtk/gtk_application.hpp"
+#include "platform/gtk/gtk_web_view.hpp"
+#include "shell/drag_strip.hpp"
+
+#include <gtk/gtk.h>
+
+namespace gwpp::gtk {
+
+static constexpr const char* window_css =
+    "window.gwpp-editor, window.gwpp-editor decoration { background-color: rgb(37,28,25); }"
+    ".gwpp-window-buttons button { min-width: 22px; min-height: 22px; padding: 2px; margin: 0;"
+    " border: none; box-shadow: none; background: transparent; color: #c9b8a8; }"
+    ".gwpp-window-buttons button:hover { background: rgba(255,255,255,0.12); }";
+
+static void installStyle() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, window_css, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                              GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
+static GtkWidget* windowButton(const char* icon, GCallback clicked, GtkWidget* window) {
+    GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
+    gtk_widget_set_can_focus(button, FALSE);
+    g_signal_connect_swapped(button, "clicked", clicked, window);
+    return button;
+}
+
+static GtkWidget* windowButtons(GtkWidget* window) {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
+    gtk_style_context_add_class(gtk_widget_get_style_context(box), "gwpp-window-buttons");
+    gtk_widget_set_halign(box, GTK_ALIGN_END);
+    gtk_widget_set_valign(box, GTK_ALIGN_START);
+    gtk_widget_set_margin_top(box, 10);
+    gtk_widget_set_margin_end(box, 10);
+    gtk_box_pack_start(
+        GTK_BOX(box),
+        windowButton("window-minimize-symbolic", G_CALLBACK(gtk_window_iconify), window), FALSE,
+        FALSE, 0);
+    auto toggleMaximized = +[](GtkWindow* target) {
+        if (gtk_window_is_maximized(target))
+            gtk_window_unmaximize(target);
+        else
+            gtk_window_maximize(target);
+    };
+    gtk_box_pack_start(
+        GTK_BOX(box), windowButton("window-maximize-symbolic", G_CALLBACK(toggleMaximized), window),
+        FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box),
+                       windowButton("window-close-symbolic", G_CALLBACK(gtk_window_close), window),
+                       FALSE, FALSE, 0);
+    return box;
+}
+
+GtkEditorWindow::GtkEditorWindow(GtkPlatformApplication& application,
+                                 const platform::WindowSpec& spec, GtkFileDropWebView& content,
+                                 platform::WindowDelegate& delegate)
+    : application_(application), delegate_(delegate) {
+    installStyle();
+    window_ = gtk_application_window_new(application.native());
+    g_object_ref_sink(window_);
+    gtk_style_context_add_class(gtk_widget_get_style_context(window_), "gwpp-editor");
+    // An empty title bar widget: the page draws its own title strip.
+    GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_size_request(titlebar, -1, 0);
+    gtk_window_set_titlebar(GTK_WINDOW(window_), titlebar);
+    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(spec.width),
+                                static_cast<int>(spec.height));
+    GdkGeometry limits{};
+    limits.min_width = static_cast<int>(spec.minWidth);
+    limits.min_height = static_cast<int>(spec.minHeight);
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
+
+    content_ = content.widget();
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), content_);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), windowButtons(window_));
+    gtk_container_add(GTK_CONTAINER(window_), overlay);
+    gtk_widget_show_all(overlay);
+
+    g_signal_connect(content_, "button-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+                         return static_cast<GtkEditorWindow*>(self)->pressed(event);
+                     }),
+                     this);
+    g_signal_connect(
+        window_, "window-state-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
+            static_cast<GtkEditorWindow*>(self)->stateChanged(event);
+            return FALSE;
+        }),
+        this);
+    g_signal_connect(window_, "configure-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                         static_cast<GtkEditorWindow*>(self)->configured();
+                         return FALSE;
+                     }),
+                     this);
+    g_signal_connect(
+        window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+            return static_cast<GtkEditorWindow*>(self)->deleteRequested() ? FALSE : TRUE;
+        }),
+        this);
+}
+
+GtkEditorWindow::~GtkEditorWindow() {
+    application_.forget(this);
+    if (fadeTick_) gtk_widget_remove_tick_callback(window_, fadeTick_);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    if (content_) g_signal_handlers_disconnect_by_data(content_, this);
+    gtk_widget_destroy(window_);
+    g_object_unref(window_);
+}
+
+bool GtkEditorWindow::pressed(void* raw) {
+    auto* event = static_cast<GdkEventButton*>(raw);
+    if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return false;
+    GtkAllocation bounds;
+    gtk_widget_get_allocation(content_, &bounds);
+    if (!dragStripHit(drag_, event->x, event->y, bounds.width, bounds.height)) return false;
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), static_cast<int>(event->button),
+                               static_cast<int>(event->x_root), static_cast<int>(event->y_root),
+                               event->time);
+    return true;
+}
+
+void GtkEditorWindow::stateChanged(void* raw) {
+    auto* event = static_cast<GdkEventWindowState*>(raw);
+    miniaturized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+void GtkEditorWindow::configured() {
+    const auto now = frame();
+    if (now == lastFrame_) return;
+    lastFrame_ = now;
+    if (gtk_widget_get_visible(window_)) delegate_.windowFrameChanged(*this);
+}
+
+bool GtkEditorWindow::deleteRequested() {
+    return delegate_.windowShouldClose(*this);
+}
+
+void GtkEditorWindow::setTitle(const std::string& title) {
+    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+}
+
+std::string GtkEditorWindow::title() const {
+    const char* title = gtk_window_get_title(GTK_WINDOW(window_));
+    return title ? title : "";
+}
+
+bool GtkEditorWindow::isVisible() const {
+    return gtk_widget_get_visible(window_);
+}
+bool GtkEditorWindow::isKey() const {
+    return gtk_window_is_active(GTK_WINDOW(window_));
+}
+void GtkEditorWindow::deminiaturize() {
+    gtk_window_deiconify(GTK_WINDOW(window_));
+}
+
+void GtkEditorWindow::makeKeyAndOrderFront() {
+    gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME);
+}
+
+void GtkEditorWindow::orderFront() {
+    gtk_widget_show(window_);
+    if (GdkWindow* native = gtk_widget_get_window(window_)) gdk_window_raise(native);
+}
+
+void GtkEditorWindow::orderOut() {
+    gtk_widget_hide(window_);
+}
+
+double GtkEditorWindow::alpha() const {
+    return gtk_widget_get_opacity(window_);
+}
+void GtkEditorWindow::setAlpha(double alpha) {
+    gtk_widget_set_opacity(window_, alpha);
+}
+
+// Without a compositor the window is simply opaque; the fade then changes nothing visible.
+void GtkEditorWindow::fadeIn(double seconds) {
+    if (fadeTick_) gtk_widget_remove_tick_callback(window_, fadeTick_);
+    fadeStart_ = 0;
+    fadeSeconds_ = seconds;
+    fadeTick_ = gtk_widget_add_tick_callback(
+        window_,
+        +[](GtkWidget* widget, GdkFrameClock* clock, gpointer data) -> gboolean {
+            auto* self = static_cast<GtkEditorWindow*>(data);
+            const long long now = gdk_frame_clock_get_frame_time(clock);
+            if (!self->fadeStart_) self->fadeStart_ = now;
+            const double t = std::min(1.0, (now - self->fadeStart_) / (self->fadeSeconds_ * 1e6));
+            const double eased = 1 - (1 - t) * (1 - t) * (1 - t);
+            gtk_widget_set_opacity(widget, std::max(gtk_widget_get_opacity(widget), eased));
+            if (t < 1) return G_SOURCE_CONTINUE;
+            self->fadeTick_ = 0;
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+platform::Frame GtkEditorWindow::frame() const {
+    int x = 0, y = 0, width = 0, height = 0;
+    gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+    return {double(x), double(y), double(width), double(height)};
+}
+
+void GtkEditorWindow::setFrame(const platform::Frame& frame) {
+    gtk_window_move(GTK_WINDOW(window_), static_cast<int>(frame.x), static_cast<int>(frame.y));
+    gtk_window_resize(GTK_WINDOW(window_), static_cast<int>(frame.width),
+                      static_cast<int>(frame.height));
+    if (!gtk_widget_get_visible(window_)) lastFrame_ = frame;
+}
+
+void GtkEditorWindow::center() {
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+}
+
+} // namespace gwpp::gtk

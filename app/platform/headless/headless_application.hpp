@@ -1,0 +1,38 @@
+#pragma once
+// The application double: makes headless windows and web views on a virtual main queue.
+
+#include "platform/application.hpp"
+#include "platform/headless/headless_web_view.hpp"
+#include "platform/headless/headless_window.hpp"
+#include "platform/headless/virtual_main_queue.hpp"
+
+#include <vector>
+
+namespace gwpp::headless {
+
+class HeadlessApplication final : public platform::Application {
+public:
+    explicit HeadlessApplication(std::string resources = "/bundle/Resources")
+        : resources_(std::move(resources)) {}
+
+    platform::MainQueue& mainQueue() override { return queue; }
+    std::string resourcesFolder() const override { return resources_; }
+    std::unique_ptr<platform::WebView> makeWebView(platform::WebViewDelegate& delegate) override;
+    std::unique_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec,
+                                                 platform::WebView& content,
+                                                 platform::WindowDelegate& delegate) override;
+    platform::Window* keyWindow() override;
+    void activate() override { ++activations; }
+    void terminate() override { ++terminations; }
+
+    VirtualMainQueue queue;
+    std::vector<HeadlessWindow*> windows;   // owned by the App's editors
+    std::vector<HeadlessWebView*> webViews; // likewise
+    int activations = 0;
+    int terminations = 0;
+
+private:
+    std::string resources_;
+};
+
+} // namespace gwpp::headless

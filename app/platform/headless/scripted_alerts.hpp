@@ -1,0 +1,27 @@
+#pragma once
+// Alerts answered from a script; `whileOpen` stands for the nested loop of a modal alert.
+
+#include "platform/alerts.hpp"
+
+#include <deque>
+#include <functional>
+
+namespace gwpp::headless {
+
+class ScriptedAlerts final : public platform::Alerts {
+public:
+    int runModal(const platform::AlertSpec& alert) override {
+        shown.push_back(alert);
+        if (whileOpen) whileOpen();
+        if (answers.empty()) return 0;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<int> answers;
+    std::function<void()> whileOpen;
+    std::vector<platform::AlertSpec> shown;
+};
+
+} // namespace gwpp::headless

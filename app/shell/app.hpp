@@ -1,0 +1,112 @@
+#pragma once
+// The one application-wide object: delegate of the application, of every editor window and
+// web view, and receiver of every page message.
+
+#include "bridge/dispatcher.hpp"
+#include "platform/application.hpp"
+#include "platform/serial_queue.hpp"
+#include "platform/user_defaults.hpp"
+#include "shell/editor_context.hpp"
+#include "tools/folder_tools.hpp"
+#include "tools/pdf_export.hpp"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace gwpp {
+
+inline constexpr double health_timer_interval_seconds = 5.0;
+inline constexpr double reveal_fallback_seconds = 1.2;
+inline constexpr double page_loaded_delay_seconds = 0.04;
+inline constexpr double fade_in_seconds = 0.14;
+inline constexpr double cascade_offset = 24;
+inline constexpr const char* first_window_autosave_name = "EditorWindow";
+inline constexpr const char* window_autosave_prefix = "EditorWindow-";
+inline constexpr const char* editor_page_name = "index.html";
+inline constexpr const char* session_file_name = "session.json";
+
+class App final : public platform::ApplicationDelegate,
+                  public platform::WindowDelegate,
+                  public platform::WebViewDelegate,
+                  public std::enable_shared_from_this<App> {
+public:
+    // `store` is the session file; its folder holds the other files of the session.
+    App(platform::Application& application, platform::UserDefaults& defaults, std::string store,
+        std::span<const Route> routes = bridgeRoutes());
+    ~App() override;
+
+    // Application delegate.
+    void finishLaunching() override;
+    void openFiles(const std::vector<std::string>& paths) override;
+    void reopen(bool hasVisibleWindows) override;
+    // Window delegate.
+    void windowFrameChanged(platform::Window& window) override;
+    bool windowShouldClose(platform::Window& window) override;
+    // Web view delegate.
+    void scriptMessage(platform::WebView& web, platform::ScriptMessage message,
+                       platform::ScriptReply reply) override;
+    bool decideNavigation(platform::WebView& web,
+                          const platform::NavigationRequest& request) override;
+    void pageFinishedLoading(platform::WebView& web) override;
+
+    // Editor windows.
+    std::shared_ptr<EditorContext> makeEditorWindow(std::string id, nlohmann::json session);
+    std::shared_ptr<platform::WebView> makeWebView();
+    std::string editorPagePath() const;
+    std::string editorPageURL() const;
+    EditorContext* editorForWebView(const platform::WebView& web) const;
+    EditorContext* editorForWindow(const platform::Window& window) const;
+    EditorContext* keyEditor() const;
+    void focusEditor(EditorContext& editor);
+    void revealWindow(EditorContext& editor, bool showWelcome);
+    void showStartupWelcome(EditorContext& editor);
+    void updateWindowTitle(EditorContext& editor);
+    void pageDidLoad(EditorContext& editor, const platform::WebView& web);
+
+    // Files handed to windows from outside their pages.
+    void deliverPendingFiles(std::vector<std::string> paths, EditorContext* editor);
+    void deliverDroppedFiles(std::vector<std::string> paths, EditorContext& editor);
+
+    // The bridge.
+    void dispatchBridgeAction(platform::WebView& sender, platform::ScriptMessage message,
+                              PageReply reply);
+    void broadcastPageEvent(const std::string& script, const EditorContext* sender);
+
+    void healthTimerTick() { ++healthTicks; }
+    void scheduleSkyferryStartupInstall() {}
+    void restoreSessionAtLaunch();
+
+    platform::Application& application;
+    platform::MainQueue& main;
+
+    std::vector<std::shared_ptr<EditorContext>> editors;
+    std::vector<std::string> pendingFiles; // paths opened while no editor window exists
+    std::weak_ptr<EditorContext> startupWelcomeEditor;
+    std::shared_ptr<EditorContext> preferredEditor;
+    platform::UserDefaults& defaults;
+    bool skyFerryStartupPending = false;
+    std::string store;
+    platform::SerialQueue recoveryIO{"recovery"};
+    platform::SerialQueue fileReads{"file-reads"};
+    platform::SerialQueue macroIO{"saved-macros"};
+    platform::SerialQueue checksumIO{"checksums"};
+    platform::SerialQueue handwritingIO{"handwriting"};
+    bool recognizingHandwriting = false;
+    PDFExportService pdfExport;
+    FolderTools folderTools;
+    std::optional<platform::TimerId> healthTimer;
+    bool quitting = false;
+    int healthTicks = 0;
+
+private:
+    std::shared_ptr<EditorContext> shared(EditorContext& editor) const;
+    void restoreFrame(platform::Window& window, const std::string& autosaveName);
+
+    BridgeDispatcher dispatcher_;
+    bool launched_ = false;
+};
+
+} // namespace gwpp

@@ -1,0 +1,32 @@
+#include "shell/editor_context.hpp"
+
+namespace gwpp {
+
+static constexpr const char* session_launcher_name = "ttyspawn";
+
+// Holds the web view and its window weakly: a hidden window's page is not told.
+static std::function<void()> diskFilesChanged(std::weak_ptr<platform::WebView> web,
+                                              std::weak_ptr<platform::Window> window) {
+    return [web = std::move(web), window = std::move(window)] {
+        const auto page = web.lock();
+        const auto host = window.lock();
+        if (!page || !host) return;
+        if (host->isVisible() || host->isMiniaturized())
+            page->callAsyncScript(disk_files_changed_script);
+    };
+}
+
+EditorContext::EditorContext(std::string id, std::shared_ptr<platform::Window> window,
+                             std::shared_ptr<platform::WebView> web, nlohmann::json session,
+                             const std::string& resourcesFolder)
+    : id(std::move(id)), window(std::move(window)), web(std::move(web)),
+      codingProcesses(resourcesFolder + "/" + session_launcher_name),
+      fileWatch(std::make_unique<FileWatch>(diskFilesChanged(this->web, this->window))),
+      session(std::move(session)) {}
+
+void EditorContext::setFileWatching(bool enabled) {
+    FileWatch* watch = fileWatch.get();
+    watch->queue().async([watch, enabled] { watch->refresh(enabled); });
+}
+
+} // namespace gwpp

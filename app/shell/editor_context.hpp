@@ -1,0 +1,55 @@
+#pragma once
+// The record of one editor window: the window, its web view and its own services.
+
+#include "platform/web_view.hpp"
+#include "platform/window.hpp"
+#include "project/coding_processes.hpp"
+#include "project/file_watch.hpp"
+#include "project/git_changes.hpp"
+#include "project/workspace_services.hpp"
+
+#include <chrono>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gwpp {
+
+inline constexpr const char* disk_files_changed_script =
+    "window.dispatchEvent(new Event('disk-files-changed'))";
+
+class EditorContext {
+public:
+    EditorContext(std::string id, std::shared_ptr<platform::Window> window,
+                  std::shared_ptr<platform::WebView> web, nlohmann::json session,
+                  const std::string& resourcesFolder);
+
+    // Switches the file watcher on or off on its own queue; does not wait.
+    void setFileWatching(bool enabled);
+
+    std::string id;
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::WebView> web;
+    WorkspaceServices workspace;
+    GitChanges::Bridge gitChanges;
+    CodingProcesses codingProcesses;
+    std::unique_ptr<FileWatch> fileWatch;
+    nlohmann::json session;
+    std::vector<std::string> pendingFiles; // paths of the files waiting for the page
+    std::vector<nlohmann::json> pendingTabs;
+    bool welcomeReady = false;
+    bool pageReady = false;
+    bool pendingReveal = false;
+    bool pendingKeyFocus = false;
+    bool canSave = false;
+    bool recovering = false;
+    int recoveryAttempts = 0;
+    std::chrono::system_clock::time_point lastRecoveryAt{};
+    std::optional<std::string> healthProbeID;
+    std::optional<std::uint64_t> healthProbeTimeout;
+    int healthFailures = 0;
+};
+
+} // namespace gwpp

@@ -1,0 +1,103 @@
+#include "platform/headless/virtual_main_queue.hpp"
+#include "platform/json_file_defaults.hpp"
+#include "platform/serial_queue.hpp"
+#include "platform/xdg_folders.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace gwpp {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    fs::path path = fs::temp_directory_path() /
+                    ("gwpp-app-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
+    TempFolder() { fs::create_directories(path); }
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+TEST(SerialQueue, RunsInOrderOnItsOwnThread) {
+    platform::SerialQueue queue("checksums");
+    EXPECT_EQ(queue.label(), "local.inkhollow.checksums");
+    std::vector<int> order;
+    for (int i = 0; i < 100; ++i)
+        queue.async([&order, i] { order.push_back(i); });
+    bool onQueue = false;
+    queue.sync([&] { onQueue = queue.isCurrent(); });
+    EXPECT_TRUE(onQueue);
+    EXPECT_EQ(order.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST(VirtualMainQueue, RunsTimersAtTheirMomentsInOrder) {
+    headless::VirtualMainQueue queue;
+    std::vector<std::string> log;
+    queue.after(1.2, [&] { log.push_back("fallback"); });
+    queue.after(0.04, [&] { log.push_back("loaded"); });
+    const auto repeating = queue.every(0.5, [&] { log.push_back("tick"); });
+    const auto cancelled = queue.after(0.1, [&] { log.push_back("never"); });
+    queue.cancel(cancelled);
+    queue.post([&] { log.push_back("now"); });
+    queue.advance(1.1);
+    queue.cancel(repeating);
+    queue.advance(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"now", "loaded", "tick", "tick", "fallback"}));
+}
+
+TEST(JsonFileDefaults, WritesOwnerOnlyShortlyAfterAChange) {
+    TempFolder temp;
+    const auto file = (temp.path / "cfg" / "defaults.json").string();
+    headless::VirtualMainQueue queue;
+    {
+        platform::JsonFileDefaults defaults(file, queue);
+        defaults.set("recentFiles", {"/a"});
+        EXPECT_FALSE(fs::exists(file));
+        queue.advance(0.5);
+        ASSERT_TRUE(fs::exists(file));
+        struct stat info {};
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        ASSERT_EQ(stat((temp.path / "cfg").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        defaults.set("appIconPreference", "notebook");
+    } // pending changes are written when the store goes away
+    platform::JsonFileDefaults again(file, queue);
+    EXPECT_EQ(again.get("recentFiles"), nlohmann::json({"/a"}));
+    EXPECT_EQ(again.get("appIconPreference"), nlohmann::json("notebook"));
+    EXPECT_FALSE(again.get("missing"));
+    for (const auto& entry : fs::directory_iterator(temp.path / "cfg"))
+        EXPECT_EQ(entry.path().filename(), "defaults.json"); // no temp file left behind
+}
+
+TEST(JsonFileDefaults, LeavesAFileThatIsNotJSONAloneUntilAChange) {
+    TempFolder temp;
+    const auto file = (temp.path / "defaults.json").string();
+    std::ofstream(file) << "{ not json";
+    headless::VirtualMainQueue queue;
+    {
+        platform::JsonFileDefaults defaults(file, queue);
+        EXPECT_FALSE(defaults.get("x"));
+    }
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "{ not json");
+}
+
+TEST(XdgFolders, FollowTheEnvironment) {
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(platform::configFolder(), "/cfg/Inkhollow++");
+    EXPECT_EQ(platform::supportFolder(), home + "/.local/share/Inkhollow++");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(platform::configFolder(), home + "/.config/Inkhollow++");
+}
+
+} // namespace
+} // namespace gwpp
