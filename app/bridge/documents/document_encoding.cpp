@@ -1,5 +1,6 @@
 #include "document_encoding.hpp"
 
+#include "large_buffer.hpp"
 #include "text_codecs.hpp"
 
 #include <array>
@@ -48,6 +49,12 @@ bool startsWith(std::string_view bytes, std::string_view prefix) {
 
 std::string invalidMessage(DocumentEncoding encoding) {
     return "This file is not valid " + std::string(displayName(encoding)) + " text.";
+}
+
+std::string copyOf(std::string_view bytes) {
+    std::string copy = largeBuffer(bytes.size());
+    if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
+    return copy;
 }
 
 } // namespace
@@ -120,7 +127,7 @@ Result<DecodedText> decode(std::string_view bytes, std::optional<DocumentEncodin
     switch (characters) {
     case Characters::utf8:
         if (!codecs::isValidUtf8(body)) return invalid();
-        return DecodedText{std::string(body), used};
+        return DecodedText{copyOf(body), used};
     case Characters::utf16LE:
     case Characters::utf16BE: {
         auto decoded =
@@ -143,7 +150,7 @@ Result<std::string> encodeText(std::string_view text, DocumentEncoding encoding)
     std::optional<std::string> bytes;
     switch (r.characters) {
     case Characters::utf8:
-        if (codecs::isValidUtf8(text)) bytes = std::string(text);
+        if (codecs::isValidUtf8(text)) bytes = copyOf(text);
         break;
     case Characters::utf16LE:
         bytes = codecs::encodeUtf16(text, codecs::ByteOrder::little);

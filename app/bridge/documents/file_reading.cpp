@@ -1,6 +1,7 @@
 #include "file_reading.hpp"
 
 #include "file_errors.hpp"
+#include "large_buffer.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -55,7 +56,7 @@ Result<FileContents> readRegularFile(const std::string& path) {
 
     FileContents contents{{}, status};
     try {
-        contents.bytes.resize(std::size_t(status.st_size));
+        contents.bytes = largeBuffer(std::size_t(status.st_size));
         std::size_t filled = 0;
         char spill[65536];
         for (;;) {

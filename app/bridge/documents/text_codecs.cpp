@@ -1,8 +1,13 @@
 #include "text_codecs.hpp"
 
+#include "large_buffer.hpp"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gwpp::documents::codecs {
 
@@ -41,12 +46,80 @@ constexpr std::array<Utf8Sequence, 256> codePageTable(CodePage page) {
 constexpr auto windows1252_table = codePageTable(CodePage::windows1252);
 constexpr auto latin1_table = codePageTable(CodePage::latin1);
 
-constexpr std::uint64_t high_bits = 0x8080808080808080ull;
+// Bytes below 0x80 at the start of [p, end): text is mostly ASCII, so runs move in bulk.
+inline std::size_t asciiPrefix(const Byte* p, const Byte* end) {
+    const Byte* start = p;
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        if (mask != 0) return std::size_t(p - start) + std::size_t(__builtin_ctz(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p < 0x80)
+        ++p;
+    return std::size_t(p - start);
+}
 
-inline std::uint64_t load64(const Byte* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+inline std::uint32_t unitAt(const Byte* p, ByteOrder order) {
+    return order == ByteOrder::little ? std::uint32_t(p[0] | (p[1] << 8))
+                                      : std::uint32_t((p[0] << 8) | p[1]);
+}
+
+// Code units below U+0080 at the start of [p, end) (an even number of bytes).
+inline std::size_t asciiUnitPrefix(const Byte* p, const Byte* end, ByteOrder order) {
+    std::size_t units = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(short(order == ByteOrder::little ? 0xFF80 : 0x80FF));
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero));
+        if (ascii != 0xFFFF) return units + std::size_t(__builtin_ctz(~ascii)) / 2;
+        units += 8;
+        p += 16;
+    }
+#endif
+    for (; p < end && unitAt(p, order) < 0x80; p += 2)
+        ++units;
+    return units;
+}
+
+inline char* narrowUnits(char* out, const Byte* p, std::size_t units, ByteOrder order) {
+#if defined(__SSE2__)
+    for (; units >= 16; units -= 16, p += 32, out += 16) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        if (order == ByteOrder::big) {
+            a = _mm_srli_epi16(a, 8);
+            b = _mm_srli_epi16(b, 8);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+    }
+#endif
+    const int low = order == ByteOrder::little ? 0 : 1;
+    for (; units > 0; --units, p += 2)
+        *out++ = char(p[low]);
+    return out;
+}
+
+inline char* widenBytes(char* out, const Byte* p, std::size_t count, ByteOrder order) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; count >= 16; count -= 16, p += 16, out += 32) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const bool little = order == ByteOrder::little;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         little ? _mm_unpacklo_epi8(v, zero) : _mm_unpacklo_epi8(zero, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                         little ? _mm_unpackhi_epi8(v, zero) : _mm_unpackhi_epi8(zero, v));
+    }
+#endif
+    for (; count > 0; --count, ++p) {
+        *out++ = order == ByteOrder::little ? char(*p) : 0;
+        *out++ = order == ByteOrder::little ? 0 : char(*p);
+    }
+    return out;
 }
 
 // One well-formed UTF-8 scalar value at p (Unicode's table of well-formed sequences), or -1.
@@ -105,11 +178,6 @@ inline char* writeUtf8(char* out, std::uint32_t c) {
     return out;
 }
 
-inline std::uint32_t unitAt(const Byte* p, ByteOrder order) {
-    return order == ByteOrder::little ? std::uint32_t(p[0] | (p[1] << 8))
-                                      : std::uint32_t((p[0] << 8) | p[1]);
-}
-
 inline char* writeUnit(char* out, std::uint32_t unit, ByteOrder order) {
     const char lo = char(unit & 0xFF);
     const char hi = char(unit >> 8);
@@ -125,17 +193,44 @@ std::optional<Byte> windows1252Byte(std::int32_t c) {
     return std::nullopt;
 }
 
+// Exact output sizes, counted first: touching memory that is never used costs more than the
+// counting pass.
+std::size_t utf8LengthOfUnits(const Byte* p, const Byte* end, ByteOrder order) {
+    std::size_t length = 0;
+    for (; p + 1 < end; p += 2) {
+        const std::uint32_t u = unitAt(p, order);
+        length += 1 + (u >= 0x80) + (u >= 0x800) - (u >= 0xD800 && u <= 0xDFFF);
+    }
+    return length;
+}
+
+std::size_t utf8LengthOfCodePage(const Byte* p, const Byte* end,
+                                 const std::array<Utf8Sequence, 256>& table) {
+    std::size_t length = 0;
+    for (; p < end; ++p)
+        length += table[*p].length;
+    return length;
+}
+
+// Code points in well-formed UTF-8, and how many of them lie above U+FFFF.
+std::size_t scalarCount(const Byte* p, const Byte* end, std::size_t& astral) {
+    std::size_t count = 0, four = 0;
+    for (; p < end; ++p) {
+        count += (*p & 0xC0) != 0x80;
+        four += *p >= 0xF0;
+    }
+    astral = four;
+    return count;
+}
+
 } // namespace
 
 bool isValidUtf8(std::string_view bytes) {
     const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
     const Byte* end = p + bytes.size();
     while (p < end) {
-        if (end - p >= 8 && (load64(p) & high_bits) == 0) {
-            p += 8;
-            continue;
-        }
-        if (readScalar(p, end) < 0) return false;
+        p += asciiPrefix(p, end);
+        if (p < end && readScalar(p, end) < 0) return false;
     }
     return true;
 }
@@ -144,22 +239,13 @@ Decoded decodeUtf16(std::string_view bytes, ByteOrder order) {
     if (bytes.size() % 2 != 0) return {{}, DecodeProblem::invalid};
     const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
     const Byte* end = p + bytes.size();
-    std::string text(bytes.size() / 2 * 3, '\0');
+    std::string text = largeBuffer(utf8LengthOfUnits(p, end, order));
     char* out = text.data();
-    // Four code units below U+0080 at once: the high byte of each unit is zero.
-    const std::uint64_t ascii_mask =
-        order == ByteOrder::little ? 0xFF80FF80FF80FF80ull : 0x80FF80FF80FF80FFull;
-    const int shift = order == ByteOrder::little ? 0 : 8;
     while (p < end) {
-        if (end - p >= 8) {
-            const std::uint64_t v = load64(p);
-            if ((v & ascii_mask) == 0) {
-                for (int i = 0; i < 4; ++i)
-                    *out++ = char((v >> (16 * i + shift)) & 0xFF);
-                p += 8;
-                continue;
-            }
-        }
+        const std::size_t run = asciiUnitPrefix(p, end, order);
+        out = narrowUnits(out, p, run, order);
+        p += run * 2;
+        if (p == end) break;
         std::uint32_t unit = unitAt(p, order);
         p += 2;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
@@ -182,15 +268,14 @@ std::string decodeCodePage(std::string_view bytes, CodePage page) {
     const auto& table = page == CodePage::windows1252 ? windows1252_table : latin1_table;
     const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
     const Byte* end = p + bytes.size();
-    std::string text(bytes.size() * (page == CodePage::windows1252 ? 3 : 2), '\0');
+    std::string text = largeBuffer(utf8LengthOfCodePage(p, end, table));
     char* out = text.data();
     while (p < end) {
-        if (end - p >= 8 && (load64(p) & high_bits) == 0) {
-            std::memcpy(out, p, 8);
-            out += 8;
-            p += 8;
-            continue;
-        }
+        const std::size_t run = asciiPrefix(p, end);
+        std::memcpy(out, p, run);
+        out += run;
+        p += run;
+        if (p == end) break;
         const Utf8Sequence& s = table[*p++];
         std::memcpy(out, s.bytes.data(), 3);
         out += s.length;
@@ -202,15 +287,14 @@ std::string decodeCodePage(std::string_view bytes, CodePage page) {
 std::optional<std::string> encodeUtf16(std::string_view text, ByteOrder order) {
     const Byte* p = reinterpret_cast<const Byte*>(text.data());
     const Byte* end = p + text.size();
-    std::string bytes(text.size() * 2, '\0');
+    std::size_t astral = 0;
+    std::string bytes = largeBuffer(2 * scalarCount(p, end, astral) + 2 * astral);
     char* out = bytes.data();
     while (p < end) {
-        if (end - p >= 8 && (load64(p) & high_bits) == 0) {
-            for (int i = 0; i < 8; ++i)
-                out = writeUnit(out, p[i], order);
-            p += 8;
-            continue;
-        }
+        const std::size_t run = asciiPrefix(p, end);
+        out = widenBytes(out, p, run, order);
+        p += run;
+        if (p == end) break;
         const std::int32_t c = readScalar(p, end);
         if (c < 0) return std::nullopt;
         if (c < 0x10000) {
@@ -228,15 +312,15 @@ std::optional<std::string> encodeUtf16(std::string_view text, ByteOrder order) {
 std::optional<std::string> encodeCodePage(std::string_view text, CodePage page) {
     const Byte* p = reinterpret_cast<const Byte*>(text.data());
     const Byte* end = p + text.size();
-    std::string bytes(text.size(), '\0');
+    std::size_t astral = 0;
+    std::string bytes = largeBuffer(scalarCount(p, end, astral));
     char* out = bytes.data();
     while (p < end) {
-        if (end - p >= 8 && (load64(p) & high_bits) == 0) {
-            std::memcpy(out, p, 8);
-            out += 8;
-            p += 8;
-            continue;
-        }
+        const std::size_t run = asciiPrefix(p, end);
+        std::memcpy(out, p, run);
+        out += run;
+        p += run;
+        if (p == end) break;
         const std::int32_t c = readScalar(p, end);
         if (c < 0) return std::nullopt;
         if (page == CodePage::latin1) {

@@ -11,15 +11,23 @@ namespace gwpp::gtk {
 static constexpr GdkRGBA under_page_colour{0.145, 0.11, 0.098, 1};
 static constexpr const char* uri_list_target = "text/uri-list";
 
-// Keeps the reply object until the one answer is given.
+// Keeps the reply object until the one answer is given. Reply values are made in a context
+// of our own: the message's context may be gone by the time a queued handler answers.
+// Owns one reference to the reply; not copyable, so the reference is released exactly once.
 struct HeldReply {
+    HeldReply(WebKitScriptMessageReply* held, JSCContext* in) : reply(held), context(in) {}
+    HeldReply(const HeldReply&) = delete;
+    HeldReply& operator=(const HeldReply&) = delete;
+    ~HeldReply() { webkit_script_message_reply_unref(reply); }
+
     WebKitScriptMessageReply* reply;
     JSCContext* context;
-    ~HeldReply() {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-    }
 };
+
+static JSCContext* replyContext() {
+    static JSCContext* context = jsc_context_new();
+    return context;
+}
 
 static void addScript(WebKitUserContentManager* content, const char* source, const char* world) {
     WebKitUserScript* script =
@@ -131,8 +139,8 @@ static JSCValue* toJS(JSCContext* context, const nlohmann::json& value) {
 bool GtkFileDropWebView::scriptMessage(void* rawValue, void* rawReply) {
     auto* value = static_cast<JSCValue*>(rawValue);
     auto held = std::make_shared<HeldReply>(
-        HeldReply{webkit_script_message_reply_ref(static_cast<WebKitScriptMessageReply*>(rawReply)),
-                  static_cast<JSCContext*>(g_object_ref(jsc_value_get_context(value)))});
+        webkit_script_message_reply_ref(static_cast<WebKitScriptMessageReply*>(rawReply)),
+        replyContext());
 
     platform::ScriptMessage message;
     if (char* json = jsc_value_to_json(value, 0)) {

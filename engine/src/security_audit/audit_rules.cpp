@@ -123,16 +123,19 @@ AuditRules audit_rules() {
     compiled.rules.reserve(std::size(rule_table));
     re2::RE2::Options options;
     options.set_log_errors(false);
-    re2::RE2::Options set_options = options;
+    re2::RE2::Options text_options = options;
+    text_options.set_never_nl(true);
+    re2::RE2::Options set_options = text_options;
     set_options.set_max_mem(prefilter_memory);
     compiled.any_rule = std::make_unique<re2::RE2::Set>(set_options, re2::RE2::UNANCHORED);
     for (const RuleRow& row : rule_table) {
+        std::string multi_line = "(?m)" + std::string(row.pattern);
         auto pattern = std::make_unique<const re2::RE2>(row.pattern, options);
-        if (!pattern->ok()) stop_invalid_rule();
-        if (compiled.any_rule->Add("(?m)" + std::string(row.pattern), nullptr) < 0)
-            stop_invalid_rule();
-        compiled.rules.push_back(
-            {row.severity, row.category, row.title, row.fix, row.code_only, std::move(pattern)});
+        auto locator = std::make_unique<const re2::RE2>(multi_line, text_options);
+        if (!pattern->ok() || !locator->ok()) stop_invalid_rule();
+        if (compiled.any_rule->Add(multi_line, nullptr) < 0) stop_invalid_rule();
+        compiled.rules.push_back({row.severity, row.category, row.title, row.fix, row.code_only,
+                                  std::move(pattern), std::move(locator)});
     }
     // Without the prefilter every text is searched rule by rule: slower, same findings.
     if (!compiled.any_rule->Compile()) compiled.any_rule.reset();

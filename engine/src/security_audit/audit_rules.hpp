@@ -17,14 +17,17 @@ struct AuditRule {
     std::string_view category;
     std::string_view title;
     std::string_view fix;
-    bool code_only = true; // not applied to ".md" and ".txt" files
-    std::unique_ptr<const re2::RE2> pattern;
+    bool code_only = true;                   // not applied to ".md" and ".txt" files
+    std::unique_ptr<const re2::RE2> pattern; // matched against one line
+    // The same pattern run over a whole text, multi-line and never matching a line break, so
+    // each match lies within one line: finds the lines worth testing without a call per line.
+    std::unique_ptr<const re2::RE2> locator;
 };
 
 // Compiled once per scanned source and shared read-only by every worker.
 struct AuditRules {
     std::vector<AuditRule> rules; // table order
-    // All patterns at once, line-anchors multi-line: a text none of them matches has no findings.
+    // All locators at once: a text none of them matches has no findings.
     std::unique_ptr<re2::RE2::Set> any_rule;
 };
 

@@ -4,11 +4,8 @@
 #include "security_audit/report_types.hpp"
 #include "security_audit/self_test.hpp"
 
-#include <optional>
-
 namespace gwpp::security_audit {
 
-AuditReport run_audit_with(const AuditRequest& request,
-                           const std::optional<LockedFileEngine>& engine);
+AuditReport run_audit_with(const AuditRequest& request, const LockedFileEngine& engine);
 
 } // namespace gwpp::security_audit

@@ -19,8 +19,7 @@ constexpr std::string_view unnamed_document = "current-file";
 
 } // namespace
 
-AuditReport run_audit_with(const AuditRequest& request,
-                           const std::optional<LockedFileEngine>& engine) {
+AuditReport run_audit_with(const AuditRequest& request, const LockedFileEngine& engine) {
     MonotonicTime started = monotonic_now();
     AuditReport report;
 

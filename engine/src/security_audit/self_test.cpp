@@ -25,7 +25,6 @@ constexpr std::string_view core_pass =
     "4D-IZER proprietary 4-layer encryption verified; wrong password & ciphertext tampering "
     "rejected.";
 constexpr std::string_view lock_failed_prefix = "Encryption failed: ";
-constexpr std::string_view engine_missing = "the locked-file engine is not part of this build.";
 
 constexpr std::string_view recovery_id = "crypto4-recovery";
 constexpr std::string_view recovery_name = "4D-IZER Secret Recovery Envelope";
@@ -73,20 +72,19 @@ std::optional<std::string> tampered(const std::string& locked) {
     return joined;
 }
 
-std::vector<AuditCheck> self_test(const std::optional<LockedFileEngine>& engine) {
-    if (!engine) return {lock_failed(engine_missing)};
+std::vector<AuditCheck> self_test(const LockedFileEngine& engine) {
     SecretString text(probe_text);
     SecretString password(probe_password);
     Result<std::string> locked =
-        engine->lock(text, password, std::string(recovery_question), SecretString(recovery_answer));
+        engine.lock(text, password, std::string(recovery_question), SecretString(recovery_answer));
     if (!locked) return {lock_failed(locked.error())};
 
-    bool round_trip = gives_probe(engine->unlock(*locked, password));
-    bool wrong_rejected = !engine->unlock(*locked, SecretString(wrong_password)).ok();
-    bool recovered = gives_probe(engine->recover(*locked, SecretString(normalised_answer)));
-    bool false_rejected = !engine->recover(*locked, SecretString(false_answer)).ok();
+    bool round_trip = gives_probe(engine.unlock(*locked, password));
+    bool wrong_rejected = !engine.unlock(*locked, SecretString(wrong_password)).ok();
+    bool recovered = gives_probe(engine.recover(*locked, SecretString(normalised_answer)));
+    bool false_rejected = !engine.recover(*locked, SecretString(false_answer)).ok();
     std::optional<std::string> changed = tampered(*locked);
-    bool tamper_rejected = changed && !engine->unlock_succeeds(*changed, password);
+    bool tamper_rejected = changed && !engine.unlock_succeeds(*changed, password);
 
     std::vector<AuditCheck> checks;
     bool core_ok = round_trip && wrong_rejected && tamper_rejected;

@@ -27,11 +27,11 @@ struct LockedFileEngine {
     std::function<bool(const std::string&, const SecretString&)> unlock_succeeds;
 };
 
-// The locked-file engine of this build; none when it is not part of the build.
-std::optional<LockedFileEngine> built_in_locked_file_engine();
+// The locked-file engine of this build.
+LockedFileEngine built_in_locked_file_engine();
 
 // "crypto4-core" and "crypto4-recovery", or the single "crypto4-core" failure of a failed lock.
-std::vector<AuditCheck> self_test(const std::optional<LockedFileEngine>& engine);
+std::vector<AuditCheck> self_test(const LockedFileEngine& engine);
 
 // The locked text with the first character of its third line from the end changed, or none
 // when it has 6 lines or fewer or that line is empty.

@@ -74,6 +74,12 @@ std::vector<int> candidate_rules(std::string_view text, const AuditRules& rules,
     return candidates;
 }
 
+struct LineHit {
+    std::size_t line_start;
+    int rule;
+    auto operator<=>(const LineHit&) const = default;
+};
+
 } // namespace
 
 std::vector<AuditFinding> scan_text(std::string_view file_name, std::string_view text,
@@ -83,28 +89,48 @@ std::vector<AuditFinding> scan_text(std::string_view file_name, std::string_view
     std::vector<int> candidates = candidate_rules(text, rules, is_prose(file_name));
     if (candidates.empty()) return findings;
 
-    std::uint64_t number = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
-        start = next;
-        ++number;
+    // Each rule's locator names the lines where it may hit; the line pattern decides.
+    std::vector<LineHit> hits;
+    for (int index : candidates) {
+        const re2::RE2& locator = *rules.rules[static_cast<std::size_t>(index)].locator;
+        std::size_t from = 0;
+        re2::StringPiece match;
+        while (from < text.size() &&
+               locator.Match(text, from, text.size(), re2::RE2::UNANCHORED, &match, 1)) {
+            std::size_t at = static_cast<std::size_t>(match.data() - text.data());
+            std::size_t previous_break =
+                at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+            std::size_t line_start =
+                previous_break == std::string_view::npos ? 0 : previous_break + 1;
+            hits.push_back({line_start, index});
+            std::size_t line_end = text.find('\n', at + match.size());
+            if (line_end == std::string_view::npos) break;
+            from = line_end + 1;
+        }
+    }
+    std::sort(hits.begin(), hits.end());
+
+    std::uint64_t number = 1;
+    std::size_t counted_to = 0;
+    for (const LineHit& hit : hits) {
+        number += static_cast<std::uint64_t>(
+            std::count(text.begin() + static_cast<std::ptrdiff_t>(counted_to),
+                       text.begin() + static_cast<std::ptrdiff_t>(hit.line_start), '\n'));
+        counted_to = hit.line_start;
+        std::size_t end = text.find('\n', hit.line_start);
+        std::string_view line = text.substr(
+            hit.line_start, (end == std::string_view::npos ? text.size() : end) - hit.line_start);
+        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
 
         std::string_view trimmed = trim_white_space(line);
         if (is_skipped_line(trimmed)) continue;
-        for (int index : candidates) {
-            const AuditRule& rule = rules.rules[static_cast<std::size_t>(index)];
-            if (!re2::RE2::PartialMatch(line, *rule.pattern)) continue;
-            if (is_false_positive(rule.category, line)) continue;
-            findings.push_back({std::string(rule.severity), std::string(rule.category),
-                                std::string(rule.title), std::string(file_name), number,
-                                std::string(first_scalars(trimmed, snippet_scalars)),
-                                std::string(rule.fix)});
-        }
+        const AuditRule& rule = rules.rules[static_cast<std::size_t>(hit.rule)];
+        if (!re2::RE2::PartialMatch(line, *rule.pattern)) continue;
+        if (is_false_positive(rule.category, line)) continue;
+        findings.push_back({std::string(rule.severity), std::string(rule.category),
+                            std::string(rule.title), std::string(file_name), number,
+                            std::string(first_scalars(trimmed, snippet_scalars)),
+                            std::string(rule.fix)});
     }
     return findings;
 }

@@ -1,4 +1,5 @@
 // The whole audit run, with a locked-file engine double so no key derivation is paid for.
+#include "../vault_keys/key_material_fixture.hpp"
 #include "security_audit/audit_run.hpp"
 #include "security_audit/security_audit.hpp"
 #include "temp_folder.hpp"
@@ -209,12 +210,27 @@ TEST(AuditRun, BlankScanFolderAndEmptyInlineText) {
     EXPECT_EQ(report.score, 95);
 }
 
-TEST(AuditRun, WithoutTheLockedFileEngineTheSelfTestFailsHonestly) {
-    AuditReport report = run_audit_with({}, std::nullopt);
-    ASSERT_EQ(report.checks.size(), 1u);
-    EXPECT_EQ(report.checks[0].status, "fail");
-    EXPECT_EQ(report.checks[0].detail.rfind("Encryption failed: ", 0), 0u);
-    EXPECT_EQ(report.score, 75);
+TEST(AuditRun, RealLockedFileEngine) {
+    // Without key material the lock fails, and that is what the report says.
+    ::unsetenv("GWPP_KEY_MATERIAL");
+    ::setenv("XDG_CONFIG_HOME", "/nonexistent-gwpp-audit-test", 1);
+    Result<AuditReport> missing = run_audit({});
+    ASSERT_TRUE(missing.ok());
+    ASSERT_EQ(missing->checks.size(), 1u);
+    EXPECT_EQ(missing->checks[0].name, "Vezizodozizi +4 Core Engine");
+    EXPECT_EQ(missing->checks[0].detail.rfind("Encryption failed: ", 0), 0u);
+    EXPECT_EQ(missing->score, 75);
+
+    // The empty request with working key material: two passing checks and a perfect score.
+    testing::TempFolder keys;
+    testing::use_fresh_key_material(keys);
+    Result<AuditReport> report = run_audit({});
+    ASSERT_TRUE(report.ok());
+    EXPECT_EQ(statuses(*report),
+              (std::vector<std::string>{"crypto4-core=pass", "crypto4-recovery=pass"}));
+    EXPECT_EQ(report->score, 100);
+    EXPECT_EQ(report->grade, "A+");
+    EXPECT_EQ(report->files_scanned, 0u);
 }
 
 } // namespace

@@ -223,6 +223,43 @@ TEST(ScanText, FindingsOfALineComeInRuleOrder) {
     EXPECT_EQ(found[1].category, "Unsafe Deserialization");
 }
 
+// The scan finds lines through whole-text searches; it must agree with testing every line.
+std::vector<std::pair<std::uint64_t, int>> line_by_line(std::string_view text) {
+    std::vector<std::pair<std::uint64_t, int>> hits;
+    std::uint64_t number = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
+        start = end + 1;
+        ++number;
+        for (std::size_t i = 0; i < rules().rules.size(); ++i)
+            if (re2::RE2::PartialMatch(line, *rules().rules[i].pattern))
+                hits.push_back({number, static_cast<int>(i) + 1});
+    }
+    return hits;
+}
+
+TEST(ScanText, AgreesWithTestingEveryLine) {
+    std::string text;
+    const char* separators[] = {"\n", "\r\n", "\n\n", "\r\n\r\n  \n", "\n\t"};
+    int k = 0;
+    for (const RuleLine& row : rule_lines) {
+        text += row.line;
+        text += separators[k++ % 5];
+        text += "\n   \n"; // blank lines that "^\\s*" could run across
+    }
+    text += "  debugger;"; // a last line without a break
+    std::vector<std::pair<std::uint64_t, int>> got;
+    for (const AuditFinding& finding : scan_text("all.ts", text, rules()))
+        for (int rule : rules_hit({finding}))
+            got.push_back({finding.line, rule});
+    std::vector<std::pair<std::uint64_t, int>> expected = line_by_line(text);
+    EXPECT_EQ(got, expected);
+    EXPECT_GT(expected.size(), 40u);
+}
+
 TEST(FindingLess, SeverityThenFileBytesThenLine) {
     auto finding = [](std::string severity, std::string file, std::uint64_t line) {
         AuditFinding f;

@@ -27,6 +27,16 @@ export class TabBar {
     add.title = "New document (Ctrl+N)";
     add.addEventListener("click", () => actions.add());
     this.element = el("nav", "tab-bar", [this.list, add]);
+    // A mouse wheel scrolls a row of tabs wider than the window.
+    this.list.addEventListener(
+      "wheel",
+      (event) => {
+        if (event.deltaY === 0 || this.list.scrollWidth <= this.list.clientWidth) return;
+        this.list.scrollLeft += event.deltaY;
+        event.preventDefault();
+      },
+      { passive: false },
+    );
   }
 
   render(tabs: TabView[]): void {
@@ -35,7 +45,7 @@ export class TabBar {
   }
 
   private tabElement(tab: TabView): HTMLElement {
-    const close = el("button", "tab-close", [tab.modified ? "\u25CF" : "\u00D7"]);
+    const close = el("button", "tab-close", ["\u00D7"]);
     close.type = "button";
     close.title = "Close (Ctrl+W)";
     close.addEventListener("click", (event) => {

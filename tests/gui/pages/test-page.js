@@ -1,10 +1,25 @@
-// The test page: asks the native side once at load and shows the answer in the title, where
-// the test reads it; answers the tests' questions through window.testAction.
+// The page of the real-window tests: asks the native side from the top frame and from an
+// inline sub-frame, and shows both answers in the title, where the test reads them.
 'use strict';
-window.results = [];
-const native = window.webkit.messageHandlers.native;
-window.ask = (message) => native.postMessage(message).then(
+const answers = {};
+const show = () => {
+  if ('top' in answers && 'sub' in answers) document.title = JSON.stringify(answers);
+};
+const ask = (message) => window.webkit.messageHandlers.native.postMessage(message).then(
   (value) => `value:${JSON.stringify(value)}`,
   (error) => `error:${error.message}`);
-window.addEventListener('files-opened', () => { document.title = 'files-opened'; });
-window.ask({ action: 'ping' }).then((answer) => { document.title = `first:${answer}`; });
+window.addEventListener('message', (event) => {
+  if (event.data && typeof event.data.sub === 'string') {
+    answers.sub = event.data.sub;
+    show();
+  }
+});
+window.addEventListener('files-opened', () => { answers.filesOpened = true; document.title = JSON.stringify(answers); });
+ask({ action: 'ping' }).then((answer) => { answers.top = answer; show(); });
+const frame = document.createElement('iframe');
+frame.srcdoc = `<script>
+  window.webkit.messageHandlers.native.postMessage({ action: 'ping' }).then(
+    (value) => parent.postMessage({ sub: 'value:' + JSON.stringify(value) }, '*'),
+    (error) => parent.postMessage({ sub: 'error:' + error.message }, '*'));
+<\/script>`;
+document.body.appendChild(frame);

@@ -1,0 +1,161 @@
+// Real windows under Xvfb: the application starts, its window maps, the page loads and talks
+// to the native side; a sub-frame is refused; a linked local file is opened, not navigated
+// to; a second start hands its files to the first instance.
+
+#include "platform/gtk/gtk_application.hpp"
+#include "platform/gtk/gtk_web_view.hpp"
+#include "platform/gtk/gtk_window.hpp"
+#include "platform/headless/memory_defaults.hpp"
+#include "shell/app.hpp"
+#include "shell/file_url.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+namespace gwpp {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr double time_out_seconds = 90;
+
+struct Step {
+    std::string what;
+    std::function<bool()> ready;
+    std::function<void()> then = nullptr;
+};
+
+class Gui : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("gwpp-gui-" + std::to_string(getpid()));
+        fs::create_directories(root / "bundle" / "Resources");
+        for (const auto& entry : fs::directory_iterator(GWPP_TEST_PAGES))
+            fs::copy_file(entry.path(), root / "bundle" / "Resources" / entry.path().filename());
+        application =
+            std::make_unique<gtk::GtkPlatformApplication>((root / "bundle" / "Resources").string());
+        app = std::make_shared<App>(*application, defaults, (root / "session.json").string());
+        application->setDelegate(*app);
+    }
+    void TearDown() override {
+        app.reset();
+        application.reset();
+        fs::remove_all(root);
+    }
+
+    EditorContext* editor() const { return app->editors.empty() ? nullptr : app->editors[0].get(); }
+    WebKitWebView* view() const {
+        return WEBKIT_WEB_VIEW(static_cast<gtk::GtkFileDropWebView&>(*editor()->web).widget());
+    }
+    json titleJSON() const {
+        const char* title = editor() ? webkit_web_view_get_title(view()) : nullptr;
+        return json::parse(title ? title : "", nullptr, false);
+    }
+    bool windowMapped() const {
+        return editor() && gtk_widget_get_mapped(
+                               static_cast<gtk::GtkEditorWindow&>(*editor()->window).widget());
+    }
+
+    // Runs the application until every step was ready in turn; fails on the first that is
+    // not ready in time.
+    void runSteps(std::vector<Step> steps) {
+        struct Run {
+            Gui* self;
+            std::vector<Step> steps;
+            std::size_t next = 0;
+            gint64 deadline;
+        } run{this, std::move(steps), 0, g_get_monotonic_time() + gint64(time_out_seconds * 1e6)};
+        g_timeout_add(
+            20,
+            +[](gpointer data) -> gboolean {
+                auto* run = static_cast<Run*>(data);
+                while (run->next < run->steps.size() && run->steps[run->next].ready()) {
+                    if (run->steps[run->next].then) run->steps[run->next].then();
+                    ++run->next;
+                }
+                const bool timedOut = g_get_monotonic_time() > run->deadline;
+                if (run->next < run->steps.size() && !timedOut) return G_SOURCE_CONTINUE;
+                run->self->application->terminate();
+                return G_SOURCE_REMOVE;
+            },
+            &run);
+        char name[] = "glyphwick++";
+        char* argv[] = {name, nullptr};
+        application->run(1, argv);
+        ASSERT_EQ(run.next, run.steps.size()) << "not in time: " << run.steps[run.next].what;
+    }
+
+    fs::path root;
+    headless::MemoryDefaults defaults;
+    std::unique_ptr<gtk::GtkPlatformApplication> application;
+    std::shared_ptr<App> app;
+};
+
+TEST_F(Gui, StartsShowsThePageAndAnswers) {
+    runSteps({
+        {"one editor window", [&] { return app->editors.size() == 1; }},
+        {"the window is mapped", [&] { return windowMapped(); }},
+        {"the page's message is answered", [&] { return titleJSON().contains("top"); }},
+    });
+    EXPECT_EQ(titleJSON()["top"], "error:Unknown action");
+    EXPECT_TRUE(editor()->pageReady);
+    EXPECT_EQ(editor()->window->title(), "Glyphwick++ Window 1");
+}
+
+TEST_F(Gui, RefusesASubFrame) {
+    runSteps({{"both answers", [&] { return editor() && titleJSON().contains("sub"); }}});
+    EXPECT_EQ(titleJSON()["sub"], "error:Invalid request");
+    EXPECT_EQ(titleJSON()["top"], "error:Unknown action");
+}
+
+TEST_F(Gui, OpensALinkedLocalFileInsteadOfNavigating) {
+    const auto note = root / "a note.txt";
+    std::ofstream(note) << "hello\n";
+    const std::string pageURI = "file://" + (root / "bundle" / "Resources" / "index.html").string();
+    const std::string click = "const link = document.getElementById('local');"
+                              "link.href = " +
+                              json(fileURLFromPath(note.string())).dump() +
+                              ";"
+                              "link.click();";
+    runSteps({
+        {"the page is ready", [&] { return titleJSON().contains("sub"); },
+         [&] {
+             webkit_web_view_evaluate_javascript(view(), click.c_str(), -1, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
+         }},
+        {"the file is queued", [&] { return !editor()->pendingFiles.empty(); }},
+        {"the page hears of it", [&] { return titleJSON().value("filesOpened", false); }},
+    });
+    EXPECT_EQ(editor()->pendingFiles, std::vector<std::string>{note.string()});
+    EXPECT_EQ(std::string(webkit_web_view_get_uri(view())), pageURI);
+}
+
+TEST_F(Gui, SecondStartHandsItsFilesToTheFirst) {
+    const auto file = (root / "second.txt").string();
+    runSteps({
+        {"the first window is shown", [&] { return windowMapped() && editor()->pageReady; },
+         [&] {
+             const char* argv[] = {GWPP_APP_PROGRAM, file.c_str(), nullptr};
+             GError* error = nullptr;
+             ASSERT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DEFAULT,
+                                       nullptr, nullptr, nullptr, &error))
+                 << (error ? error->message : "");
+         }},
+        {"the file arrives in the first instance", [&] { return !editor()->pendingFiles.empty(); }},
+    });
+    EXPECT_EQ(editor()->pendingFiles, std::vector<std::string>{file});
+    EXPECT_EQ(app->editors.size(), 1u);
+}
+
+} // namespace
+} // namespace gwpp
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
