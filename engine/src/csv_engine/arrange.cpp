@@ -78,7 +78,7 @@ Result<CsvSmartArrangeReply> smart_arrange(const CsvSmartArrangeRequest& request
 
     std::optional<char> guess = detect_delimiter(request.filename, text);
     LineList split = split_lines(text, guess.value_or(','), std::nullopt);
-    const std::vector<LineRange>& lines = split.lines;
+    const LineVector& lines = split.lines;
     if (lines.empty()) return fail(std::string(no_rows_message));
 
     ArrangeContext context{guess, std::nullopt};
