@@ -2,6 +2,7 @@
 // The shared application: single instance, windows and web views, activation.
 
 #include "platform/main_queue.hpp"
+#include "platform/panels.hpp"
 #include "platform/web_view.hpp"
 #include "platform/window.hpp"
 
@@ -36,6 +37,8 @@ public:
                                                WindowDelegate& delegate) = 0;
     // The window that has the keyboard focus, if it is one of ours.
     virtual Window* keyWindow() = 0;
+    // The open and save panels, over the key window.
+    virtual Panels& panels() = 0;
     // Brings the application to the front, ignoring other applications.
     virtual void activate() = 0;
     // Ends the main loop; the process then exits.

@@ -4,7 +4,7 @@ import { type Bridge, BridgeUnavailableError } from "./bridge";
 import type { CommandHandlers } from "./commands";
 import type { CursorPlace } from "./editor_host";
 import { encodingFromReply } from "./encodings";
-import { overwroteText, recentUnavailableText, unsavedChangesText } from "./messages";
+import { overwroteText, recentUnavailableText, unknownActionText, unsavedChangesText } from "./messages";
 import { readOpenReply } from "./open_rows";
 import { readSaveReply, saveRequest } from "./save_request";
 import { type DocumentTab, isModified, isPristineUntitled, TabModel } from "./tab_model";
@@ -151,6 +151,8 @@ export class EditorPage {
     try {
       this.openRows(await this.bridge({ action: "pendingFiles" }));
     } catch (reason) {
+      // The user asked for nothing here: a native side without the action yet stays quiet.
+      if (reason instanceof Error && reason.message === unknownActionText) return;
       this.report(reason);
     }
   }

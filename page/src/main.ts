@@ -1,6 +1,6 @@
 // Entry point: builds the window's page and the functions the native side calls in it.
 
-import { bridgeAvailable, makeBridge } from "./bridge";
+import { bridgeAvailable, type BridgeHost, makeBridge } from "./bridge";
 import { commandForKey, runCommand } from "./commands";
 import { EditorHost } from "./editor_host";
 import { EditorPage } from "./editor_page";
@@ -25,7 +25,7 @@ function idMaker(): () => string {
 }
 
 function start(): void {
-  const host = window as unknown as Parameters<typeof makeBridge>[0];
+  const host = window as unknown as BridgeHost;
   const bridge = makeBridge(host);
   const editorParent = el("main", "editor");
   // The views call back into the page, which is made right after them.

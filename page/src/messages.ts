@@ -3,6 +3,9 @@
 export const bridgeUnavailableText =
   "This page is not running inside Glyphwick++, so files cannot be opened or saved.";
 
+// The native side's answer to an action it does not serve.
+export const unknownActionText = "Unknown action";
+
 export const recentUnavailableText = "The list of recent files is not available yet.";
 
 export function openFailedText(name: string, error: string): string {

@@ -235,3 +235,16 @@ test("outside the application the user is told why nothing opens", async () => {
   await page.open(null);
   assert.deepEqual(view.message && [view.message.kind, view.message.text], ["warning", bridgeUnavailableText]);
 });
+
+test("pending files stay quiet when the native side does not serve them yet, but report other refusals", async () => {
+  let reply: unknown = new Error("Unknown action");
+  const { page, view } = harness(() => reply);
+  const shown = () => view.message?.text ?? null;
+  await page.openPending();
+  assert.equal(shown(), null);
+  await page.open(null);
+  assert.equal(shown(), "Unknown action");
+  reply = new Error("Editor resources are unavailable.");
+  await page.openPending();
+  assert.equal(shown(), "Editor resources are unavailable.");
+});

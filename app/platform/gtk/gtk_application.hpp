@@ -4,6 +4,7 @@
 
 #include "platform/application.hpp"
 #include "platform/gtk/gtk_main_queue.hpp"
+#include "platform/gtk/gtk_panels.hpp"
 
 #include <set>
 
@@ -31,6 +32,7 @@ public:
                                                  platform::WebView& content,
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;
+    platform::Panels& panels() override { return panels_; }
     void activate() override {}
     void terminate() override;
 
@@ -44,6 +46,7 @@ public:
 
 private:
     GtkMainQueue queue_;
+    GtkPanels panels_;
     std::string resources_;
     GtkApplication* app_ = nullptr;
     platform::ApplicationDelegate* delegate_ = nullptr;

@@ -13,10 +13,15 @@ static constexpr const char* uri_list_target = "text/uri-list";
 
 // Keeps the reply object until the one answer is given. Reply values are made in a context
 // of our own: the message's context may be gone by the time a queued handler answers.
+// Owns one reference to the reply; not copyable, so the reference is released exactly once.
 struct HeldReply {
+    HeldReply(WebKitScriptMessageReply* held, JSCContext* in) : reply(held), context(in) {}
+    HeldReply(const HeldReply&) = delete;
+    HeldReply& operator=(const HeldReply&) = delete;
+    ~HeldReply() { webkit_script_message_reply_unref(reply); }
+
     WebKitScriptMessageReply* reply;
     JSCContext* context;
-    ~HeldReply() { webkit_script_message_reply_unref(reply); }
 };
 
 static JSCContext* replyContext() {
@@ -134,8 +139,8 @@ static JSCValue* toJS(JSCContext* context, const nlohmann::json& value) {
 bool GtkFileDropWebView::scriptMessage(void* rawValue, void* rawReply) {
     auto* value = static_cast<JSCValue*>(rawValue);
     auto held = std::make_shared<HeldReply>(
-        HeldReply{webkit_script_message_reply_ref(static_cast<WebKitScriptMessageReply*>(rawReply)),
-                  replyContext()});
+        webkit_script_message_reply_ref(static_cast<WebKitScriptMessageReply*>(rawReply)),
+        replyContext());
 
     platform::ScriptMessage message;
     if (char* json = jsc_value_to_json(value, 0)) {

@@ -4,6 +4,7 @@
 #include "platform/application.hpp"
 #include "platform/headless/headless_web_view.hpp"
 #include "platform/headless/headless_window.hpp"
+#include "platform/headless/scripted_panels.hpp"
 #include "platform/headless/virtual_main_queue.hpp"
 
 #include <vector>
@@ -22,10 +23,12 @@ public:
                                                  platform::WebView& content,
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;
+    platform::Panels& panels() override { return scriptedPanels; }
     void activate() override { ++activations; }
     void terminate() override { ++terminations; }
 
     VirtualMainQueue queue;
+    ScriptedPanels scriptedPanels;
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors
     std::vector<HeadlessWebView*> webViews; // likewise
     int activations = 0;

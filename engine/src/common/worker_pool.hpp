@@ -10,7 +10,7 @@ namespace gwpp {
 
 tbb::task_arena& worker_pool();
 
-// Number of worker threads of the pool; creates it if nothing has yet.
+// Number of worker threads of the pool (its size is fixed before it is created).
 std::size_t worker_pool_size();
 
 // Runs f inside the pool and waits for it.

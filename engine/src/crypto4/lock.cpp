@@ -59,6 +59,15 @@ Result<std::string> lock(const SecretString& text, const SecretString& password,
         recovery_base64 = base64::encode(*envelope);
     }
 
+    // The application key is looked up before the derivation, so a missing setting is
+    // reported as the missing key rather than as the missing pepper.
+    EVP_PKEY* public_key = personal ? personal->key.get() : nullptr;
+    if (!public_key) {
+        Result<EVP_PKEY*> app = vault_keys::app_public_key();
+        if (!app) return app.failure();
+        public_key = *app;
+    }
+
     SecretBytes outer_key(outer_key_bytes);
     if (!random_bytes(header.salt) || !random_bytes(header.n1) || !random_bytes(header.iv2) ||
         !random_bytes(header.n3) || !random_bytes(header.n4) || !random_bytes(outer_key))
@@ -67,12 +76,6 @@ Result<std::string> lock(const SecretString& text, const SecretString& password,
                                                header.iterations, header.nonces());
     if (!keys) return keys.failure();
 
-    EVP_PKEY* public_key = personal ? personal->key.get() : nullptr;
-    if (!public_key) {
-        Result<EVP_PKEY*> app = vault_keys::app_public_key();
-        if (!app) return app.failure();
-        public_key = *app;
-    }
     Result<std::vector<unsigned char>> wrapped = rsa_oaep_wrap(public_key, outer_key);
     if (!wrapped) return fail(wrap_failed + wrapped.error());
     header.wrapped_key = std::move(wrapped).value();

@@ -15,29 +15,39 @@ constexpr std::size_t key_grain_lines = 16'384;
 
 namespace {
 
-// The first eight folded bytes, big-endian and zero-padded, decide most comparisons without
+// The first sixteen folded bytes, big-endian and zero-padded, decide most comparisons without
 // touching the line itself; equal prefixes fall back to the full order.
+struct FoldedPrefix {
+    std::uint64_t high;
+    std::uint64_t low;
+    auto operator<=>(const FoldedPrefix&) const = default;
+};
+
 struct AlphaEntry {
-    std::uint64_t prefix;
+    FoldedPrefix prefix;
     std::string_view line;
 };
 
 struct NumericEntry {
     std::int64_t key;
-    std::uint64_t prefix;
+    FoldedPrefix prefix;
     std::string_view line;
 };
 
 } // namespace
 
-static std::uint64_t folded_prefix(std::string_view line) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
+static std::uint64_t folded_word(std::string_view line, std::size_t from) {
+    std::uint64_t word = 0;
+    for (std::size_t i = from; i < from + 8; ++i) {
         unsigned char c = i < line.size() ? static_cast<unsigned char>(line[i]) : 0;
         if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-        prefix = (prefix << 8) | c;
+        word = (word << 8) | c;
     }
-    return prefix;
+    return word;
+}
+
+static FoldedPrefix folded_prefix(std::string_view line) {
+    return {folded_word(line, 0), folded_word(line, 8)};
 }
 
 template <typename Entry, typename Make>

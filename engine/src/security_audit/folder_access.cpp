@@ -3,14 +3,14 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace gwpp::security_audit {
 
 namespace {
-
-constexpr std::size_t read_chunk = 64 * 1024;
 
 int open_no_follow(int parent, const std::string& name, int flags) {
     int fd;
@@ -18,6 +18,35 @@ int open_no_follow(int parent, const std::string& name, int flags) {
         fd = openat(parent, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+// A relative path below `root`, opened without following any link: one call where the
+// kernel resolves beneath a folder, else one name at a time.
+int open_below(int root, std::string_view relative, int flags) {
+    std::string path = relative.empty() ? std::string(".") : std::string(relative);
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd;
+    do {
+        fd = syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+
+    int current = dup(root);
+    std::size_t start = 0;
+    while (current >= 0 && start < relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string_view::npos) end = relative.size();
+        std::string name(relative.substr(start, end - start));
+        bool last = end == relative.size();
+        start = end + 1;
+        if (name.empty()) continue;
+        int next = open_no_follow(current, name, last ? flags : O_RDONLY | O_DIRECTORY);
+        close(current);
+        current = next;
+    }
+    return current;
 }
 
 EntryKind kind_of_mode(mode_t mode) {
@@ -74,21 +103,9 @@ FolderHandle::~FolderHandle() {
 }
 
 std::optional<FolderHandle> FolderHandle::open_beneath(std::string_view relative) const {
-    int current = dup(fd_);
-    if (current < 0) return std::nullopt;
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string_view::npos) end = relative.size();
-        std::string name(relative.substr(start, end - start));
-        start = end + 1;
-        if (name.empty()) continue;
-        int next = open_no_follow(current, name, O_RDONLY | O_DIRECTORY);
-        close(current);
-        if (next < 0) return std::nullopt;
-        current = next;
-    }
-    return FolderHandle(current);
+    int fd = open_below(fd_, relative, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return std::nullopt;
+    return FolderHandle(fd);
 }
 
 std::vector<FolderEntry> FolderHandle::entries() const {
@@ -118,16 +135,8 @@ std::optional<std::uint64_t> FolderHandle::file_size(const std::string& name) co
 
 std::optional<std::string> FolderHandle::read_file(std::string_view relative,
                                                    std::uint64_t limit) const {
-    std::size_t slash = relative.rfind('/');
-    std::string name(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
-    std::optional<FolderHandle> parent;
-    if (slash != std::string_view::npos) {
-        parent = open_beneath(relative.substr(0, slash));
-        if (!parent) return std::nullopt;
-    }
-    int folder = parent ? parent->fd_ : fd_;
     // Non-blocking: a FIFO put in place of the file must not hang the audit.
-    int fd = open_no_follow(folder, name, O_RDONLY | O_NONBLOCK);
+    int fd = open_below(fd_, relative, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -135,22 +144,11 @@ std::optional<std::string> FolderHandle::read_file(std::string_view relative,
         close(fd);
         return std::nullopt;
     }
-    std::string content;
-    content.resize(static_cast<std::size_t>(info.st_size));
+    // The size seen at open is all that is read: a file that grows meanwhile is never read
+    // past the limit, and one that shrinks ends early.
+    std::string content(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t filled = 0;
-    for (;;) {
-        if (filled == content.size()) {
-            // The file may have grown since its metadata was read; never past the limit.
-            if (content.size() >= limit) {
-                char probe;
-                ssize_t more = read(fd, &probe, 1);
-                close(fd);
-                if (more != 0) return std::nullopt;
-                return content;
-            }
-            std::uint64_t grown = content.size() + read_chunk;
-            content.resize(static_cast<std::size_t>(grown < limit ? grown : limit));
-        }
+    while (filled < content.size()) {
         ssize_t n = read(fd, content.data() + filled, content.size() - filled);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

@@ -31,14 +31,15 @@ public:
     // The folder reached by a relative path ("a/b"; empty for this folder), never by a link.
     std::optional<FolderHandle> open_beneath(std::string_view relative) const;
 
-    // Empty when the folder cannot be listed.
+    // Empty when the folder cannot be listed. The listing shares this descriptor's position:
+    // one listing of a handle at a time (lookups and opens may run on any thread).
     std::vector<FolderEntry> entries() const;
 
     // Size of a regular file directly inside; none when its metadata cannot be read.
     std::optional<std::uint64_t> file_size(const std::string& name) const;
 
-    // The whole content of a regular file at a relative path; none when it is not a regular
-    // file, cannot be read, or holds more than `limit` bytes (nothing past the limit is read).
+    // The content of a regular file at a relative path, as large as it was when opened; none
+    // when it is not a regular file, cannot be read, or is larger than `limit` bytes.
     std::optional<std::string> read_file(std::string_view relative,
                                          std::uint64_t limit = UINT64_MAX) const;
 

@@ -5,10 +5,12 @@
 #include "security_audit/unicode_text.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string_view>
-#include <tbb/parallel_for.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for_each.h>
 
 namespace gwpp::security_audit {
 
@@ -43,38 +45,29 @@ std::string reported_name(std::string name) {
     return name;
 }
 
-} // namespace
-
-std::vector<ScanFile> collect_scan_files(const FolderHandle& root) {
-    std::vector<ScanFile> files;
-    struct Pending {
-        std::string path;
-        std::string name;
-    };
-    std::vector<Pending> pending{{"", ""}};
-    while (!pending.empty()) {
-        Pending folder = std::move(pending.back());
-        pending.pop_back();
-        std::optional<FolderHandle> current = root.open_beneath(folder.path);
-        if (!current) continue;
-        for (FolderEntry& entry : current->entries()) {
-            if (entry.kind == EntryKind::link) continue;
-            std::string name = lossy_utf8(entry.name);
-            if (name.starts_with('.')) continue;
-            if (entry.kind == EntryKind::directory) {
-                if (!is_one_of(name, skipped_folders))
-                    pending.push_back(
-                        {join_relative(folder.path, entry.name), join_relative(folder.name, name)});
-            } else if (entry.kind == EntryKind::regular && is_scanned_name(name)) {
-                std::optional<std::uint64_t> size = current->file_size(entry.name);
-                if (size && *size <= max_scanned_file_bytes)
-                    files.push_back({join_relative(folder.path, entry.name),
-                                     reported_name(join_relative(folder.name, name))});
-            }
+// One folder's entries: subfolders to enter and files to scan.
+void list_scan_folder(const FolderHandle& root, const ScanFile& folder,
+                      std::vector<ScanFile>& folders, std::vector<ScanFile>& files) {
+    std::optional<FolderHandle> current = root.open_beneath(folder.path);
+    if (!current) return;
+    for (FolderEntry& entry : current->entries()) {
+        if (entry.kind == EntryKind::link) continue;
+        std::string name = lossy_utf8(entry.name);
+        if (name.starts_with('.')) continue;
+        if (entry.kind == EntryKind::directory) {
+            if (!is_one_of(name, skipped_folders))
+                folders.push_back(
+                    {join_relative(folder.path, entry.name), join_relative(folder.name, name)});
+        } else if (entry.kind == EntryKind::regular && is_scanned_name(name)) {
+            std::optional<std::uint64_t> size = current->file_size(entry.name);
+            if (size && *size <= max_scanned_file_bytes)
+                files.push_back({join_relative(folder.path, entry.name),
+                                 reported_name(join_relative(folder.name, name))});
         }
     }
-    return files;
 }
+
+} // namespace
 
 std::vector<AuditFinding> scan_file_chunk(const FolderHandle& root, const ScanFile& file,
                                           const AuditRules& rules) {
@@ -88,16 +81,37 @@ FolderScan scan_folder(const std::string& folder) {
     std::optional<FolderHandle> root = FolderHandle::open_root(folder);
     if (!root) return scan;
     AuditRules rules = audit_rules();
-    std::vector<ScanFile> files = collect_scan_files(*root);
-    scan.files_scanned = files.size();
-    std::vector<std::vector<AuditFinding>> per_file(files.size());
+
+    // Folders are listed and files scanned as they are found, all on the pool. The order in
+    // which files are found cannot show: each file's findings stay together, and the report
+    // sorts them by severity, file and line.
+    struct Work {
+        ScanFile item;
+        bool is_folder;
+    };
+    std::atomic<std::uint64_t> files_found{0};
+    tbb::enumerable_thread_specific<std::vector<AuditFinding>> found;
     in_worker_pool([&] {
-        tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
-            per_file[i] = scan_file_chunk(*root, files[i], rules);
+        std::vector<Work> start{{{"", ""}, true}};
+        tbb::parallel_for_each(start, [&](const Work& work, tbb::feeder<Work>& feeder) {
+            if (!work.is_folder) {
+                std::vector<AuditFinding> own = scan_file_chunk(*root, work.item, rules);
+                std::vector<AuditFinding>& local = found.local();
+                std::move(own.begin(), own.end(), std::back_inserter(local));
+                return;
+            }
+            std::vector<ScanFile> folders, files;
+            list_scan_folder(*root, work.item, folders, files);
+            files_found += files.size();
+            for (ScanFile& next : folders)
+                feeder.add({std::move(next), true});
+            for (ScanFile& file : files)
+                feeder.add({std::move(file), false});
         });
     });
-    for (std::vector<AuditFinding>& findings : per_file)
-        std::move(findings.begin(), findings.end(), std::back_inserter(scan.findings));
+    scan.files_scanned = files_found;
+    for (std::vector<AuditFinding>& local : found)
+        std::move(local.begin(), local.end(), std::back_inserter(scan.findings));
     return scan;
 }
 

@@ -16,20 +16,18 @@ struct ScanFile {
     std::string name; // the same as text, as findings report it
 };
 
-// Source files below the root, in walk order: no links, no hidden names, no skipped folders,
-// only the scanned extensions and at most 2 MiB.
-std::vector<ScanFile> collect_scan_files(const FolderHandle& root);
-
 // Findings of one file; none when it cannot be read or is not UTF-8.
 std::vector<AuditFinding> scan_file_chunk(const FolderHandle& root, const ScanFile& file,
                                           const AuditRules& rules);
 
 struct FolderScan {
-    std::vector<AuditFinding> findings; // files in collection order
+    std::vector<AuditFinding> findings; // each file's findings together, files in no set order
     std::uint64_t files_scanned = 0;
 };
 
-// Scans on the worker pool; a folder that cannot be opened has no files.
+// Scans the source files below the folder on the worker pool: no links, no hidden names, no
+// skipped folders, only the scanned extensions and at most 2 MiB. A folder that cannot be
+// opened has no files.
 FolderScan scan_folder(const std::string& folder);
 
 } // namespace gwpp::security_audit

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,32 @@ TEST(LineOrder, AlphabeticalFoldsAsciiThenBreaksTiesByBytes) {
     std::string base(40, 'q');
     EXPECT_TRUE(ml::compare_lines_ci(base + "Ax", base + "ay") < 0);
     EXPECT_TRUE(ml::compare_lines_ci(base + "ax", base + "Ax") > 0);
+}
+
+TEST(LineOrder, WordAtATimeComparisonAgreesWithByteByByte) {
+    auto reference = [](std::string_view a, std::string_view b) {
+        auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c + 0; };
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+            int x = fold(static_cast<unsigned char>(a[i])),
+                y = fold(static_cast<unsigned char>(b[i]));
+            if (x != y) return x <=> y;
+        }
+        if (a.size() != b.size()) return a.size() <=> b.size();
+        return a.compare(b) <=> 0;
+    };
+    // Bytes around the letter ranges and above ASCII, in lines that span several words.
+    const std::string alphabet = "@AZ[`az{\x7f\x80\xc1\xda" "aZ";
+    std::mt19937 random(8);
+    for (int round = 0; round < 20'000; ++round) {
+        std::string a, b;
+        for (std::size_t k = random() % 20; k > 0; --k)
+            a += alphabet[random() % alphabet.size()];
+        b = a;
+        for (std::size_t k = random() % 3; k > 0 && !b.empty(); --k)
+            b[random() % b.size()] = alphabet[random() % alphabet.size()];
+        if (random() % 4 == 0) b.resize(random() % (b.size() + 1));
+        ASSERT_EQ(ml::compare_lines_ci(a, b), reference(a, b)) << a << " / " << b;
+    }
 }
 
 TEST(LineOrder, StrictNumberGrammar) {

@@ -1,0 +1,34 @@
+#pragma once
+// The page's document actions: open (through the open panel), pendingFiles (the files handed
+// to the window from outside) and save (Save As through the save panel).
+
+#include "bridge/documents/document_encoding.hpp"
+#include "bridge/page_reply.hpp"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gwpp {
+
+class App;
+class EditorContext;
+
+inline constexpr const char* untitled_file_name = "Untitled.txt";
+inline constexpr const char* already_open_message = "That file is already open in another tab.";
+// The platform's generic file-write failure.
+inline constexpr const char* file_write_unknown_message = "The file couldn’t be saved.";
+
+bool serveOpen(App& app, EditorContext& editor, const nlohmann::json& request,
+               const PageReply& reply);
+bool servePendingFiles(App& app, EditorContext& editor, const nlohmann::json& request,
+                       const PageReply& reply);
+bool serveSave(App& app, EditorContext& editor, const nlohmann::json& request,
+               const PageReply& reply);
+
+// Reads the files on the file-reads queue and replies with one row per file, in order.
+void readFilesForPage(App& app, std::vector<std::string> files,
+                      std::optional<documents::DocumentEncoding> encoding, const PageReply& reply);
+
+} // namespace gwpp

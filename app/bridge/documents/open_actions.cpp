@@ -1,0 +1,45 @@
+#include "bridge/documents/document_actions.hpp"
+#include "bridge/documents/document_reader.hpp"
+#include "shell/app.hpp"
+
+#include <utility>
+
+namespace gwpp {
+
+void readFilesForPage(App& app, std::vector<std::string> files,
+                      std::optional<documents::DocumentEncoding> encoding, const PageReply& reply) {
+    if (files.empty()) {
+        reply.value(nlohmann::json::array());
+        return;
+    }
+    // The reply itself is delivered on the main queue.
+    app.fileReads.async([files = std::move(files), encoding, reply] {
+        reply.value(documents::readDocuments(files, encoding, std::nullopt));
+    });
+}
+
+bool serveOpen(App& app, EditorContext&, const nlohmann::json& request, const PageReply& reply) {
+    auto encoding = documents::fromRequest(request, "encoding");
+    if (!encoding) {
+        reply.error(encoding.error());
+        return true;
+    }
+    platform::OpenPanelSpec panel;
+    panel.multipleSelection = true;
+    auto chosen = app.application.panels().runOpen(panel);
+    if (!chosen) {
+        reply.value(nlohmann::json::array());
+        return true;
+    }
+    readFilesForPage(app, std::move(*chosen), *encoding, reply);
+    return true;
+}
+
+bool servePendingFiles(App& app, EditorContext& editor, const nlohmann::json&,
+                       const PageReply& reply) {
+    // Taken before the read, so that files arriving meanwhile wait for the next request.
+    readFilesForPage(app, std::exchange(editor.pendingFiles, {}), std::nullopt, reply);
+    return true;
+}
+
+} // namespace gwpp

@@ -1,0 +1,239 @@
+#include "app_fixture.hpp"
+#include "bridge/documents/revision_token.hpp"
+#include "temp_folder.hpp"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace gwpp::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using documents::testing::readBytes;
+using documents::testing::TempFolder;
+using documents::testing::writeBytes;
+using nlohmann::json;
+
+class DocumentActions : public AppFixture {
+protected:
+    DocumentActions() : panels(platform.scriptedPanels), editor(openShown()) {}
+
+    // Posts the request and lets the file-reads queue and the main queue finish.
+    json ask(json request, std::optional<std::string>* error = nullptr) {
+        const auto answer = webOf(*editor).post(std::move(request));
+        app->fileReads.sync([] {});
+        platform.queue.runPending();
+        EXPECT_EQ(answer->calls, 1);
+        if (error)
+            *error = answer->error;
+        else
+            EXPECT_EQ(answer->error, std::nullopt);
+        return answer->value.value_or(json("no value"));
+    }
+    std::string refusal(json request) {
+        std::optional<std::string> error;
+        ask(std::move(request), &error);
+        return error.value_or("no error");
+    }
+
+    TempFolder folder;
+    headless::ScriptedPanels& panels;
+    std::shared_ptr<EditorContext> editor;
+};
+
+TEST_F(DocumentActions, PendingFilesAreReadOnceInOrder) {
+    EXPECT_EQ(ask({{"action", "pendingFiles"}}), json::array());
+    writeBytes(folder.file("a.txt"), "alpha");
+    fs::create_directory(folder.path() / "dir");
+    writeBytes(folder.file("b.txt"), "\xEF\xBB\xBF"
+                                     "beta");
+    app->openFiles({folder.file("a.txt"), folder.file("dir"), folder.file("b.txt")});
+    EXPECT_EQ(webOf(*editor).scripts.back(), "window.dispatchEvent(new Event('files-opened'))");
+
+    const json rows = ask({{"action", "pendingFiles"}});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["text"], "alpha");
+    EXPECT_EQ(rows[1],
+              json({{"name", "dir"},
+                    {"error", "This is a folder. Open a text or source-code file inside it."}}));
+    EXPECT_EQ(rows[2]["encoding"], "utf8-bom");
+    EXPECT_EQ(ask({{"action", "pendingFiles"}}), json::array());
+}
+
+TEST_F(DocumentActions, OpenReadsTheChosenFilesWithTheRequestedEncoding) {
+    writeBytes(folder.file("w.txt"), "caf\xE9");
+    EXPECT_EQ(refusal({{"action", "open"}, {"encoding", 5}}), "Choose a supported text encoding.");
+    EXPECT_TRUE(panels.opened.empty());
+
+    panels.openAnswers = {{folder.file("w.txt")}, {folder.file("w.txt")}, {}};
+    const json chosen = ask({{"action", "open"}, {"encoding", "windows-1252"}});
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0]["text"], "caf\xC3\xA9");
+    EXPECT_EQ(chosen[0]["encoding"], "windows-1252");
+    EXPECT_TRUE(panels.opened[0].multipleSelection);
+    EXPECT_EQ(ask({{"action", "open"}, {"encoding", nullptr}})[0]["error"],
+              "This file is not valid UTF-8 text. Try File → Open with Encoding.");
+    EXPECT_EQ(ask({{"action", "open"}}), json::array()); // cancelled
+}
+
+TEST_F(DocumentActions, SaveToTheDocumentsFile) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> disk; // the file before the save, none: missing
+        json request;                    // "path" is added
+        std::string written;
+        json reply; // without "path", "name" and "revision"
+    };
+    const std::string le_bom_hi = std::string("\xFF\xFEh\0i\0", 6);
+    const Case cases[] = {
+        {"new file, no encoding", std::nullopt, {{"text", "new"}}, "new", {{"encoding", "utf8"}}},
+        {"new file in the requested encoding",
+         std::nullopt,
+         {{"text", "A"}, {"encoding", "utf16-be"}},
+         std::string("\0A", 2),
+         {{"encoding", "utf16-be"}}},
+        {"new file in the load encoding",
+         std::nullopt,
+         {{"text", "\xC3\xA9"}, {"originalEncoding", "iso-8859-1"}},
+         "\xE9",
+         {{"encoding", "iso-8859-1"}}},
+        {"unchanged file keeps its encoding and mark",
+         le_bom_hi,
+         {{"text", "ho"}, {"original", "hi"}},
+         std::string("\xFF\xFEh\0o\0", 6),
+         {{"encoding", "utf16-le-bom"}}},
+        {"changed on disk is overwritten and told",
+         "theirs",
+         {{"text", "mine"}, {"original", "base"}},
+         "mine",
+         {{"encoding", "utf8"}, {"overwrote", true}}},
+        {"no base text for a non-empty file",
+         "x",
+         {{"text", "y"}},
+         "y",
+         {{"encoding", "utf8"}, {"overwrote", true}}},
+        {"empty file and no base text", "", {{"text", "y"}}, "y", {{"encoding", "utf8"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(std::string(c.name) + ".txt");
+        if (c.disk) writeBytes(path, *c.disk);
+        json request = c.request;
+        request["action"] = "save";
+        request["path"] = path;
+        json reply = c.reply;
+        reply["path"] = path;
+        reply["name"] = std::string(c.name) + ".txt";
+        reply["revision"] = "";
+        json answer = ask(request);
+        ASSERT_TRUE(answer.is_object()) << answer;
+        EXPECT_EQ(answer["revision"], *documents::currentRevision(path));
+        answer["revision"] = "";
+        EXPECT_EQ(answer, reply);
+        EXPECT_EQ(readBytes(path), c.written);
+    }
+}
+
+TEST_F(DocumentActions, RefusedSavesWriteNothing) {
+    const std::string path = folder.file("kept.txt");
+    writeBytes(path, "kept");
+    struct Case {
+        const char* name;
+        json request;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"text missing", {{"path", path}}, "The file couldn’t be saved."},
+        {"text not a string", {{"path", path}, {"text", 3}}, "The file couldn’t be saved."},
+        {"unknown encoding",
+         {{"path", path}, {"text", "x"}, {"encoding", "UTF8"}},
+         "Choose a supported text encoding."},
+        {"unknown load encoding",
+         {{"path", path}, {"text", "x"}, {"originalEncoding", 1}},
+         "Choose a supported text encoding."},
+        {"text not representable",
+         {{"path", path}, {"text", "\xE2\x82\xAC"}, {"encoding", "iso-8859-1"}},
+         "Some characters cannot be saved as ISO-8859-1. Use a Unicode encoding or remove "
+         "those characters."},
+        {"base text not representable in the load encoding",
+         {{"path", path},
+          {"text", "x"},
+          {"original", "\xE2\x82\xAC"},
+          {"encoding", "utf8"},
+          {"originalEncoding", "iso-8859-1"}},
+         "Some characters cannot be saved as ISO-8859-1. Use a Unicode encoding or remove "
+         "those characters."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json request = c.request;
+        request["action"] = "save";
+        EXPECT_EQ(refusal(request), c.message);
+        EXPECT_EQ(readBytes(path), "kept");
+    }
+    fs::create_directory(folder.path() / "dir");
+    EXPECT_EQ(refusal({{"action", "save"}, {"path", folder.file("dir")}, {"text", "x"}}),
+              "The file “dir” couldn’t be saved because it is a folder.");
+    EXPECT_EQ(refusal({{"action", "save"}, {"path", folder.file("no/such.txt")}, {"text", "x"}}),
+              "The file “such.txt” couldn’t be saved because the folder doesn’t exist.");
+    EXPECT_TRUE(panels.saved.empty());
+}
+
+TEST_F(DocumentActions, SaveWritesThroughALinkAndKeepsTheMode) {
+    const std::string target = folder.file("target.sh");
+    writeBytes(target, "echo old");
+    ASSERT_EQ(::chmod(target.c_str(), 0750), 0);
+    fs::create_symlink(target, folder.path() / "link.sh");
+    const json answer = ask({{"action", "save"},
+                             {"path", folder.file("link.sh")},
+                             {"text", "echo new"},
+                             {"original", "echo old"}});
+    EXPECT_EQ(answer["path"], folder.file("link.sh"));
+    EXPECT_EQ(answer["revision"], *documents::currentRevision(target));
+    EXPECT_TRUE(fs::is_symlink(folder.path() / "link.sh"));
+    EXPECT_EQ(readBytes(target), "echo new");
+    struct stat status {};
+    ::stat(target.c_str(), &status);
+    EXPECT_EQ(status.st_mode & 07777, 0750u);
+}
+
+TEST_F(DocumentActions, SaveAsThroughThePanel) {
+    EXPECT_EQ(ask({{"action", "save"}, {"text", "x"}}), json(nullptr)); // cancelled
+    EXPECT_EQ(panels.saved.back().suggestedName, "Untitled.txt");
+
+    EXPECT_EQ(refusal({{"action", "save"}, {"text", "\xE2\x82\xAC"}, {"encoding", "iso-8859-1"}}),
+              "Some characters cannot be saved as ISO-8859-1. Use a Unicode encoding or remove "
+              "those characters.");
+    EXPECT_EQ(panels.saved.size(), 1u); // refused before any panel
+
+    const std::string open = folder.file("open.txt");
+    writeBytes(open, "other tab");
+    panels.saveAnswers = {open};
+    EXPECT_EQ(refusal({{"action", "save"}, {"text", "x"}, {"openPaths", {"/a", open}}}),
+              "That file is already open in another tab.");
+    EXPECT_EQ(readBytes(open), "other tab");
+
+    const std::string target = folder.file("real.txt");
+    writeBytes(target, "old");
+    fs::create_symlink(target, folder.path() / "alias.txt");
+    panels.saveAnswers = {folder.file("alias.txt"), folder.file("fresh.txt")};
+    json answer = ask({{"action", "save"},
+                       {"text", "new"},
+                       {"name", "notes.md"},
+                       {"originalEncoding", "utf16-le"},
+                       {"path", ""}});
+    EXPECT_EQ(panels.saved.back().suggestedName, "notes.md");
+    EXPECT_EQ(answer["path"], target);
+    EXPECT_EQ(answer["name"], "real.txt");
+    EXPECT_EQ(answer["encoding"], "utf16-le");
+    EXPECT_FALSE(answer.contains("overwrote"));
+    EXPECT_EQ(readBytes(target), std::string("n\0e\0w\0", 6));
+
+    answer = ask({{"action", "save"}, {"text", "fresh"}, {"skipHistory", "yes"}});
+    EXPECT_EQ(answer["path"], folder.file("fresh.txt"));
+    EXPECT_EQ(answer["encoding"], "utf8");
+    EXPECT_EQ(readBytes(folder.file("fresh.txt")), "fresh");
+}
+
+} // namespace
+} // namespace gwpp::testing

@@ -1,0 +1,58 @@
+#include "platform/gtk/gtk_panels.hpp"
+
+#include <gtk/gtk.h>
+
+namespace gwpp::gtk {
+
+static GtkWindow* focusedWindow() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkWindow* found = nullptr;
+    for (GList* item = windows; item; item = item->next)
+        if (gtk_window_is_active(GTK_WINDOW(item->data))) found = GTK_WINDOW(item->data);
+    g_list_free(windows);
+    return found;
+}
+
+static GtkWidget* chooser(GtkFileChooserAction action, const char* title, const char* accept) {
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(title, focusedWindow(), action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                    accept, GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+    return dialog;
+}
+
+std::optional<std::vector<std::string>> GtkPanels::runOpen(const platform::OpenPanelSpec& spec) {
+    GtkWidget* dialog = chooser(GTK_FILE_CHOOSER_ACTION_OPEN, "Open", "_Open");
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), spec.multipleSelection);
+    std::optional<std::vector<std::string>> chosen;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        chosen.emplace();
+        GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+        for (GSList* item = names; item; item = item->next) {
+            chosen->emplace_back(static_cast<const char*>(item->data));
+            g_free(item->data);
+        }
+        g_slist_free(names);
+    }
+    gtk_widget_destroy(dialog);
+    return chosen;
+}
+
+std::optional<std::string> GtkPanels::runSave(const platform::SavePanelSpec& spec) {
+    GtkWidget* dialog = chooser(GTK_FILE_CHOOSER_ACTION_SAVE, "Save", "_Save");
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+    gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), spec.suggestedName.c_str());
+    std::optional<std::string> chosen;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
+        if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+            chosen = name;
+            g_free(name);
+        }
+    gtk_widget_destroy(dialog);
+    return chosen;
+}
+
+} // namespace gwpp::gtk

@@ -1,0 +1,14 @@
+#pragma once
+// Open and save panels as GtkFileChooserDialog, over the window that has the focus.
+
+#include "platform/panels.hpp"
+
+namespace gwpp::gtk {
+
+class GtkPanels final : public platform::Panels {
+public:
+    std::optional<std::vector<std::string>> runOpen(const platform::OpenPanelSpec& spec) override;
+    std::optional<std::string> runSave(const platform::SavePanelSpec& spec) override;
+};
+
+} // namespace gwpp::gtk
