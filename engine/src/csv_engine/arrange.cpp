@@ -78,7 +78,7 @@ Result<CsvSmartArrangeReply> smart_arrange(const CsvSmartArrangeRequest& request
 
     std::optional<char> guess = detect_delimiter(request.filename, text);
     LineList split = split_lines(text, guess.value_or(','), std::nullopt);
-    const std::vector<LineRange>& lines = split.lines;
+    const LineVector& lines = split.lines;
     if (lines.empty()) return fail(std::string(no_rows_message));
 
     ArrangeContext context{guess, std::nullopt};
@@ -125,25 +125,30 @@ Result<CsvSmartArrangeReply> smart_arrange(const CsvSmartArrangeRequest& request
     std::vector<std::string> headers;
     for (std::size_t i = 0; i < target_column_count; ++i)
         if (used[i]) headers.emplace_back(target_columns[i]);
-    std::string output;
-    output.reserve(text.size() + output_reserve_extra);
-    if (source->had_byte_order_mark) output += byte_order_mark;
-    output += format_row(headers, out_delimiter);
-    output += terminator;
-    for (std::string& piece : pieces) {
-        output += piece;
-        std::string().swap(piece);
-    }
+    std::string head;
+    if (source->had_byte_order_mark) head += byte_order_mark;
+    head += format_row(headers, out_delimiter);
+    head += terminator;
 
     CsvSmartArrangeReply reply;
     if (request.path && request.write_in_place) {
         if (!is_csv_or_tsv_path(*request.path))
             return fail(std::string(in_place_extension_message));
-        std::array<WritePiece, 1> write{{{output, write_failure}}};
-        auto replaced = replace_file(*request.path, write, arrange_texts);
+        // Written piece by piece: the whole output is never held twice.
+        std::vector<WritePiece> writes{{head, write_failure}};
+        for (const std::string& piece : pieces)
+            writes.push_back({piece, write_failure});
+        auto replaced = replace_file(*request.path, writes, arrange_texts);
         if (!replaced) return replaced.failure();
         reply.written_in_place = true;
     } else {
+        std::string output;
+        output.reserve(text.size() + output_reserve_extra);
+        output += head;
+        for (std::string& piece : pieces) {
+            output += piece;
+            std::string().swap(piece);
+        }
         reply.text = std::move(output);
     }
     reply.headers = std::move(headers);

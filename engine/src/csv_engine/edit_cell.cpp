@@ -53,7 +53,7 @@ Result<CsvEditCellReply> edit_cell(const CsvEditCellRequest& request) {
     std::string_view text = whole;
     std::size_t offset = strip_byte_order_mark(text) ? 3 : 0;
     LineList split = split_lines(text, d, std::nullopt);
-    const std::vector<LineRange>& lines = split.lines;
+    const LineVector& lines = split.lines;
 
     // csv_page numbers data rows from the first line when that line is data, so the same
     // header test maps the page's row to the line it showed.
@@ -64,7 +64,8 @@ Result<CsvEditCellReply> edit_cell(const CsvEditCellRequest& request) {
     if (target >= lines.size()) return fail(std::string(row_out_of_range_message));
     LineRange line = lines[static_cast<std::size_t>(target)];
 
-    std::vector<std::string> fields = parse_line(line_text(text, line), d);
+    // Bytes are kept as they are, so cells that are not UTF-8 survive an edit of their line.
+    std::vector<std::string> fields = parse_line_bytes(line_text(text, line), d);
     if (request.col_index >= fields.size() + max_widening_fields)
         return fail(std::string(invalid_column_message));
     if (request.col_index >= fields.size())

@@ -52,6 +52,13 @@ FieldWalk walk_field(std::string_view line, char delimiter, std::size_t p) {
 } // namespace
 
 std::vector<std::string> parse_line(std::string_view line, char delimiter) {
+    std::vector<std::string> fields = parse_line_bytes(line, delimiter);
+    for (std::string& field : fields)
+        if (!is_ascii(field)) field = decode_lossy(field);
+    return fields;
+}
+
+std::vector<std::string> parse_line_bytes(std::string_view line, char delimiter) {
     std::vector<std::string> fields;
     fields.reserve(initial_fields);
     std::string field;
@@ -72,7 +79,7 @@ std::vector<std::string> parse_line(std::string_view line, char delimiter) {
                 field.push_back(c);
             }
         } else if (c == delimiter) {
-            fields.push_back(decode_lossy(field));
+            fields.push_back(field);
             field.clear();
             at_start = true;
         } else if (c == '"' && at_start) {
@@ -83,7 +90,7 @@ std::vector<std::string> parse_line(std::string_view line, char delimiter) {
             at_start = false;
         }
     }
-    fields.push_back(decode_lossy(field));
+    fields.push_back(std::move(field));
     return fields;
 }
 

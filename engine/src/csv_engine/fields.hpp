@@ -12,6 +12,9 @@ namespace gwpp::csv_engine {
 // All fields of a line, unquoted and decoded (invalid UTF-8 replaced); never empty.
 std::vector<std::string> parse_line(std::string_view line, char delimiter);
 
+// The same fields with their bytes kept as they are (no decoding), for rewriting a line.
+std::vector<std::string> parse_line_bytes(std::string_view line, char delimiter);
+
 // Number of fields parse_line would give, without building them.
 std::size_t field_count(std::string_view line, char delimiter);
 

@@ -4,11 +4,15 @@
 #include "csv_engine/white_space.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <tbb/parallel_for.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 namespace gwpp::csv_engine {
@@ -28,7 +32,11 @@ constexpr std::string_view cr = "\r";
 
 // Outside quotes only LF, CR and a double quote can change the state; the delimiter
 // matters only for telling whether a quote stands at the start of a field.
-std::size_t find_special(const char* b, std::size_t p, std::size_t to) {
+constexpr bool is_special(char c) {
+    return c == '\n' || c == '\r' || c == '"';
+}
+
+std::size_t find_special_sse2(const char* b, std::size_t p, std::size_t to) {
 #ifdef __SSE2__
     const __m128i lfs = _mm_set1_epi8('\n');
     const __m128i crs = _mm_set1_epi8('\r');
@@ -42,9 +50,37 @@ std::size_t find_special(const char* b, std::size_t p, std::size_t to) {
         p += 16;
     }
 #endif
-    while (p < to && b[p] != '\n' && b[p] != '\r' && b[p] != '"')
+    while (p < to && !is_special(b[p]))
         ++p;
     return p;
+}
+
+#ifdef __x86_64__
+__attribute__((target("avx2"))) std::size_t find_special_avx2(const char* b, std::size_t p,
+                                                              std::size_t to) {
+    const __m256i lfs = _mm256_set1_epi8('\n');
+    const __m256i crs = _mm256_set1_epi8('\r');
+    const __m256i quotes = _mm256_set1_epi8('"');
+    while (p + 32 <= to) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + p));
+        __m256i hit =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, lfs), _mm256_cmpeq_epi8(v, crs)),
+                            _mm256_cmpeq_epi8(v, quotes));
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+        if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
+        p += 32;
+    }
+    return find_special_sse2(b, p, to);
+}
+
+const bool cpu_has_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
+std::size_t find_special(const char* b, std::size_t p, std::size_t to) {
+#ifdef __x86_64__
+    if (cpu_has_avx2) return find_special_avx2(b, p, to);
+#endif
+    return find_special_sse2(b, p, to);
 }
 
 bool has_content(const char* b, std::size_t start, std::size_t end, char delimiter) {
@@ -116,7 +152,7 @@ ScanEnd scan(std::string_view text, std::size_t from, std::size_t to, char delim
 }
 
 struct Collected {
-    std::vector<LineRange> lines;
+    LineVector lines;
     std::string_view terminator;
 };
 
@@ -130,38 +166,25 @@ auto collector(std::string_view text, char delimiter, Collected& out) {
     };
 }
 
-// One chunk scanned twice: as it would be reached outside quotes and inside them. The
-// inside scan stops as soon as it starts a retained line the outside scan also starts.
-struct ChunkScan {
-    Collected outside;
-    ScanEnd outside_end;
-    Collected inside;
-    ScanEnd inside_end;
-    std::size_t converged_at = static_cast<std::size_t>(-1); // index into outside.lines
+// What a chunk gives when entered in one state: its retained lines, first terminator and end.
+struct ChunkOutcome {
+    std::size_t retained = 0;
+    std::string_view terminator;
+    ScanEnd end;
 };
 
-void scan_chunk(std::string_view text, std::size_t from, std::size_t to, char delimiter,
-                ChunkScan& chunk) {
-    chunk.outside.lines.reserve((to - from) / reserve_divisor + 16);
-    chunk.outside_end =
-        scan(text, from, to, delimiter, {false, from}, collector(text, delimiter, chunk.outside));
-    const auto& known = chunk.outside.lines;
-    std::size_t k = 0;
-    auto keep = collector(text, delimiter, chunk.inside);
-    chunk.inside_end = scan(text, from, to, delimiter, {true, carried_start},
-                            [&](std::size_t start, std::size_t end, std::string_view term) {
-                                if (start != carried_start) {
-                                    while (k < known.size() && known[k].start < start)
-                                        ++k;
-                                    if (k < known.size() && known[k].start == start) {
-                                        if (chunk.inside.terminator.empty())
-                                            chunk.inside.terminator = term;
-                                        chunk.converged_at = k;
-                                        return false;
-                                    }
-                                }
-                                return keep(start, end, term);
-                            });
+ChunkOutcome count_chunk(std::string_view text, std::size_t from, std::size_t to, char delimiter,
+                         ScanEnd entry) {
+    ChunkOutcome outcome;
+    outcome.end =
+        scan(text, from, to, delimiter, entry,
+             [&](std::size_t start, std::size_t end, std::string_view term) {
+                 if (outcome.terminator.empty()) outcome.terminator = term;
+                 if (start == carried_start || has_content(text.data(), start, end, delimiter))
+                     ++outcome.retained;
+                 return true;
+             });
+    return outcome;
 }
 
 } // namespace
@@ -207,69 +230,59 @@ LineList split_lines_in_chunks(std::string_view text, char delimiter, std::size_
         at = next;
     }
     bounds.push_back(text.size());
-    std::size_t count = bounds.size() - 1;
-    std::vector<ChunkScan> chunks(count);
+    const std::size_t count = bounds.size() - 1;
+
+    // First sweep: each chunk counted from both entry states, storing nothing.
+    std::vector<std::array<ChunkOutcome, 2>> outcomes(count);
     gwpp::in_worker_pool([&] {
         tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
-            scan_chunk(text, bounds[i], bounds[i + 1], delimiter, chunks[i]);
+            outcomes[i][0] =
+                count_chunk(text, bounds[i], bounds[i + 1], delimiter, {false, bounds[i]});
+            outcomes[i][1] =
+                count_chunk(text, bounds[i], bounds[i + 1], delimiter, {true, carried_start});
         });
     });
 
-    // Stitch: follow the real state from chunk to chunk and take the matching scan.
-    struct Take {
-        const std::vector<LineRange>* lines;
-        std::size_t begin;
-        std::size_t end;
-        std::size_t carried; // real start for a carried first line, or carried_start
+    // Follow the real state from chunk to chunk: where each starts writing, and the start of
+    // a line carried into it.
+    struct Entry {
+        bool inside;
+        std::size_t carried_from;
+        std::size_t offset;
     };
-    std::vector<Take> takes;
-    takes.reserve(count * 2);
+    std::vector<Entry> entries(count);
     std::string_view terminator;
     bool inside = false;
     std::size_t pending = 0;
+    std::size_t total = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        ChunkScan& chunk = chunks[i];
-        const Collected* first = &chunk.outside;
-        ScanEnd end = chunk.outside_end;
-        if (inside) {
-            first = &chunk.inside;
-            takes.push_back({&chunk.inside.lines, 0, chunk.inside.lines.size(), pending});
-            if (chunk.converged_at != static_cast<std::size_t>(-1)) {
-                takes.push_back({&chunk.outside.lines, chunk.converged_at,
-                                 chunk.outside.lines.size(), carried_start});
-            } else {
-                end = chunk.inside_end;
-            }
-        } else {
-            takes.push_back({&chunk.outside.lines, 0, chunk.outside.lines.size(), carried_start});
-        }
-        if (terminator.empty()) {
-            if (!first->terminator.empty())
-                terminator = first->terminator;
-            else if (inside && !chunk.outside.terminator.empty() &&
-                     chunk.converged_at != static_cast<std::size_t>(-1))
-                terminator = chunk.outside.terminator;
-        }
-        if (end.line_start != carried_start) pending = end.line_start;
-        inside = end.inside;
+        entries[i] = {inside, pending, total};
+        const ChunkOutcome& outcome = outcomes[i][inside ? 1 : 0];
+        total += outcome.retained;
+        if (terminator.empty()) terminator = outcome.terminator;
+        if (outcome.end.line_start != carried_start) pending = outcome.end.line_start;
+        inside = outcome.end.inside;
     }
-
-    std::vector<std::size_t> offsets(takes.size() + 1, 0);
-    for (std::size_t i = 0; i < takes.size(); ++i)
-        offsets[i + 1] = offsets[i] + (takes[i].end - takes[i].begin);
-    LineList result;
     bool tail = pending < text.size() &&
                 (inside || has_content(text.data(), pending, text.size(), delimiter));
-    result.lines.resize(offsets.back() + (tail ? 1 : 0));
+
+    // Second sweep: each chunk scanned once more from its real state, writing in place.
+    LineList result;
+    result.lines.resize(total + (tail ? 1 : 0));
+    LineRange* out = result.lines.data();
     gwpp::in_worker_pool([&] {
-        tbb::parallel_for(std::size_t{0}, takes.size(), [&](std::size_t i) {
-            const Take& take = takes[i];
-            std::copy(take.lines->begin() + static_cast<std::ptrdiff_t>(take.begin),
-                      take.lines->begin() + static_cast<std::ptrdiff_t>(take.end),
-                      result.lines.begin() + static_cast<std::ptrdiff_t>(offsets[i]));
-            if (take.carried != carried_start && take.end > take.begin &&
-                result.lines[offsets[i]].start == carried_start)
-                result.lines[offsets[i]].start = take.carried;
+        tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
+            const Entry& entry = entries[i];
+            std::size_t k = entry.offset;
+            scan(text, bounds[i], bounds[i + 1], delimiter,
+                 {entry.inside, entry.inside ? carried_start : bounds[i]},
+                 [&](std::size_t start, std::size_t end, std::string_view) {
+                     if (start == carried_start)
+                         out[k++] = {entry.carried_from, end};
+                     else if (has_content(text.data(), start, end, delimiter))
+                         out[k++] = {start, end};
+                     return true;
+                 });
         });
     });
     if (tail) result.lines.back() = {pending, text.size()};

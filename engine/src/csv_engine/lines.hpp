@@ -1,6 +1,8 @@
 #pragma once
 // The quote-aware split of a text into logical lines (offset pairs, terminators left out).
 
+#include "csv_engine/uninitialized_vector.hpp"
+
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -9,13 +11,15 @@
 namespace gwpp::csv_engine {
 
 struct LineRange {
-    std::size_t start = 0;
-    std::size_t end = 0;
+    std::size_t start;
+    std::size_t end;
     bool operator==(const LineRange&) const = default;
 };
 
+using LineVector = UninitializedVector<LineRange>;
+
 struct LineList {
-    std::vector<LineRange> lines;
+    LineVector lines;
     // The first terminator met; LF when the text has none.
     std::string_view terminator = "\n";
 };

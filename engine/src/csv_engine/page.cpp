@@ -56,7 +56,7 @@ Result<CsvPageReply> page(const CsvPageRequest& request) {
     if (!delimiter) return unstructured(",", size, start);
     char d = *delimiter;
     LineList split = split_lines(text, d, std::nullopt);
-    const std::vector<LineRange>& lines = split.lines;
+    const LineVector& lines = split.lines;
     if (lines.size() < 2) return unstructured(delimiter_string(d), size, start);
 
     std::vector<std::string> first_cells = parse_line(line_text(text, lines[0]), d);
@@ -75,20 +75,25 @@ Result<CsvPageReply> page(const CsvPageRequest& request) {
     reply.headers =
         headerless ? guessed_names(text, rows, d, columns) : header_names(first_cells, columns);
 
-    std::vector<std::size_t> passing = filter_rows(text, rows, d, make_row_filter(request.filter));
-    if (request.sort_col && *request.sort_col < columns && request.sort_dir != 0 &&
-        passing.size() > 1)
+    // Without a filter or a sort the passing rows are all rows, in order: no list is built.
+    RowFilter filter = make_row_filter(request.filter);
+    bool sorting = request.sort_col && *request.sort_col < columns && request.sort_dir != 0;
+    bool every_row = filter.mode == FilterMode::Everything && !sorting;
+    RowIndexes passing;
+    if (!every_row) passing = filter_rows(text, rows, d, filter);
+    if (sorting && passing.size() > 1)
         sort_rows(text, rows, d, static_cast<std::size_t>(*request.sort_col), request.sort_dir < 0,
                   passing);
+    std::size_t passing_count = every_row ? rows.size() : passing.size();
+    auto passing_at = [&](std::size_t k) { return every_row ? k : passing[k]; };
 
-    std::uint64_t shown = std::min<std::uint64_t>(request.page, last_page(passing.size(), size));
-    std::size_t from =
-        static_cast<std::size_t>(std::min<std::uint64_t>(shown * size, passing.size()));
-    std::size_t to = std::min<std::size_t>(from + static_cast<std::size_t>(size), passing.size());
+    std::uint64_t shown = std::min<std::uint64_t>(request.page, last_page(passing_count, size));
+    std::size_t from = static_cast<std::size_t>(shown * size);
+    std::size_t to = std::min<std::size_t>(from + static_cast<std::size_t>(size), passing_count);
     for (std::size_t k = from; k < to; ++k) {
         CsvPageRow row;
-        row.row_index = passing[k];
-        row.cells = parse_line(line_text(text, rows[passing[k]]), d);
+        row.row_index = passing_at(k);
+        row.cells = parse_line(line_text(text, rows[passing_at(k)]), d);
         // Wider rows add columns for this page only.
         while (row.cells.size() > columns) {
             ++columns;
@@ -100,7 +105,7 @@ Result<CsvPageReply> page(const CsvPageRequest& request) {
         row.cells.resize(columns);
 
     reply.total_rows = rows.size();
-    reply.filtered_rows = passing.size();
+    reply.filtered_rows = passing_count;
     reply.page = shown;
     reply.page_size = size;
     reply.column_count = columns;

@@ -137,12 +137,19 @@ void filter_rows_chunk(std::string_view text, std::span<const LineRange> rows, s
     }
 }
 
-std::vector<std::size_t> filter_rows(std::string_view text, std::span<const LineRange> rows,
-                                     char delimiter, const RowFilter& filter) {
-    std::vector<std::size_t> passing;
+RowIndexes filter_rows(std::string_view text, std::span<const LineRange> rows, char delimiter,
+                       const RowFilter& filter) {
+    RowIndexes passing;
     if (filter.mode == FilterMode::Everything) {
         passing.resize(rows.size());
-        std::iota(passing.begin(), passing.end(), std::size_t{0});
+        gwpp::in_worker_pool([&] {
+            tbb::parallel_for(
+                tbb::blocked_range<std::size_t>(0, rows.size(), rows_per_chunk),
+                [&](const tbb::blocked_range<std::size_t>& r) {
+                    std::iota(passing.begin() + static_cast<std::ptrdiff_t>(r.begin()),
+                              passing.begin() + static_cast<std::ptrdiff_t>(r.end()), r.begin());
+                });
+        });
         return passing;
     }
     std::size_t chunks = (rows.size() + rows_per_chunk - 1) / rows_per_chunk;

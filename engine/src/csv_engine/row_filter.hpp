@@ -2,6 +2,7 @@
 // The page's free-text filter over data rows, run on the worker pool.
 
 #include "csv_engine/lines.hpp"
+#include "csv_engine/uninitialized_vector.hpp"
 
 #include <cstddef>
 #include <span>
@@ -26,9 +27,11 @@ struct RowFilter {
 // The test is chosen once from the filter text.
 RowFilter make_row_filter(std::string_view filter);
 
+using RowIndexes = UninitializedVector<std::size_t>;
+
 // Indexes into rows of the rows that pass, in row order.
-std::vector<std::size_t> filter_rows(std::string_view text, std::span<const LineRange> rows,
-                                     char delimiter, const RowFilter& filter);
+RowIndexes filter_rows(std::string_view text, std::span<const LineRange> rows, char delimiter,
+                       const RowFilter& filter);
 
 // One range of rows; appends the passing indexes (offset by first) to out.
 void filter_rows_chunk(std::string_view text, std::span<const LineRange> rows, std::size_t first,

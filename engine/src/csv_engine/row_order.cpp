@@ -110,7 +110,7 @@ int compare_keys(const SortKey& a, const SortKey& b) {
 }
 
 SortKeys make_sort_keys(std::string_view text, std::span<const LineRange> rows,
-                        const std::vector<std::size_t>& order, char delimiter, std::size_t column) {
+                        std::span<const std::size_t> order, char delimiter, std::size_t column) {
     SortKeys result;
     result.keys.resize(order.size());
     std::size_t chunks = (order.size() + keys_per_chunk - 1) / keys_per_chunk;
@@ -142,14 +142,14 @@ SortKeys make_sort_keys(std::string_view text, std::span<const LineRange> rows,
 }
 
 void sort_rows(std::string_view text, std::span<const LineRange> rows, char delimiter,
-               std::size_t column, bool descending, std::vector<std::size_t>& order) {
+               std::size_t column, bool descending, RowIndexes& order) {
     if (order.size() < 2) return;
     SortKeys keys = make_sort_keys(text, rows, order, delimiter, column);
     auto less = [descending](const SortKey& a, const SortKey& b) {
         int c = compare_keys(a, b);
         return descending ? c > 0 : c < 0;
     };
-    std::vector<SortKey> buffer(keys.keys.size());
+    UninitializedVector<SortKey> buffer(keys.keys.size());
     gwpp::in_worker_pool(
         [&] { merge_sort(keys.keys.data(), buffer.data(), keys.keys.size(), less); });
     for (std::size_t k = 0; k < order.size(); ++k)

@@ -3,6 +3,8 @@
 // everything else as lower-cased text), sorted by a parallel merge sort.
 
 #include "csv_engine/lines.hpp"
+#include "csv_engine/row_filter.hpp"
+#include "csv_engine/uninitialized_vector.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,21 +16,21 @@
 namespace gwpp::csv_engine {
 
 struct SortKey {
-    const char* text = nullptr; // the field, fully lower-cased
-    double number = 0;
-    std::size_t row = 0;
-    std::uint32_t length = 0; // fields over 4 GiB compare by their first 4 GiB
-    bool numeric = false;
+    const char* text; // the field, fully lower-cased
+    double number;
+    std::size_t row;
+    std::uint32_t length; // fields over 4 GiB compare by their first 4 GiB
+    bool numeric;
 };
 
 // Keys of one sort, with the storage of the lower-cased texts they point into.
 struct SortKeys {
-    std::vector<SortKey> keys;
+    UninitializedVector<SortKey> keys;
     std::vector<std::string> arenas;
 };
 
 SortKeys make_sort_keys(std::string_view text, std::span<const LineRange> rows,
-                        const std::vector<std::size_t>& order, char delimiter, std::size_t column);
+                        std::span<const std::size_t> order, char delimiter, std::size_t column);
 
 // Negative, zero or positive: both numeric compares numbers, otherwise the texts' bytes.
 int compare_keys(const SortKey& a, const SortKey& b);
@@ -37,6 +39,6 @@ int compare_keys(const SortKey& a, const SortKey& b);
 // (1a < 9 < 10 < 1a), so only merging is used: any permutation may come out for such rows,
 // never a crash.
 void sort_rows(std::string_view text, std::span<const LineRange> rows, char delimiter,
-               std::size_t column, bool descending, std::vector<std::size_t>& order);
+               std::size_t column, bool descending, RowIndexes& order);
 
 } // namespace gwpp::csv_engine

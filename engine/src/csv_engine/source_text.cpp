@@ -1,14 +1,13 @@
 #include "csv_engine/source_text.hpp"
 
 #include "common/worker_pool.hpp"
+#include "csv_engine/bulk_memory.hpp"
 #include "csv_engine/white_space.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <tbb/parallel_for.h>
 #include <unistd.h>
@@ -18,7 +17,6 @@ namespace gwpp::csv_engine {
 
 namespace {
 
-constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
 // Large files are read in pieces of this size by several workers at once.
 constexpr std::size_t read_piece_bytes = std::size_t{32} << 20;
 constexpr std::string_view changed_while_reading = "the file changed while it was read.";
@@ -59,18 +57,11 @@ int read_exactly(int fd, char* out, std::size_t size, off_t offset) {
 
 } // namespace
 
-FileBytes::FileBytes(std::size_t size) : size_(size) {
-    std::size_t rounded = (size + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
-    if (rounded == 0) rounded = huge_page_bytes;
-    void* p = std::aligned_alloc(huge_page_bytes, rounded);
-    if (p == nullptr) throw std::bad_alloc();
-    // Fewer page faults while a large file is copied in.
-    if (size >= huge_page_bytes) ::madvise(p, rounded, MADV_HUGEPAGE);
-    data_.reset(static_cast<char*>(p));
-}
+FileBytes::FileBytes(std::size_t size)
+    : data_(static_cast<char*>(allocate_bulk(size))), size_(size) {}
 
 void FileBytes::Free::operator()(char* p) const {
-    std::free(p);
+    free_bulk(p);
 }
 
 gwpp::Result<FileBytes> read_regular_file(const std::string& path) {

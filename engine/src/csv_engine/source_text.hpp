@@ -17,7 +17,7 @@ inline constexpr std::string_view symlink_refused_message = "Refusing to open sy
 inline constexpr std::string_view not_regular_message = "Target CSV path is not a regular file.";
 inline constexpr std::string_view read_failed_prefix = "Failed to read CSV file: ";
 
-// A whole file in memory: one uninitialised allocation, filled by read(2).
+// A whole file in memory: one uninitialised bulk allocation, filled by read(2).
 class FileBytes {
 public:
     FileBytes() = default;

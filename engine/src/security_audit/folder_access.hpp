@@ -31,7 +31,8 @@ public:
     // The folder reached by a relative path ("a/b"; empty for this folder), never by a link.
     std::optional<FolderHandle> open_beneath(std::string_view relative) const;
 
-    // Empty when the folder cannot be listed.
+    // Empty when the folder cannot be listed. The listing shares this descriptor's position:
+    // one listing of a handle at a time (lookups and opens may run on any thread).
     std::vector<FolderEntry> entries() const;
 
     // Size of a regular file directly inside; none when its metadata cannot be read.

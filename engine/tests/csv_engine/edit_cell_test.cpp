@@ -37,6 +37,7 @@ TEST_F(EditCell, KeepsEveryOtherByte) {
         {"value with quote doubled", "h,i\n1,2\n", 0, 0, "say \"x\"", "h,i\n\"say \"\"x\"\"\",2\n"},
         {"header row", "h,i\n1,2\n", -1, 1, "j", "h,j\n1,2\n"},
         {"widened", "h,i\n1,2\n", 0, 5, "w", "h,i\n1,2,,,,w\n"},
+        {"bytes that are not UTF-8 kept", "h,i\n\xE9t\xE9,2\n", 0, 1, "x", "h,i\n\xE9t\xE9,x\n"},
         {"tab delimiter", "h\ti\n1\t2\n", 0, 0, "a,b", "h\ti\na,b\t2\n"},
     };
     for (const Case& c : cases) {

@@ -143,11 +143,11 @@ TEST(CsvPage, InconsistentComparisonStillSortsToAPermutation) {
     for (std::int8_t direction : {std::int8_t{1}, std::int8_t{-1}}) {
         LineList split = split_lines(text, ',', std::nullopt);
         std::span<const LineRange> data = std::span<const LineRange>(split.lines).subspan(1);
-        std::vector<std::size_t> order(rows);
+        RowIndexes order(rows);
         for (int i = 0; i < rows; ++i)
             order[i] = static_cast<std::size_t>(i);
         sort_rows(text, data, ',', 1, direction < 0, order);
-        std::vector<std::size_t> sorted = order;
+        std::vector<std::size_t> sorted(order.begin(), order.end());
         std::sort(sorted.begin(), sorted.end());
         for (int i = 0; i < rows; ++i)
             ASSERT_EQ(sorted[i], static_cast<std::size_t>(i));
