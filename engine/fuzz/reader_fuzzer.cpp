@@ -1,14 +1,14 @@
 // Feeds arbitrary texts to every request reader: no input may crash, hang or overflow the
 // stack, and every refusal is one line naming a position inside the text.
+#include "wire/bundle.hpp"
+#include "wire/request_reader.hpp"
+#include "wire/unicode.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "wire/bundle.hpp"
-#include "wire/request_reader.hpp"
-#include "wire/unicode.hpp"
 
 namespace {
 
@@ -23,7 +23,8 @@ void check(const gwpp::Result<T>& result, std::string_view text) {
     if (std::sscanf(message.c_str() + at, " at line %lu column %lu", &line, &column) != 2)
         std::abort();
     std::size_t feeds = 0;
-    for (char c : text) feeds += c == '\n';
+    for (char c : text)
+        feeds += c == '\n';
     if (line < 1 || line > feeds + 1 || column > text.size()) std::abort();
 }
 

@@ -5,12 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <openssl/crypto.h>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include <openssl/crypto.h>
 #include <sys/mman.h>
+#include <vector>
 
 namespace gwpp {
 

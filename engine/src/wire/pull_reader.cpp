@@ -103,7 +103,8 @@ std::size_t PullReader::string_end(std::size_t from) const {
     std::size_t i = from;
     for (;;) {
         i = plain_run(i);
-        if (i >= text_.size() || static_cast<unsigned char>(text_[i]) < 0x20) return std::string_view::npos;
+        if (i >= text_.size() || static_cast<unsigned char>(text_[i]) < 0x20)
+            return std::string_view::npos;
         if (text_[i] == '"') return i;
         i += 2; // a backslash and the character it escapes
     }
