@@ -5,11 +5,15 @@
 #include "shell/drag_strip.hpp"
 
 #include <gtk/gtk.h>
+#include <utility>
 
 namespace gwpp::gtk {
 
 static constexpr const char* window_css =
-    "window.gwpp-editor, window.gwpp-editor decoration { background-color: rgb(37,28,25); }"
+    "window.gwpp-editor { background-color: rgb(37,28,25); }"
+    "window.gwpp-editor decoration, window.gwpp-editor.solid-csd decoration { box-shadow: none;"
+    " border: 1px solid rgb(20,15,13); margin: 0; background: rgb(37,28,25); }"
+    "window.gwpp-editor.solid-csd { padding: 0; margin: 0; border: none; box-shadow: none; }"
     ".gwpp-window-buttons button { min-width: 22px; min-height: 22px; padding: 2px; margin: 0;"
     " border: none; box-shadow: none; background: transparent; color: #c9b8a8; }"
     ".gwpp-window-buttons button:hover { background: rgba(255,255,255,0.12); }";
@@ -33,29 +37,28 @@ static GtkWidget* windowButton(const char* icon, GCallback clicked, GtkWidget* w
     return button;
 }
 
+static void toggleMaximized(GtkWindow* window) {
+    if (gtk_window_is_maximized(window))
+        gtk_window_unmaximize(window);
+    else
+        gtk_window_maximize(window);
+}
+
+// Top left in the page's title strip, where the page leaves room for the window buttons.
 static GtkWidget* windowButtons(GtkWidget* window) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
     gtk_style_context_add_class(gtk_widget_get_style_context(box), "gwpp-window-buttons");
-    gtk_widget_set_halign(box, GTK_ALIGN_END);
+    gtk_widget_set_halign(box, GTK_ALIGN_START);
     gtk_widget_set_valign(box, GTK_ALIGN_START);
     gtk_widget_set_margin_top(box, 10);
-    gtk_widget_set_margin_end(box, 10);
-    gtk_box_pack_start(
-        GTK_BOX(box),
-        windowButton("window-minimize-symbolic", G_CALLBACK(gtk_window_iconify), window), FALSE,
-        FALSE, 0);
-    auto toggleMaximized = +[](GtkWindow* target) {
-        if (gtk_window_is_maximized(target))
-            gtk_window_unmaximize(target);
-        else
-            gtk_window_maximize(target);
+    gtk_widget_set_margin_start(box, 10);
+    const std::pair<const char*, GCallback> buttons[] = {
+        {"window-close-symbolic", G_CALLBACK(gtk_window_close)},
+        {"window-minimize-symbolic", G_CALLBACK(gtk_window_iconify)},
+        {"window-maximize-symbolic", G_CALLBACK(toggleMaximized)},
     };
-    gtk_box_pack_start(
-        GTK_BOX(box), windowButton("window-maximize-symbolic", G_CALLBACK(toggleMaximized), window),
-        FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box),
-                       windowButton("window-close-symbolic", G_CALLBACK(gtk_window_close), window),
-                       FALSE, FALSE, 0);
+    for (const auto& [icon, clicked] : buttons)
+        gtk_box_pack_start(GTK_BOX(box), windowButton(icon, clicked, window), FALSE, FALSE, 0);
     return box;
 }
 

@@ -1,6 +1,7 @@
 #include "crypto4/armor.hpp"
 
 #include "crypto4/unicode_space.hpp"
+#include "vault_keys/base64.hpp"
 
 #include <array>
 
@@ -29,9 +30,11 @@ std::string wrap_base64_lines(std::string_view base64) {
     return out;
 }
 
-std::string assemble_locked_text(const ArmorFields& fields, std::string_view body_base64) {
+std::string assemble_locked_text(const ArmorFields& fields,
+                                 std::span<const unsigned char> container) {
     std::string text;
-    text.reserve(body_base64.size() + body_base64.size() / body_line_length + 512 +
+    const std::size_t body_chars = (container.size() + 2) / 3 * 4;
+    text.reserve(body_chars + body_chars / body_line_length + 512 +
                  (fields.recovery_base64 ? fields.recovery_base64->size() : 0));
     const auto line = [&text](std::string_view a, std::string_view b = {}) {
         text += a;
@@ -46,7 +49,8 @@ std::string assemble_locked_text(const ArmorFields& fields, std::string_view bod
         line(fields.require_private_key ? key_mode_required : key_mode_personal);
     }
     if (fields.recovery_base64) line(recovery_prefix, *fields.recovery_base64);
-    line(wrap_base64_lines(body_base64));
+    base64::encode_lines(container, body_line_length, text);
+    text += '\n';
     line(end_line);
     return text;
 }

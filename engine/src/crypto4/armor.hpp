@@ -4,6 +4,7 @@
 #include "common/result.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,9 @@ struct ArmorFields {
     std::optional<std::string> recovery_base64;
 };
 
-// The whole locked text, a line feed after every line.
-std::string assemble_locked_text(const ArmorFields& fields, std::string_view body_base64);
+// The whole locked text, a line feed after every line; the container becomes the body.
+std::string assemble_locked_text(const ArmorFields& fields,
+                                 std::span<const unsigned char> container);
 
 // The pieces strictly between the first and the last line of the trimmed text, each
 // trimmed. Fewer than three pieces: none.

@@ -77,7 +77,7 @@ Result<LockedFile> parse_locked_file(std::string_view text) {
     if (!body) return body.failure();
     Result<SecretBytes> decoded = base64::decode(*body);
     if (!decoded) return fail(not_an_archive);
-    const SecretBytes& bytes = *decoded;
+    SecretBytes& bytes = *decoded;
 
     if (bytes.size() < min_container) return fail(incomplete);
     const std::uint8_t version = bytes[magic_stem.size()];
@@ -109,10 +109,10 @@ Result<LockedFile> parse_locked_file(std::string_view text) {
     // More than 16 bytes must follow the wrapped key; written so that nothing can underflow.
     if (!length_ok || !(bytes.size() > key_at + n + gcm_tag_bytes)) return fail(bad_vault_header);
 
-    const auto key_end = bytes.begin() + static_cast<std::ptrdiff_t>(key_at + n);
-    h.wrapped_key.assign(bytes.begin() + static_cast<std::ptrdiff_t>(key_at), key_end);
-    file.header_bytes.assign(bytes.begin(), key_end);
-    file.sealed.assign(key_end, bytes.end());
+    h.wrapped_key.assign(bytes.begin() + static_cast<std::ptrdiff_t>(key_at),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(key_at + n));
+    file.header_size = key_at + n;
+    file.bytes = std::move(bytes);
     return file;
 }
 

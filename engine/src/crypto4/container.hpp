@@ -36,8 +36,11 @@ std::vector<unsigned char> encode_header(const LockedFileHeader& header);
 
 struct LockedFile {
     LockedFileHeader header;
-    std::vector<unsigned char> header_bytes; // additional data of layers 3 and 4
-    std::vector<unsigned char> sealed;       // layer-4 output
+    SecretBytes bytes;           // the decoded container, opened in place
+    std::size_t header_size = 0; // the header proper: additional data of layers 3 and 4
+
+    Bytes header_bytes() const { return Bytes(bytes).first(header_size); }
+    MutableBytes sealed() { return MutableBytes(bytes).subspan(header_size); }
 };
 
 // Reads the body of a locked text and its header, checking every bound in order.

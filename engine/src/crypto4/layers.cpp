@@ -2,38 +2,47 @@
 
 namespace gwpp::crypto4 {
 
+Result<bool> seal_in_place(const LayerKeys& keys, Bytes outer_key, const LayerNonces& nonces,
+                           SecretBytes& buffer, std::size_t from, const SealSentences& sentences) {
+    const std::size_t payload = buffer.size() - from;
+    buffer.resize(buffer.size() + sealing_overhead);
+    const Bytes aad(buffer.data(), from);
+    const MutableBytes body(buffer.data() + from, buffer.size() - from);
+    if (!chacha20_in_place(keys.k1, nonces.n1, body.first(payload))) return fail(sentences.layer1);
+    std::optional<std::size_t> padded = cbc_encrypt_in_place(keys.k2, nonces.iv2, body, payload);
+    if (!padded) return fail(sentences.layer2);
+    if (!gcm_seal_in_place(keys.k3, nonces.n3, aad, body, *padded)) return fail(sentences.layer3);
+    if (!gcm_seal_in_place(outer_key, nonces.n4, aad, body, *padded + gcm_tag_bytes))
+        return fail(sentences.layer4);
+    buffer.resize(from + *padded + 2 * gcm_tag_bytes);
+    return true;
+}
+
 Result<SecretBytes> seal_layers(const LayerKeys& keys, Bytes outer_key, const LayerNonces& nonces,
                                 Bytes aad, Bytes payload, const SealSentences& sentences) {
-    std::optional<SecretBytes> c1 = chacha20_xor(keys.k1, nonces.n1, payload);
-    if (!c1) return fail(sentences.layer1);
-    std::optional<SecretBytes> c2 = cbc_encrypt(keys.k2, nonces.iv2, *c1);
-    if (!c2) return fail(sentences.layer2);
-    c1.reset();
-    std::optional<SecretBytes> c3 = gcm_seal(keys.k3, nonces.n3, aad, *c2);
-    if (!c3) return fail(sentences.layer3);
-    c2.reset();
-    std::optional<SecretBytes> c4 = gcm_seal(outer_key, nonces.n4, aad, *c3);
-    if (!c4) return fail(sentences.layer4);
-    return std::move(*c4);
+    SecretBytes buffer;
+    buffer.reserve(aad.size() + payload.size() + sealing_overhead);
+    buffer.insert(buffer.end(), aad.begin(), aad.end());
+    buffer.insert(buffer.end(), payload.begin(), payload.end());
+    Result<bool> sealed = seal_in_place(keys, outer_key, nonces, buffer, aad.size(), sentences);
+    if (!sealed) return sealed.failure();
+    return SecretBytes(buffer.begin() + static_cast<std::ptrdiff_t>(aad.size()), buffer.end());
 }
 
-Result<SecretBytes> open_outer_layer(Bytes outer_key, Bytes nonce, Bytes aad, Bytes sealed,
-                                     const char* sentence) {
-    std::optional<SecretBytes> c3 = gcm_open(outer_key, nonce, aad, sealed);
-    if (!c3) return fail(sentence);
-    return std::move(*c3);
+Result<std::size_t> open_outer_in_place(Bytes outer_key, Bytes nonce, Bytes aad,
+                                        MutableBytes sealed, const char* sentence) {
+    if (!gcm_open_in_place(outer_key, nonce, aad, sealed)) return fail(sentence);
+    return sealed.size() - gcm_tag_bytes;
 }
 
-Result<SecretBytes> open_inner_layers(const LayerKeys& keys, const LayerNonces& nonces, Bytes aad,
-                                      Bytes sealed, const char* sentence) {
-    std::optional<SecretBytes> c2 = gcm_open(keys.k3, nonces.n3, aad, sealed);
-    if (!c2) return fail(sentence);
-    std::optional<SecretBytes> c1 = cbc_decrypt(keys.k2, nonces.iv2, *c2);
-    if (!c1) return fail(sentence);
-    c2.reset();
-    std::optional<SecretBytes> plain = chacha20_xor(keys.k1, nonces.n1, *c1);
-    if (!plain) throw std::bad_alloc();
-    return std::move(*plain);
+Result<std::size_t> open_inner_in_place(const LayerKeys& keys, const LayerNonces& nonces, Bytes aad,
+                                        MutableBytes sealed, const char* sentence) {
+    if (!gcm_open_in_place(keys.k3, nonces.n3, aad, sealed)) return fail(sentence);
+    std::optional<std::size_t> length =
+        cbc_decrypt_in_place(keys.k2, nonces.iv2, sealed.first(sealed.size() - gcm_tag_bytes));
+    if (!length) return fail(sentence);
+    if (!chacha20_in_place(keys.k1, nonces.n1, sealed.first(*length))) throw std::bad_alloc();
+    return *length;
 }
 
 } // namespace gwpp::crypto4

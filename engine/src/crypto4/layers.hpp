@@ -1,7 +1,8 @@
 #pragma once
 // The four nested layers: ChaCha20, AES-256-CBC, AES-256-GCM under K3 and the outer
-// AES-256-GCM under K4, the last two bound to the header as additional data. Opening is
-// split so the outer layer is checked before any password work.
+// AES-256-GCM under K4, the last two bound to the header as additional data. They work in
+// place on one buffer; opening is split so the outer layer is checked before any password
+// work.
 
 #include "common/result.hpp"
 #include "common/secret.hpp"
@@ -16,15 +17,24 @@ struct SealSentences {
     const char* layer4;
 };
 
+inline constexpr std::size_t sealing_overhead = 16 + 2 * 16; // padding at most, two tags
+
+// Seals buffer[from, end) in place; the bytes before `from` are the additional data. The
+// buffer grows by the padding and the two tags.
+Result<bool> seal_in_place(const LayerKeys& keys, Bytes outer_key, const LayerNonces& nonces,
+                           SecretBytes& buffer, std::size_t from, const SealSentences& sentences);
+
+// The same on a copy: the layer-4 output alone.
 Result<SecretBytes> seal_layers(const LayerKeys& keys, Bytes outer_key, const LayerNonces& nonces,
                                 Bytes aad, Bytes payload, const SealSentences& sentences);
 
-// Layer 4 only: the layer-3 output.
-Result<SecretBytes> open_outer_layer(Bytes outer_key, Bytes nonce, Bytes aad, Bytes sealed,
-                                     const char* sentence);
+// Layer 4 in place: the length of the layer-3 output left at the front of `sealed`.
+Result<std::size_t> open_outer_in_place(Bytes outer_key, Bytes nonce, Bytes aad,
+                                        MutableBytes sealed, const char* sentence);
 
-// Layers 3, 2 and 1; `sentence` for a failure of layer 3 or 2.
-Result<SecretBytes> open_inner_layers(const LayerKeys& keys, const LayerNonces& nonces, Bytes aad,
-                                      Bytes sealed, const char* sentence);
+// Layers 3, 2 and 1 in place: the length of the plaintext left at the front of `sealed`.
+// `sentence` for a failure of layer 3 or 2.
+Result<std::size_t> open_inner_in_place(const LayerKeys& keys, const LayerNonces& nonces, Bytes aad,
+                                        MutableBytes sealed, const char* sentence);
 
 } // namespace gwpp::crypto4

@@ -80,18 +80,21 @@ Result<std::string> lock(const SecretString& text, const SecretString& password,
     if (!wrapped) return fail(wrap_failed + wrapped.error());
     header.wrapped_key = std::move(wrapped).value();
 
-    std::vector<unsigned char> container = encode_header(header);
-    Result<SecretBytes> sealed =
-        seal_layers(*keys, outer_key, header.nonces(), container, payload, seal_sentences);
+    const std::vector<unsigned char> head = encode_header(header);
+    SecretBytes container;
+    container.reserve(head.size() + payload.size() + sealing_overhead);
+    container.insert(container.end(), head.begin(), head.end());
+    container.insert(container.end(), payload.begin(), payload.end());
+    Result<bool> sealed =
+        seal_in_place(*keys, outer_key, header.nonces(), container, head.size(), seal_sentences);
     if (!sealed) return sealed.failure();
-    container.insert(container.end(), sealed->begin(), sealed->end());
 
     ArmorFields fields;
     fields.version = header.version;
     if (personal) fields.key_id = personal->fingerprint;
     fields.require_private_key = personal_key && personal_key->require_private_key;
     fields.recovery_base64 = std::move(recovery_base64);
-    return assemble_locked_text(fields, base64::encode(container));
+    return assemble_locked_text(fields, container);
 }
 
 } // namespace gwpp::crypto4

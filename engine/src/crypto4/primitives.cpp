@@ -66,39 +66,70 @@ std::optional<SecretBytes> pbkdf2_sha512(Bytes password, Bytes salt, std::uint32
     return out;
 }
 
-// One pass of a stream or block cipher over data with the output sized in advance.
-static std::optional<SecretBytes> run_cipher(const EVP_CIPHER* cipher, bool encrypt, Bytes key,
-                                             Bytes iv, Bytes data) {
+static bool cipher_start(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, bool encrypt, Bytes key,
+                         Bytes iv) {
+    return EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), iv.data(), encrypt) == 1;
+}
+
+bool chacha20_in_place(Bytes key, Bytes nonce, MutableBytes data) {
+    // The library's IV is the little-endian block counter followed by the 96-bit nonce.
+    std::array<unsigned char, 16> iv{1, 0, 0, 0};
+    if (key.size() != 32 || nonce.size() != 12 || int_size(data.size()) < 0) return false;
+    std::copy(nonce.begin(), nonce.end(), iv.begin() + 4);
     CipherCtx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || int_size(data.size()) < 0 ||
-        EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.data(), iv.data(), encrypt) != 1)
-        return std::nullopt;
-    SecretBytes out(data.size() + static_cast<std::size_t>(EVP_CIPHER_get_block_size(cipher)));
+    int written = 0;
+    return ctx && cipher_start(ctx.get(), EVP_chacha20(), true, key, iv) &&
+           EVP_CipherUpdate(ctx.get(), data.data(), &written, data.data(),
+                            static_cast<int>(data.size())) == 1 &&
+           static_cast<std::size_t>(written) == data.size();
+}
+
+std::optional<std::size_t> cbc_encrypt_in_place(Bytes key, Bytes iv, MutableBytes buffer,
+                                                std::size_t length) {
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
     int written = 0, last = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, data.data(),
-                         static_cast<int>(data.size())) != 1 ||
-        EVP_CipherFinal_ex(ctx.get(), out.data() + written, &last) != 1)
+    if (!ctx || key.size() != 32 || iv.size() != 16 || buffer.size() < length + 16 ||
+        int_size(length) < 0 || !cipher_start(ctx.get(), EVP_aes_256_cbc(), true, key, iv) ||
+        EVP_EncryptUpdate(ctx.get(), buffer.data(), &written, buffer.data(),
+                          static_cast<int>(length)) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), buffer.data() + written, &last) != 1)
         return std::nullopt;
-    out.resize(static_cast<std::size_t>(written + last));
-    return out;
+    return static_cast<std::size_t>(written + last);
+}
+
+std::optional<std::size_t> cbc_decrypt_in_place(Bytes key, Bytes iv, MutableBytes data) {
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    int written = 0, last = 0;
+    if (!ctx || key.size() != 32 || iv.size() != 16 || int_size(data.size()) < 0 ||
+        !cipher_start(ctx.get(), EVP_aes_256_cbc(), false, key, iv) ||
+        EVP_DecryptUpdate(ctx.get(), data.data(), &written, data.data(),
+                          static_cast<int>(data.size())) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), data.data() + written, &last) != 1)
+        return std::nullopt;
+    return static_cast<std::size_t>(written + last);
 }
 
 std::optional<SecretBytes> chacha20_xor(Bytes key, Bytes nonce, Bytes data) {
-    // The library's IV is the little-endian block counter followed by the 96-bit nonce.
-    std::array<unsigned char, 16> iv{1, 0, 0, 0};
-    if (key.size() != 32 || nonce.size() != 12) return std::nullopt;
-    std::copy(nonce.begin(), nonce.end(), iv.begin() + 4);
-    return run_cipher(EVP_chacha20(), true, key, iv, data);
+    SecretBytes out(data.begin(), data.end());
+    if (!chacha20_in_place(key, nonce, out)) return std::nullopt;
+    return out;
 }
 
 std::optional<SecretBytes> cbc_encrypt(Bytes key, Bytes iv, Bytes data) {
-    if (key.size() != 32 || iv.size() != 16) return std::nullopt;
-    return run_cipher(EVP_aes_256_cbc(), true, key, iv, data);
+    SecretBytes out(data.size() + 16);
+    std::copy(data.begin(), data.end(), out.begin());
+    std::optional<std::size_t> length = cbc_encrypt_in_place(key, iv, out, data.size());
+    if (!length) return std::nullopt;
+    out.resize(*length);
+    return out;
 }
 
 std::optional<SecretBytes> cbc_decrypt(Bytes key, Bytes iv, Bytes data) {
-    if (key.size() != 32 || iv.size() != 16) return std::nullopt;
-    return run_cipher(EVP_aes_256_cbc(), false, key, iv, data);
+    SecretBytes out(data.begin(), data.end());
+    std::optional<std::size_t> length = cbc_decrypt_in_place(key, iv, out);
+    if (!length) return std::nullopt;
+    out.resize(*length);
+    return out;
 }
 
 static bool gcm_start(EVP_CIPHER_CTX* ctx, bool encrypt, Bytes key, Bytes nonce, Bytes aad) {
@@ -110,38 +141,45 @@ static bool gcm_start(EVP_CIPHER_CTX* ctx, bool encrypt, Bytes key, Bytes nonce,
            EVP_CipherUpdate(ctx, nullptr, &ignored, aad.data(), static_cast<int>(aad.size())) == 1;
 }
 
-std::optional<SecretBytes> gcm_seal(Bytes key, Bytes nonce, Bytes aad, Bytes data) {
+bool gcm_seal_in_place(Bytes key, Bytes nonce, Bytes aad, MutableBytes buffer, std::size_t length) {
     CipherCtx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || int_size(data.size()) < 0 || !gcm_start(ctx.get(), true, key, nonce, aad))
-        return std::nullopt;
-    SecretBytes out(data.size() + gcm_tag_bytes);
     int written = 0, last = 0;
-    if (EVP_EncryptUpdate(ctx.get(), out.data(), &written, data.data(),
-                          static_cast<int>(data.size())) != 1 ||
-        EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &last) != 1 ||
-        static_cast<std::size_t>(written + last) != data.size() ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, gcm_tag_bytes,
-                            out.data() + data.size()) != 1)
-        return std::nullopt;
-    return out;
+    return ctx && buffer.size() >= length + gcm_tag_bytes && int_size(length) >= 0 &&
+           gcm_start(ctx.get(), true, key, nonce, aad) &&
+           EVP_EncryptUpdate(ctx.get(), buffer.data(), &written, buffer.data(),
+                             static_cast<int>(length)) == 1 &&
+           EVP_EncryptFinal_ex(ctx.get(), buffer.data() + written, &last) == 1 &&
+           static_cast<std::size_t>(written + last) == length &&
+           EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, gcm_tag_bytes,
+                               buffer.data() + length) == 1;
 }
 
-std::optional<SecretBytes> gcm_open(Bytes key, Bytes nonce, Bytes aad, Bytes sealed) {
-    if (sealed.size() < gcm_tag_bytes) return std::nullopt;
+bool gcm_open_in_place(Bytes key, Bytes nonce, Bytes aad, MutableBytes sealed) {
+    if (sealed.size() < gcm_tag_bytes) return false;
     const std::size_t length = sealed.size() - gcm_tag_bytes;
     CipherCtx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || int_size(length) < 0 || !gcm_start(ctx.get(), false, key, nonce, aad))
-        return std::nullopt;
-    SecretBytes out(length);
     std::array<unsigned char, gcm_tag_bytes> tag{};
     std::copy(sealed.begin() + static_cast<std::ptrdiff_t>(length), sealed.end(), tag.begin());
     int written = 0, last = 0;
     // The tag is set before the final step, which is where it is checked.
-    if (EVP_DecryptUpdate(ctx.get(), out.data(), &written, sealed.data(),
-                          static_cast<int>(length)) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, gcm_tag_bytes, tag.data()) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), out.data() + written, &last) != 1)
-        return std::nullopt;
+    return ctx && int_size(length) >= 0 && gcm_start(ctx.get(), false, key, nonce, aad) &&
+           EVP_DecryptUpdate(ctx.get(), sealed.data(), &written, sealed.data(),
+                             static_cast<int>(length)) == 1 &&
+           EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, gcm_tag_bytes, tag.data()) == 1 &&
+           EVP_DecryptFinal_ex(ctx.get(), sealed.data() + written, &last) == 1;
+}
+
+std::optional<SecretBytes> gcm_seal(Bytes key, Bytes nonce, Bytes aad, Bytes data) {
+    SecretBytes out(data.size() + gcm_tag_bytes);
+    std::copy(data.begin(), data.end(), out.begin());
+    if (!gcm_seal_in_place(key, nonce, aad, out, data.size())) return std::nullopt;
+    return out;
+}
+
+std::optional<SecretBytes> gcm_open(Bytes key, Bytes nonce, Bytes aad, Bytes sealed) {
+    SecretBytes out(sealed.begin(), sealed.end());
+    if (!gcm_open_in_place(key, nonce, aad, out)) return std::nullopt;
+    out.resize(out.size() - gcm_tag_bytes);
     return out;
 }
 

@@ -16,6 +16,7 @@
 namespace gwpp::crypto4 {
 
 using Bytes = std::span<const unsigned char>;
+using MutableBytes = std::span<unsigned char>;
 
 inline Bytes bytes_of(std::string_view text) {
     return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
@@ -38,14 +39,25 @@ std::optional<SecretBytes> pbkdf2_sha512(Bytes password, Bytes salt, std::uint32
 
 // RFC 8439 ChaCha20, block counter starting at 1; encrypting and decrypting are the same.
 std::optional<SecretBytes> chacha20_xor(Bytes key, Bytes nonce, Bytes data);
+[[nodiscard]] bool chacha20_in_place(Bytes key, Bytes nonce, MutableBytes data);
 
 // AES-256-CBC with PKCS#7 padding; decryption fails on bad padding.
 std::optional<SecretBytes> cbc_encrypt(Bytes key, Bytes iv, Bytes data);
 std::optional<SecretBytes> cbc_decrypt(Bytes key, Bytes iv, Bytes data);
+// In place: the buffer holds `length` bytes of input and room for 16 more; returns the new
+// length (padded on encryption, unpadded on decryption).
+std::optional<std::size_t> cbc_encrypt_in_place(Bytes key, Bytes iv, MutableBytes buffer,
+                                                std::size_t length);
+std::optional<std::size_t> cbc_decrypt_in_place(Bytes key, Bytes iv, MutableBytes data);
 
 // AES-256-GCM; the sealed form is the ciphertext followed by the 16-byte tag.
 std::optional<SecretBytes> gcm_seal(Bytes key, Bytes nonce, Bytes aad, Bytes data);
 std::optional<SecretBytes> gcm_open(Bytes key, Bytes nonce, Bytes aad, Bytes sealed);
+// In place: seals buffer[0, length) and writes the tag after it (the buffer holds length + 16);
+// opening leaves the plaintext in the first size - 16 bytes.
+[[nodiscard]] bool gcm_seal_in_place(Bytes key, Bytes nonce, Bytes aad, MutableBytes buffer,
+                                     std::size_t length);
+[[nodiscard]] bool gcm_open_in_place(Bytes key, Bytes nonce, Bytes aad, MutableBytes sealed);
 
 // RSA-OAEP with SHA-256 and MGF1-SHA-256, empty label. A wrap failure is the library's text.
 Result<std::vector<unsigned char>> rsa_oaep_wrap(EVP_PKEY* public_key, Bytes data);

@@ -123,7 +123,7 @@ static Bytes slice(const SecretBytes& bytes, std::size_t at, std::size_t length)
     return Bytes(bytes).subspan(at, length);
 }
 
-static Result<SecretString> utf8_password(const SecretBytes& plain) {
+static Result<SecretString> utf8_password(Bytes plain) {
     const std::string_view text(reinterpret_cast<const char*>(plain.data()), plain.size());
     if (!is_valid_utf8(text)) return fail(wrong_answer);
     return SecretString(text);
@@ -168,7 +168,7 @@ Result<SecretString> recover_password(std::string_view locked_text, std::string_
     if (normalized.empty()) return fail(enter_answer);
     Result<SecretBytes> decoded = base64::decode(remove_space(*line).view());
     if (!decoded || decoded->size() < 14) return fail(corrupted);
-    const SecretBytes& bytes = *decoded;
+    SecretBytes& bytes = *decoded;
 
     const std::string_view tag(reinterpret_cast<const char*>(bytes.data()), 8);
     if (tag != tag_legacy && tag != tag_app && tag != tag_personal) return fail(unsupported);
@@ -215,15 +215,16 @@ Result<SecretString> recover_password(std::string_view locked_text, std::string_
     const LayerNonces nonces{slice(bytes, base + 32, 12), slice(bytes, base + 44, 16),
                              slice(bytes, base + 60, 12), slice(bytes, base + 72, 12)};
     const Bytes aad = slice(bytes, 0, sealed_at);
-    Result<SecretBytes> inner = open_outer_layer(
-        *outer_key, nonces.n4, aad, slice(bytes, sealed_at, bytes.size() - sealed_at), modified);
+    const MutableBytes sealed = MutableBytes(bytes).subspan(sealed_at);
+    Result<std::size_t> inner = open_outer_in_place(*outer_key, nonces.n4, aad, sealed, modified);
     if (!inner) return inner.failure();
     Result<LayerKeys> keys = derive_recovery_layer_keys(
         bytes_of(normalized.view()), slice(bytes, base, 32), iterations, *vault_key, nonces);
     if (!keys) return keys.failure();
-    Result<SecretBytes> plain = open_inner_layers(*keys, nonces, aad, *inner, wrong_answer);
+    Result<std::size_t> plain =
+        open_inner_in_place(*keys, nonces, aad, sealed.first(*inner), wrong_answer);
     if (!plain) return plain.failure();
-    return utf8_password(*plain);
+    return utf8_password(sealed.first(*plain));
 }
 
 } // namespace gwpp::crypto4

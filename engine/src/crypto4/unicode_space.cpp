@@ -12,13 +12,25 @@ static constexpr std::array<std::string_view, 25> space_forms = {
     "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
     "\xE3\x80\x80"};
 
+// Every form starts with a byte below 0x21 or one of these lead bytes.
+static bool may_start_space(unsigned char c) {
+    return c <= 0x20 || c == 0xC2 || c == 0xE1 || c == 0xE2 || c == 0xE3;
+}
+
+// Every form ends with a byte below 0x21 or at least 0x80.
+static bool may_end_space(unsigned char c) {
+    return c <= 0x20 || c >= 0x80;
+}
+
 static std::size_t space_at_front(std::string_view text) {
+    if (text.empty() || !may_start_space(static_cast<unsigned char>(text.front()))) return 0;
     for (std::string_view form : space_forms)
         if (text.starts_with(form)) return form.size();
     return 0;
 }
 
 static std::size_t space_at_back(std::string_view text) {
+    if (text.empty() || !may_end_space(static_cast<unsigned char>(text.back()))) return 0;
     for (std::string_view form : space_forms)
         if (text.ends_with(form)) return form.size();
     return 0;

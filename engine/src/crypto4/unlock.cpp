@@ -50,16 +50,16 @@ Result<Unlocked> unlock(const SecretString& text, const SecretString& password,
     if (outer_key->size() != outer_key_bytes) return fail(invalid_length);
 
     // The outer layer first: a changed file fails before any password work.
-    Result<SecretBytes> inner =
-        open_outer_layer(*outer_key, header.n4, file->header_bytes, file->sealed, modified);
+    Result<std::size_t> inner =
+        open_outer_in_place(*outer_key, header.n4, file->header_bytes(), file->sealed(), modified);
     if (!inner) return inner.failure();
     Result<LayerKeys> keys = derive_layer_keys(bytes_of(password.view()), header.salt,
                                                header.iterations, header.nonces());
     if (!keys) return keys.failure();
-    Result<SecretBytes> plain =
-        open_inner_layers(*keys, header.nonces(), file->header_bytes, *inner, wrong_password);
+    Result<std::size_t> plain = open_inner_in_place(*keys, header.nonces(), file->header_bytes(),
+                                                    file->sealed().first(*inner), wrong_password);
     if (!plain) return plain.failure();
-    const std::string_view plaintext(reinterpret_cast<const char*>(plain->data()), plain->size());
+    const std::string_view plaintext(reinterpret_cast<const char*>(file->sealed().data()), *plain);
     if (!is_valid_utf8(plaintext)) return fail(not_utf8);
 
     Unlocked unlocked;

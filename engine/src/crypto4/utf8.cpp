@@ -1,6 +1,7 @@
 #include "crypto4/utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace gwpp::crypto4 {
 
@@ -37,6 +38,12 @@ static std::size_t valid_prefix(std::string_view s, std::size_t& taken) {
 
 bool is_valid_utf8(std::string_view bytes) {
     while (!bytes.empty()) {
+        // Runs of ASCII, eight bytes at a time: documents are mostly ASCII.
+        std::uint64_t word = 0;
+        while (bytes.size() >= 8 &&
+               (std::memcpy(&word, bytes.data(), 8), (word & 0x8080808080808080ull) == 0))
+            bytes.remove_prefix(8);
+        if (bytes.empty()) break;
         std::size_t taken = 0;
         const std::size_t n = valid_prefix(bytes, taken);
         if (n == 0) return false;

@@ -5,6 +5,7 @@
 #include "million_lines/numeric_key.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
@@ -23,15 +24,24 @@ struct FoldedPrefix {
     auto operator<=>(const FoldedPrefix&) const = default;
 };
 
+// Trivial, so the entry array is left uninitialised and first touched by the parallel fill.
+struct LineRef {
+    const char* data;
+    std::size_t size;
+    explicit LineRef(std::string_view line) : data(line.data()), size(line.size()) {}
+    LineRef() = default;
+    operator std::string_view() const { return {data, size}; }
+};
+
 struct AlphaEntry {
     FoldedPrefix prefix;
-    std::string_view line;
+    LineRef line;
 };
 
 struct NumericEntry {
     std::int64_t key;
     FoldedPrefix prefix;
-    std::string_view line;
+    LineRef line;
 };
 
 } // namespace
@@ -51,8 +61,9 @@ static FoldedPrefix folded_prefix(std::string_view line) {
 }
 
 template <typename Entry, typename Make>
-static std::vector<Entry> make_entries(const std::vector<std::string_view>& lines, Make make) {
-    std::vector<Entry> entries(lines.size());
+static std::unique_ptr<Entry[]> make_entries(const std::vector<std::string_view>& lines,
+                                             Make make) {
+    auto entries = std::make_unique_for_overwrite<Entry[]>(lines.size());
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, lines.size(), key_grain_lines),
                       [&](const tbb::blocked_range<std::size_t>& r) {
                           for (std::size_t i = r.begin(); i != r.end(); ++i)
@@ -62,7 +73,8 @@ static std::vector<Entry> make_entries(const std::vector<std::string_view>& line
 }
 
 template <typename Entry>
-static void copy_back(const std::vector<Entry>& entries, std::vector<std::string_view>& lines) {
+static void copy_back(const std::unique_ptr<Entry[]>& entries,
+                      std::vector<std::string_view>& lines) {
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, lines.size(), key_grain_lines),
                       [&](const tbb::blocked_range<std::size_t>& r) {
                           for (std::size_t i = r.begin(); i != r.end(); ++i)
@@ -71,21 +83,21 @@ static void copy_back(const std::vector<Entry>& entries, std::vector<std::string
 }
 
 static bool alpha_less(const AlphaEntry& a, const AlphaEntry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (auto order = a.prefix <=> b.prefix; order != 0) return order < 0;
     return compare_lines_ci(a.line, b.line) < 0;
 }
 
 void sort_lines_ci(std::vector<std::string_view>& lines, bool descending) {
     in_worker_pool([&] {
         auto entries = make_entries<AlphaEntry>(lines, [](std::string_view line) {
-            return AlphaEntry{folded_prefix(line), line};
+            return AlphaEntry{folded_prefix(line), LineRef(line)};
         });
         if (descending)
             tbb::parallel_sort(
-                entries.begin(), entries.end(),
+                entries.get(), entries.get() + lines.size(),
                 [](const AlphaEntry& a, const AlphaEntry& b) { return alpha_less(b, a); });
         else
-            tbb::parallel_sort(entries.begin(), entries.end(), alpha_less);
+            tbb::parallel_sort(entries.get(), entries.get() + lines.size(), alpha_less);
         copy_back(entries, lines);
     });
 }
@@ -93,12 +105,12 @@ void sort_lines_ci(std::vector<std::string_view>& lines, bool descending) {
 void sort_lines_numeric(std::vector<std::string_view>& lines) {
     in_worker_pool([&] {
         auto entries = make_entries<NumericEntry>(lines, [](std::string_view line) {
-            return NumericEntry{numeric_line_key(line), folded_prefix(line), line};
+            return NumericEntry{numeric_line_key(line), folded_prefix(line), LineRef(line)};
         });
-        tbb::parallel_sort(entries.begin(), entries.end(),
+        tbb::parallel_sort(entries.get(), entries.get() + lines.size(),
                            [](const NumericEntry& a, const NumericEntry& b) {
                                if (a.key != b.key) return a.key < b.key;
-                               if (a.prefix != b.prefix) return a.prefix < b.prefix;
+                               if (auto order = a.prefix <=> b.prefix; order != 0) return order < 0;
                                return compare_lines_ci(a.line, b.line) < 0;
                            });
         copy_back(entries, lines);

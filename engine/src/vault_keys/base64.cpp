@@ -1,5 +1,6 @@
 #include "vault_keys/base64.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -17,27 +18,54 @@ static constexpr std::array<std::uint8_t, 256> digit_values = [] {
     return values;
 }();
 
-std::string encode(std::span<const unsigned char> bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += alphabet[v & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        std::uint32_t v = bytes[i] << 16;
-        if (rest == 2) v |= bytes[i + 1] << 8;
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += rest == 2 ? alphabet[(v >> 6) & 63] : '=';
-        out += '=';
+// Encodes whole groups of three into exactly 4 * (n / 3) characters at `out`.
+static char* encode_groups(const unsigned char* in, std::size_t groups, char* out) {
+    for (; groups > 0; --groups, in += 3, out += 4) {
+        const std::uint32_t v = (in[0] << 16) | (in[1] << 8) | in[2];
+        out[0] = alphabet[(v >> 18) & 63];
+        out[1] = alphabet[(v >> 12) & 63];
+        out[2] = alphabet[(v >> 6) & 63];
+        out[3] = alphabet[v & 63];
     }
     return out;
+}
+
+static void encode_tail(std::span<const unsigned char> rest, char* out) {
+    std::uint32_t v = rest[0] << 16;
+    if (rest.size() == 2) v |= rest[1] << 8;
+    out[0] = alphabet[(v >> 18) & 63];
+    out[1] = alphabet[(v >> 12) & 63];
+    out[2] = rest.size() == 2 ? alphabet[(v >> 6) & 63] : '=';
+    out[3] = '=';
+}
+
+std::string encode(std::span<const unsigned char> bytes) {
+    std::string out;
+    encode_lines(bytes, 0, out);
+    return out;
+}
+
+void encode_lines(std::span<const unsigned char> bytes, std::size_t line_length, std::string& out) {
+    const std::size_t chars = (bytes.size() + 2) / 3 * 4;
+    const std::size_t breaks = line_length > 0 && chars > 0 ? (chars - 1) / line_length : 0;
+    const std::size_t start = out.size();
+    out.resize(start + chars + breaks);
+    char* at = out.data() + start;
+    // Lines whose length is a multiple of four hold whole groups.
+    const std::size_t groups_per_line =
+        line_length > 0 && line_length % 4 == 0 ? line_length / 4 : bytes.size() / 3;
+    std::size_t whole = bytes.size() / 3;
+    const unsigned char* in = bytes.data();
+    while (whole > 0) {
+        const std::size_t n = std::min(whole, groups_per_line);
+        at = encode_groups(in, n, at);
+        in += 3 * n;
+        whole -= n;
+        if (line_length > 0 && n == groups_per_line &&
+            static_cast<std::size_t>(at - out.data()) < out.size())
+            *at++ = '\n';
+    }
+    if (bytes.size() % 3 != 0) encode_tail(bytes.subspan(bytes.size() / 3 * 3), at);
 }
 
 static Failure invalid_symbol(std::string_view text, std::size_t offset) {
@@ -50,11 +78,27 @@ Result<SecretBytes> decode(std::string_view text) {
     std::size_t padding = 0;
     if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
 
-    SecretBytes out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const std::size_t digits = last ? 4 - padding : 4;
+    SecretBytes out(text.size() / 4 * 3 - padding);
+    unsigned char* at = out.data();
+    const std::size_t full = padding > 0 ? text.size() - 4 : text.size();
+    for (std::size_t i = 0; i < full; i += 4, at += 3) {
+        const std::uint32_t a = digit_values[static_cast<unsigned char>(text[i])];
+        const std::uint32_t b = digit_values[static_cast<unsigned char>(text[i + 1])];
+        const std::uint32_t c = digit_values[static_cast<unsigned char>(text[i + 2])];
+        const std::uint32_t d = digit_values[static_cast<unsigned char>(text[i + 3])];
+        if (((a | b | c | d) & 0x80) != 0) {
+            for (std::size_t k = 0; k < 4; ++k)
+                if (digit_values[static_cast<unsigned char>(text[i + k])] == not_a_digit)
+                    return invalid_symbol(text, i + k);
+        }
+        const std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
+        at[0] = static_cast<unsigned char>(v >> 16);
+        at[1] = static_cast<unsigned char>(v >> 8);
+        at[2] = static_cast<unsigned char>(v);
+    }
+    if (padding > 0) {
+        const std::size_t i = full;
+        const std::size_t digits = 4 - padding;
         std::uint32_t v = 0;
         for (std::size_t k = 0; k < 4; ++k) {
             std::uint32_t d = 0;
@@ -69,9 +113,8 @@ Result<SecretBytes> decode(std::string_view text) {
             return fail("Invalid last symbol " +
                         std::to_string(static_cast<unsigned char>(text[i + digits - 1])) +
                         ", offset " + std::to_string(i + digits - 1) + ".");
-        out.push_back(static_cast<unsigned char>(v >> 16));
-        if (digits > 2) out.push_back(static_cast<unsigned char>(v >> 8));
-        if (digits > 3) out.push_back(static_cast<unsigned char>(v));
+        at[0] = static_cast<unsigned char>(v >> 16);
+        if (digits == 3) at[1] = static_cast<unsigned char>(v >> 8);
     }
     return out;
 }

@@ -14,6 +14,10 @@ namespace gwpp::base64 {
 
 std::string encode(std::span<const unsigned char> bytes);
 
+// Appends the encoding to `out`, a line feed after every `line_length` characters but the
+// last; `line_length` is 0 (one line) or a multiple of four.
+void encode_lines(std::span<const unsigned char> bytes, std::size_t line_length, std::string& out);
+
 // The failure is the decoder's own text, e.g. "Invalid symbol 45, offset 3.".
 Result<SecretBytes> decode(std::string_view text);
 

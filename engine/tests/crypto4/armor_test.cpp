@@ -43,14 +43,15 @@ TEST(Armor, AssemblesTheLinesInOrderWithAFinalLineFeed) {
     fields.key_id = "FP";
     fields.require_private_key = true;
     fields.recovery_base64 = "UkVD";
-    EXPECT_EQ(assemble_locked_text(fields, std::string(80, 'B')),
+    const std::vector<unsigned char> zeros(60, 0), abc{'A', 'B', 'C'};
+    EXPECT_EQ(assemble_locked_text(fields, zeros),
               begin +
                   "\nFormat: GWPP-CRYPTO4-V3\nCipher: 4D-IZER \xC2\xB7 Proprietary 4-Layer "
                   "Vault\nKey-ID: FP\nKey-Mode: 2FA-Required\nRecovery: UkVD\n" +
-                  std::string(76, 'B') + "\nBBBB\n" + end + "\n");
+                  std::string(76, 'A') + "\nAAAA\n" + end + "\n");
     ArmorFields plain;
     plain.version = 2;
-    EXPECT_EQ(assemble_locked_text(plain, "QUJD"),
+    EXPECT_EQ(assemble_locked_text(plain, abc),
               begin +
                   "\nFormat: GWPP-CRYPTO4-V2\nCipher: 4D-IZER \xC2\xB7 Proprietary 4-Layer "
                   "Vault\nQUJD\n" +
@@ -146,8 +147,9 @@ TEST(ParseLockedFile, HandsBackTheFieldsAndTheHeaderAsAdditionalData) {
     EXPECT_EQ(file->header.iterations, 210'000u);
     EXPECT_EQ(file->header.n4[0], 5);
     EXPECT_EQ(file->header.wrapped_key.size(), 256u);
-    EXPECT_EQ(file->header_bytes.size(), 387u);
-    EXPECT_EQ(file->sealed, std::vector<unsigned char>(48, 9));
+    EXPECT_EQ(file->header_bytes().size(), 387u);
+    EXPECT_EQ(std::vector<unsigned char>(file->sealed().begin(), file->sealed().end()),
+              std::vector<unsigned char>(48, 9));
 }
 
 } // namespace

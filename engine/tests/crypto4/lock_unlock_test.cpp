@@ -91,7 +91,7 @@ TEST_F(LockUnlock, EachVersionRoundTrips) {
         EXPECT_EQ(file->header.version, row.version) << row.name;
         EXPECT_EQ(file->header.flags, row.flags) << row.name;
         EXPECT_EQ(file->header.iterations, 210'000u) << row.name;
-        EXPECT_EQ(file->header_bytes.size(), row.version == 3 ? 387u : 354u) << row.name;
+        EXPECT_EQ(file->header_bytes().size(), row.version == 3 ? 387u : 354u) << row.name;
 
         const std::optional<SecretString> private_key =
             row.personal && row.version == 3 ? std::optional(SecretString(key.armor()))
@@ -114,7 +114,7 @@ TEST_F(LockUnlock, EachVersionRoundTrips) {
 TEST_F(LockUnlock, AnEmptyTextLocksToA48ByteBody) {
     Result<LockedFile> file = parse_locked_file(locked(""));
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->sealed.size(), 48u);
+    EXPECT_EQ(file->sealed().size(), 48u);
     EXPECT_EQ(unlock_succeeds(SecretString(locked("")), password)->view(), "");
 }
 
@@ -212,12 +212,11 @@ TEST_F(LockUnlock, RefusesWithItsSentences) {
 // (or from the end when negative).
 std::string flipped(const std::string& text, long offset) {
     Result<LockedFile> file = parse_locked_file(text);
-    std::vector<unsigned char> bytes = file->header_bytes;
-    bytes.insert(bytes.end(), file->sealed.begin(), file->sealed.end());
+    SecretBytes bytes = file->bytes;
     bytes[offset >= 0 ? static_cast<std::size_t>(offset) : bytes.size() + offset] ^= 0x01;
     ArmorFields fields;
     fields.version = file->header.version;
-    return assemble_locked_text(fields, base64::encode(bytes));
+    return assemble_locked_text(fields, bytes);
 }
 
 TEST_F(LockUnlock, EveryChangeIsCaughtBeforeThePasswordIsTried) {

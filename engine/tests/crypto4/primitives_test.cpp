@@ -46,17 +46,20 @@ TEST(Layers, AnEmptyPayloadSealsTo48BytesAndOpensAgain) {
     ASSERT_TRUE(sealed);
     EXPECT_EQ(sealed->size(), 48u);
 
-    Result<SecretBytes> inner = open_outer_layer(outer, n4, bytes_of(aad), *sealed, "outer");
-    ASSERT_TRUE(inner);
-    Result<SecretBytes> plain = open_inner_layers(keys, nonces, bytes_of(aad), *inner, "inner");
-    ASSERT_TRUE(plain);
-    EXPECT_TRUE(plain->empty());
-
+    SecretBytes copy = *sealed;
     EXPECT_EQ(
-        open_outer_layer(outer, n4, bytes_of(std::string("Header")), *sealed, "outer").error(),
+        open_outer_in_place(outer, n4, bytes_of(std::string("Header")), copy, "outer").error(),
         "outer");
+    Result<std::size_t> inner = open_outer_in_place(outer, n4, bytes_of(aad), *sealed, "outer");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(*inner, 32u);
+    SecretBytes c3(sealed->begin(), sealed->begin() + 32);
     const LayerKeys other{SecretBytes(32, 1), SecretBytes(32, 2), SecretBytes(32, 9)};
-    EXPECT_EQ(open_inner_layers(other, nonces, bytes_of(aad), *inner, "inner").error(), "inner");
+    EXPECT_EQ(open_inner_in_place(other, nonces, bytes_of(aad), c3, "inner").error(), "inner");
+    Result<std::size_t> plain = open_inner_in_place(keys, nonces, bytes_of(aad),
+                                                    MutableBytes(*sealed).first(*inner), "inner");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*plain, 0u);
 }
 
 } // namespace

@@ -34,6 +34,21 @@ TEST(Base64, EncodesAndDecodesTheStandardVectors) {
     }
 }
 
+TEST(Base64, EncodesInLines) {
+    const auto lines = [](std::size_t n, std::size_t length) {
+        const std::vector<unsigned char> bytes(n, 0xFF);
+        std::string out = "head:";
+        base64::encode_lines(bytes, length, out);
+        return out;
+    };
+    EXPECT_EQ(lines(0, 8), "head:");
+    EXPECT_EQ(lines(6, 8), "head:////////");
+    EXPECT_EQ(lines(7, 8), "head:////////\n/w==");
+    EXPECT_EQ(lines(12, 8), "head:////////\n////////");
+    EXPECT_EQ(lines(14, 8), "head:////////\n////////\n//8=");
+    EXPECT_EQ(lines(14, 0), "head://////////////////8=");
+}
+
 TEST(Base64, RefusesEverythingButTheStrictForm) {
     struct Row {
         const char* name;

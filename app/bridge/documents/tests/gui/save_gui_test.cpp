@@ -1,0 +1,133 @@
+// The real editor page in a real window under Xvfb: a file handed to the window opens in the
+// page, is edited there and saved through the bridge onto disk.
+
+#include "platform/gtk/gtk_application.hpp"
+#include "platform/gtk/gtk_web_view.hpp"
+#include "platform/headless/memory_defaults.hpp"
+#include "shell/app.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <iterator>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+namespace gwpp {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double time_out_seconds = 90;
+
+const char* const type_into_editor =
+    "const c = document.querySelector('main.editor').shadowRoot.querySelector('.cm-content');"
+    "c.focus(); document.execCommand('insertText', false, 'edited ');";
+
+struct Step {
+    std::string what;
+    std::function<bool()> ready;
+    std::function<void()> then = nullptr;
+};
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class DocumentsGui : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("gwpp-docs-gui-" + std::to_string(getpid()));
+        fs::create_directories(root);
+        application = std::make_unique<gtk::GtkPlatformApplication>(GWPP_RESOURCES_DIR);
+        app = std::make_shared<App>(*application, defaults, (root / "session.json").string());
+        application->setDelegate(*app);
+    }
+    void TearDown() override {
+        app.reset();
+        application.reset();
+        fs::remove_all(root);
+    }
+
+    EditorContext* editor() const { return app->editors.empty() ? nullptr : app->editors[0].get(); }
+    WebKitWebView* view() const {
+        return WEBKIT_WEB_VIEW(static_cast<gtk::GtkFileDropWebView&>(*editor()->web).widget());
+    }
+    std::string title() const {
+        const char* text = editor() ? webkit_web_view_get_title(view()) : nullptr;
+        return text ? text : "";
+    }
+    void run(const char* script) {
+        webkit_web_view_evaluate_javascript(view(), script, -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
+    }
+
+    void runSteps(std::vector<Step> steps) {
+        struct Run {
+            DocumentsGui* self;
+            std::vector<Step> steps;
+            std::size_t next;
+            gint64 deadline;
+        } state{this, std::move(steps), 0, g_get_monotonic_time() + gint64(time_out_seconds * 1e6)};
+        g_timeout_add(
+            50,
+            +[](gpointer data) -> gboolean {
+                auto* state = static_cast<Run*>(data);
+                while (state->next < state->steps.size() && state->steps[state->next].ready()) {
+                    if (state->steps[state->next].then) state->steps[state->next].then();
+                    ++state->next;
+                }
+                const bool timedOut = g_get_monotonic_time() > state->deadline;
+                if (state->next < state->steps.size() && !timedOut) return G_SOURCE_CONTINUE;
+                state->self->application->terminate();
+                return G_SOURCE_REMOVE;
+            },
+            &state);
+        char name[] = "glyphwick++";
+        char* argv[] = {name, nullptr};
+        application->run(1, argv);
+        ASSERT_EQ(state.next, state.steps.size())
+            << "not in time: " << state.steps[state.next].what;
+    }
+
+    fs::path root;
+    headless::MemoryDefaults defaults;
+    std::unique_ptr<gtk::GtkPlatformApplication> application;
+    std::shared_ptr<App> app;
+};
+
+TEST_F(DocumentsGui, SavesAFileEditedInThePage) {
+    const fs::path note = root / "note.txt";
+    const std::string cafe_utf16 = std::string("\xFF\xFE"
+                                               "c\0a\0f\0\xE9\0\n\0",
+                                               12);
+    std::ofstream(note, std::ios::binary) << cafe_utf16; // UTF-16 LE with its mark
+    ASSERT_EQ(::chmod(note.c_str(), 0640), 0);
+    runSteps({
+        {"the page is ready", [&] { return editor() && editor()->pageReady; },
+         [&] { app->deliverPendingFiles({note.string()}, editor()); }},
+        {"the page shows the file", [&] { return title().find("note.txt") != std::string::npos; },
+         [&] { run(type_into_editor); }},
+        {"the page holds the edit", [&] { return title().find("\u25CF") != std::string::npos; },
+         [&] { run("window.editorCommand('save')"); }},
+        {"the file is saved in its encoding",
+         [&] {
+             return contents(note) == std::string("\xFF\xFE"
+                                                  "e\0d\0i\0t\0e\0d\0 \0",
+                                                  16) +
+                                          cafe_utf16.substr(2);
+         }},
+    });
+    EXPECT_EQ(fs::status(note).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+} // namespace
+} // namespace gwpp
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
