@@ -15,15 +15,25 @@ constexpr std::size_t join_grain_lines = 16'384;
 
 namespace {
 
-struct LineFeeds {
+struct BlockFeeds {
     std::vector<std::size_t> positions;
-    bool after_cr = false; // some LF directly follows a CR
+    bool after_cr = false; // some LF here directly follows a CR
+};
+
+// The line feeds of the text, block by block, and where each block's first piece begins.
+struct LineFeeds {
+    std::vector<BlockFeeds> blocks;
+    std::vector<std::size_t> first_line;  // index of the first piece ending in each block
+    std::vector<std::size_t> first_begin; // offset where that piece begins
+    std::size_t count = 0;
+    std::size_t last_end = 0; // offset after the last LF (0 when there is none)
+    bool after_cr = false;
 };
 
 } // namespace
 
 static void find_in_block(std::string_view text, std::size_t begin, std::size_t end,
-                          LineFeeds& out) {
+                          BlockFeeds& out) {
     const char* base = text.data();
     std::size_t at = begin;
     while (at < end) {
@@ -37,54 +47,51 @@ static void find_in_block(std::string_view text, std::size_t begin, std::size_t 
 }
 
 static LineFeeds find_line_feeds(std::string_view text) {
-    std::size_t blocks = (text.size() + scan_block_bytes - 1) / scan_block_bytes;
-    if (blocks <= 1) {
-        LineFeeds all;
-        find_in_block(text, 0, text.size(), all);
-        return all;
-    }
-    std::vector<LineFeeds> parts(blocks);
-    in_worker_pool([&] {
-        tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-            std::size_t begin = b * scan_block_bytes;
-            find_in_block(text, begin, std::min(text.size(), begin + scan_block_bytes), parts[b]);
-        });
-    });
-    std::vector<std::size_t> offsets(blocks + 1, 0);
-    LineFeeds all;
+    std::size_t blocks =
+        std::max<std::size_t>(1, (text.size() + scan_block_bytes - 1) / scan_block_bytes);
+    LineFeeds feeds;
+    feeds.blocks.resize(blocks);
+    auto scan = [&](std::size_t b) {
+        std::size_t begin = b * scan_block_bytes;
+        find_in_block(text, begin, std::min(text.size(), begin + scan_block_bytes),
+                      feeds.blocks[b]);
+    };
+    if (blocks == 1)
+        scan(0);
+    else
+        in_worker_pool([&] { tbb::parallel_for(std::size_t{0}, blocks, scan); });
+    feeds.first_line.resize(blocks);
+    feeds.first_begin.resize(blocks);
     for (std::size_t b = 0; b < blocks; ++b) {
-        offsets[b + 1] = offsets[b] + parts[b].positions.size();
-        all.after_cr = all.after_cr || parts[b].after_cr;
+        const BlockFeeds& block = feeds.blocks[b];
+        feeds.first_line[b] = feeds.count;
+        feeds.first_begin[b] = feeds.last_end;
+        feeds.count += block.positions.size();
+        if (!block.positions.empty()) feeds.last_end = block.positions.back() + 1;
+        feeds.after_cr = feeds.after_cr || block.after_cr;
     }
-    all.positions.resize(offsets[blocks]);
-    in_worker_pool([&] {
-        tbb::parallel_for(std::size_t{0}, blocks, [&](std::size_t b) {
-            std::copy(parts[b].positions.begin(), parts[b].positions.end(),
-                      all.positions.begin() + static_cast<std::ptrdiff_t>(offsets[b]));
-            std::vector<std::size_t>().swap(parts[b].positions);
-        });
-    });
-    return all;
+    return feeds;
 }
 
-// Builds the pieces between line feeds; strip shortens each piece from its end and is told
-// whether a line feed follows the piece.
+// Builds the pieces between line feeds, and after the last one when with_last; strip shortens
+// each piece from its end and is told whether a line feed follows the piece.
 template <typename Strip>
-static std::vector<std::string_view>
-pieces(std::string_view text, const std::vector<std::size_t>& feeds, bool with_last, Strip strip) {
-    std::vector<std::string_view> lines(feeds.size() + (with_last ? 1 : 0));
-    auto piece = [&](std::size_t i) {
-        std::size_t begin = i == 0 ? 0 : feeds[i - 1] + 1;
-        std::size_t end = i < feeds.size() ? feeds[i] : text.size();
-        lines[i] = strip(text.substr(begin, end - begin), i < feeds.size());
+static std::vector<std::string_view> pieces(std::string_view text, const LineFeeds& feeds,
+                                            bool with_last, Strip strip) {
+    std::vector<std::string_view> lines(feeds.count + (with_last ? 1 : 0));
+    auto fill = [&](std::size_t b) {
+        const std::vector<std::size_t>& positions = feeds.blocks[b].positions;
+        std::size_t begin = feeds.first_begin[b];
+        for (std::size_t j = 0; j < positions.size(); ++j) {
+            lines[feeds.first_line[b] + j] = strip(text.substr(begin, positions[j] - begin), true);
+            begin = positions[j] + 1;
+        }
     };
-    in_worker_pool([&] {
-        tbb::parallel_for(tbb::blocked_range<std::size_t>(0, lines.size(), join_grain_lines),
-                          [&](const tbb::blocked_range<std::size_t>& r) {
-                              for (std::size_t i = r.begin(); i != r.end(); ++i)
-                                  piece(i);
-                          });
-    });
+    if (feeds.blocks.size() == 1)
+        fill(0);
+    else
+        in_worker_pool([&] { tbb::parallel_for(std::size_t{0}, feeds.blocks.size(), fill); });
+    if (with_last) lines.back() = strip(text.substr(feeds.last_end), false);
     return lines;
 }
 
@@ -92,7 +99,7 @@ SplitText split_lines(std::string_view text) {
     LineFeeds feeds = find_line_feeds(text);
     SplitText split;
     split.separator = feeds.after_cr ? "\r\n" : "\n";
-    split.lines = pieces(text, feeds.positions, true, [](std::string_view line, bool) {
+    split.lines = pieces(text, feeds, true, [](std::string_view line, bool) {
         while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         return line;
@@ -102,9 +109,8 @@ SplitText split_lines(std::string_view text) {
 
 std::vector<std::string_view> cut_scan_lines(std::string_view text) {
     LineFeeds feeds = find_line_feeds(text);
-    bool with_last =
-        feeds.positions.empty() ? !text.empty() : feeds.positions.back() + 1 < text.size();
-    return pieces(text, feeds.positions, with_last, [](std::string_view line, bool before_lf) {
+    bool with_last = feeds.last_end < text.size();
+    return pieces(text, feeds, with_last, [](std::string_view line, bool before_lf) {
         if (before_lf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         return line;
     });
