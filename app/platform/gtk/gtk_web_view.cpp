@@ -103,6 +103,7 @@ GtkFileDropWebView::GtkFileDropWebView(platform::WebViewDelegate& delegate) : de
 }
 
 GtkFileDropWebView::~GtkFileDropWebView() {
+    if (dragContext_) g_object_unref(dragContext_);
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(content_, this);
     webkit_user_content_manager_unregister_script_message_handler_in_world(content_, handler_name,
@@ -235,7 +236,9 @@ static bool offersURIList(GdkDragContext* context) {
 bool GtkFileDropWebView::dragMotion(void* raw, unsigned time) {
     auto* context = static_cast<GdkDragContext*>(raw);
     if (context != dragContext_) {
-        dragContext_ = context;
+        // Held, so that a later drag cannot come with the same address and pass for this one.
+        if (dragContext_) g_object_unref(dragContext_);
+        dragContext_ = g_object_ref(context);
         dragPaths_.clear();
         dropWaiting_ = false;
         probe_ = offersURIList(context) ? Probe::pending : Probe::other;
@@ -263,7 +266,7 @@ bool GtkFileDropWebView::dragDrop(void* raw, unsigned time) {
     }
     if (openDroppedFiles_) openDroppedFiles_(dragPaths_);
     gtk_drag_finish(context, TRUE, FALSE, time);
-    dragContext_ = nullptr;
+    probe_ = Probe::none;
     return true;
 }
 
@@ -284,7 +287,7 @@ bool GtkFileDropWebView::dragDataReceived(void* raw, void* rawData, unsigned tim
         // Dropped before its data arrived: files are taken, anything else is given up.
         if (probe_ == Probe::files && openDroppedFiles_) openDroppedFiles_(dragPaths_);
         gtk_drag_finish(context, probe_ == Probe::files, FALSE, time);
-        dragContext_ = nullptr;
+        probe_ = Probe::none;
     }
     return true;
 }
