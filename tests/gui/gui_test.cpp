@@ -149,6 +149,10 @@ TEST_F(Gui, OpensALinkedLocalFileInsteadOfNavigating) {
                               json(fileURLFromPath(note.string())).dump() +
                               ";"
                               "link.click();";
+    const auto missing = root / "gone.txt";
+    const std::string clickMissing = "document.getElementById('local').href = " +
+                                     json(fileURLFromPath(missing.string())).dump() +
+                                     "; document.getElementById('local').click();";
     runSteps({
         {"the page is ready", [&] { return titleJSON().contains("sub"); },
          [&] {
@@ -156,9 +160,14 @@ TEST_F(Gui, OpensALinkedLocalFileInsteadOfNavigating) {
                                                  nullptr, nullptr, nullptr);
          }},
         {"the file is queued", [&] { return !editor()->pendingFiles.empty(); }},
-        {"the page hears of it", [&] { return titleJSON().value("filesOpened", false); }},
+        {"the page hears of it", [&] { return titleJSON().value("filesOpened", false); },
+         [&] {
+             webkit_web_view_evaluate_javascript(view(), clickMissing.c_str(), -1, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
+         }},
+        {"a missing file is queued too", [&] { return editor()->pendingFiles.size() == 2; }},
     });
-    EXPECT_EQ(editor()->pendingFiles, std::vector<std::string>{note.string()});
+    EXPECT_EQ(editor()->pendingFiles, (std::vector<std::string>{note.string(), missing.string()}));
     EXPECT_EQ(std::string(webkit_web_view_get_uri(view())), pageURI);
 }
 
