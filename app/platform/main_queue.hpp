@@ -15,7 +15,7 @@ public:
 
     // Runs the task later on the main thread; safe to call from any thread.
     virtual void post(Task task) = 0;
-    // Runs the task once, `seconds` from now, on the main thread.
+    // Runs the task once, `seconds` from now. This and the two below: main thread only.
     virtual TimerId after(double seconds, Task task) = 0;
     // Runs the task every `seconds`, also while a menu or a modal dialog is open.
     virtual TimerId every(double seconds, Task task) = 0;

@@ -1,5 +1,6 @@
 #include "shell/app.hpp"
 
+#include "shell/file_url.hpp"
 #include "shell/frame_autosave.hpp"
 #include "shell/window_id.hpp"
 
@@ -8,7 +9,9 @@ namespace gwpp {
 App::App(platform::Application& application, platform::UserDefaults& defaults, std::string store,
          std::span<const Route> routes)
     : application(application), main(application.mainQueue()), defaults(defaults),
-      store(std::move(store)), dispatcher_(routes) {}
+      store(std::move(store)),
+      editorPagePath_(standardizePath(application.resourcesFolder() + "/" + editor_page_name)),
+      dispatcher_(routes) {}
 
 App::~App() {
     if (healthTimer) main.cancel(*healthTimer);

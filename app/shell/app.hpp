@@ -105,6 +105,7 @@ private:
     std::shared_ptr<EditorContext> shared(EditorContext& editor) const;
     void restoreFrame(platform::Window& window, const std::string& autosaveName);
 
+    std::string editorPagePath_;
     BridgeDispatcher dispatcher_;
     bool launched_ = false;
 };

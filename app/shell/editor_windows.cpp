@@ -8,7 +8,7 @@
 namespace gwpp {
 
 std::string App::editorPagePath() const {
-    return standardizePath(application.resourcesFolder() + "/" + editor_page_name);
+    return editorPagePath_;
 }
 
 std::string App::editorPageURL() const {

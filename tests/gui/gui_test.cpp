@@ -24,6 +24,16 @@ using nlohmann::json;
 
 constexpr double time_out_seconds = 90;
 
+bool echo(App&, EditorContext&, const json& request, const PageReply& reply) {
+    reply.value(request);
+    return true;
+}
+bool nothing(App&, EditorContext&, const json&, const PageReply& reply) {
+    reply.nothing();
+    return true;
+}
+constexpr Route test_routes[] = {{"echo", echo}, {"nothing", nothing}};
+
 struct Step {
     std::string what;
     std::function<bool()> ready;
@@ -39,7 +49,8 @@ protected:
             fs::copy_file(entry.path(), root / "bundle" / "Resources" / entry.path().filename());
         application =
             std::make_unique<gtk::GtkPlatformApplication>((root / "bundle" / "Resources").string());
-        app = std::make_shared<App>(*application, defaults, (root / "session.json").string());
+        app = std::make_shared<App>(*application, defaults, (root / "session.json").string(),
+                                    test_routes);
         application->setDelegate(*app);
     }
     void TearDown() override {
@@ -103,6 +114,14 @@ TEST_F(Gui, StartsShowsThePageAndAnswers) {
         {"the page's message is answered", [&] { return titleJSON().contains("top"); }},
     });
     EXPECT_EQ(titleJSON()["top"], "error:Unknown action");
+    const json sent = {{"action", "echo"},
+                       {"list", {1, "two", nullptr, 2.5}},
+                       {"flag", true},
+                       {"text", "caf\u00e9 \U0001F600"}};
+    const std::string echoed = titleJSON()["echo"];
+    ASSERT_EQ(echoed.rfind("value:", 0), 0u) << echoed;
+    EXPECT_EQ(json::parse(echoed.substr(6)), sent);
+    EXPECT_EQ(titleJSON()["nothing"], "value:undefined");
     EXPECT_TRUE(editor()->pageReady);
     EXPECT_EQ(editor()->window->title(), "Glyphwick++ Window 1");
 }

@@ -3,6 +3,8 @@
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
+#include <csignal>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 namespace gwpp::gtk {
@@ -46,6 +48,19 @@ int GtkPlatformApplication::run(int argc, char** argv) {
 void GtkPlatformApplication::handleStartup() {
     g_application_hold(G_APPLICATION(app_));
     held_ = true;
+    // The editor windows use the dark variant of the theme, dialogs included.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    // An interrupt or a termination request ends the main loop, so that pending preferences
+    // are still written.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        g_unix_signal_add(
+            signal,
+            +[](gpointer self) -> gboolean {
+                static_cast<GtkPlatformApplication*>(self)->terminate();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
     if (delegate_) delegate_->finishLaunching();
 }
 

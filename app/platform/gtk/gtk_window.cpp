@@ -11,7 +11,9 @@ namespace gwpp::gtk {
 
 static constexpr const char* window_css =
     "window.gwpp-editor { background-color: rgb(37,28,25); }"
-    "window.gwpp-editor decoration { box-shadow: none; border: 1px solid rgb(20,15,13); }"
+    "window.gwpp-editor decoration, window.gwpp-editor.solid-csd decoration { box-shadow: none;"
+    " border: 1px solid rgb(20,15,13); margin: 0; background: rgb(37,28,25); }"
+    "window.gwpp-editor.solid-csd { padding: 0; margin: 0; border: none; box-shadow: none; }"
     ".gwpp-window-buttons button { min-width: 22px; min-height: 22px; padding: 2px; margin: 0;"
     " border: none; box-shadow: none; background: transparent; color: #c9b8a8; }"
     ".gwpp-window-buttons button:hover { background: rgba(255,255,255,0.12); }";
@@ -48,7 +50,7 @@ static GtkWidget* windowButtons(GtkWidget* window) {
     gtk_style_context_add_class(gtk_widget_get_style_context(box), "gwpp-window-buttons");
     gtk_widget_set_halign(box, GTK_ALIGN_START);
     gtk_widget_set_valign(box, GTK_ALIGN_START);
-    gtk_widget_set_margin_top(box, 12);
+    gtk_widget_set_margin_top(box, 10);
     gtk_widget_set_margin_start(box, 10);
     const std::pair<const char*, GCallback> buttons[] = {
         {"window-close-symbolic", G_CALLBACK(gtk_window_close)},

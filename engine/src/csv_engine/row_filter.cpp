@@ -161,12 +161,16 @@ RowIndexes filter_rows(std::string_view text, std::span<const LineRange> rows, c
             filter_rows_chunk(text, rows.subspan(begin, count), begin, delimiter, filter, found[c]);
         });
     });
-    std::size_t total = 0;
-    for (const auto& part : found)
-        total += part.size();
-    passing.reserve(total);
-    for (const auto& part : found)
-        passing.insert(passing.end(), part.begin(), part.end());
+    std::vector<std::size_t> offsets(chunks + 1, 0);
+    for (std::size_t c = 0; c < chunks; ++c)
+        offsets[c + 1] = offsets[c] + found[c].size();
+    passing.resize(offsets.back());
+    gwpp::in_worker_pool([&] {
+        tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+            std::copy(found[c].begin(), found[c].end(),
+                      passing.begin() + static_cast<std::ptrdiff_t>(offsets[c]));
+        });
+    });
     return passing;
 }
 

@@ -104,6 +104,7 @@ void merge_sort(SortKey* keys, SortKey* buffer, std::size_t n, const Less& less)
 
 int compare_keys(const SortKey& a, const SortKey& b) {
     if (a.numeric && b.numeric) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+    if (a.head != b.head) return a.head < b.head ? -1 : 1;
     int c = std::memcmp(a.text, b.text, std::min(a.length, b.length));
     if (c != 0) return c;
     return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
@@ -132,6 +133,10 @@ SortKeys make_sort_keys(std::string_view text, std::span<const LineRange> rows,
                 key.text = p.in_arena ? arena.data() + p.offset : p.direct;
                 key.length = static_cast<std::uint32_t>(
                     std::min<std::size_t>(p.length, std::numeric_limits<std::uint32_t>::max()));
+                key.head = 0;
+                for (std::size_t i = 0; i < 8; ++i)
+                    key.head = (key.head << 8) |
+                               (i < p.length ? static_cast<unsigned char>(key.text[i]) : 0u);
                 auto number = number_of(std::string_view(key.text, p.length));
                 key.numeric = number.has_value();
                 key.number = number.value_or(0);
@@ -152,8 +157,10 @@ void sort_rows(std::string_view text, std::span<const LineRange> rows, char deli
     UninitializedVector<SortKey> buffer(keys.keys.size());
     gwpp::in_worker_pool(
         [&] { merge_sort(keys.keys.data(), buffer.data(), keys.keys.size(), less); });
-    for (std::size_t k = 0; k < order.size(); ++k)
-        order[k] = keys.keys[k].row;
+    gwpp::in_worker_pool([&] {
+        tbb::parallel_for(std::size_t{0}, order.size(),
+                          [&](std::size_t k) { order[k] = keys.keys[k].row; });
+    });
 }
 
 } // namespace gwpp::csv_engine

@@ -16,7 +16,8 @@
 namespace gwpp::csv_engine {
 
 struct SortKey {
-    const char* text; // the field, fully lower-cased
+    const char* text;   // the field, fully lower-cased
+    std::uint64_t head; // its first 8 bytes, big-endian, zero-padded: most compares end here
     double number;
     std::size_t row;
     std::uint32_t length; // fields over 4 GiB compare by their first 4 GiB

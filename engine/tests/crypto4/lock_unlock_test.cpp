@@ -245,6 +245,14 @@ TEST_F(LockUnlock, EveryChangeIsCaughtBeforeThePasswordIsTried) {
     }
 }
 
+TEST_F(LockUnlock, AChangedWrappedKeyNamesThePersonalKey) {
+    const auto& key = test_key(2048);
+    const std::string v3 = locked("x", {}, PersonalKeyLockInput{key.spki_b64(), false});
+    const std::string fp = parse_personal_public_key(key.spki_b64())->fingerprint;
+    EXPECT_EQ(unlock(SecretString(flipped(v3, 200)), password, SecretString(key.pem())).error(),
+              "This file could not be unwrapped by Personal Private Key " + fp + ".");
+}
+
 TEST_F(LockUnlock, APersonalKeyOf4096BitsWrapsTo512Bytes) {
     const auto& key = test_key(4096);
     const std::string out = locked("big key", {}, PersonalKeyLockInput{key.spki_b64(), false});

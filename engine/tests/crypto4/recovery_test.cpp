@@ -140,6 +140,8 @@ TEST_F(Recovery, RecoverChecksTheEnvelopeInOrder) {
     const std::vector<unsigned char> real(decoded->begin(), decoded->end());
     std::vector<unsigned char> tampered = real;
     tampered[30] ^= 1; // inside the salt: the outer layer notices
+    std::vector<unsigned char> bad_o = real;
+    bad_o[21 + 86 + 256 + 2 + 100] ^= 1; // inside the wrapped O (question "Colour?")
     const std::string_view rc2{"GW++RC2\x01", 8}, rc3{"GW++RC3\x01", 8};
 
     struct Row {
@@ -179,6 +181,8 @@ TEST_F(Recovery, RecoverChecksTheEnvelopeInOrder) {
          "Invalid recovery vault envelope."},
         {"unwrappable R", line(envelope_text(synthetic(rc2, 260'000, 700, 256, 256))), "blue",
          "Could not unwrap recovery vault key."},
+        {"changed wrapped O", line(envelope_text(bad_o)), "blue",
+         "Could not unwrap recovery vault envelope."},
         {"changed envelope", line(envelope_text(tampered)), "blue",
          "Recovery metadata was modified or corrupted."},
         {"wrong answer", text, "green", "Incorrect recovery answer."},

@@ -3,7 +3,7 @@
 'use strict';
 const answers = {};
 const show = () => {
-  if ('top' in answers && 'sub' in answers) document.title = JSON.stringify(answers);
+  if (['top', 'sub', 'echo', 'nothing'].every((key) => key in answers)) document.title = JSON.stringify(answers);
 };
 const ask = (message) => window.webkit.messageHandlers.native.postMessage(message).then(
   (value) => `value:${JSON.stringify(value)}`,
@@ -16,6 +16,9 @@ window.addEventListener('message', (event) => {
 });
 window.addEventListener('files-opened', () => { answers.filesOpened = true; document.title = JSON.stringify(answers); });
 ask({ action: 'ping' }).then((answer) => { answers.top = answer; show(); });
+ask({ action: 'echo', list: [1, 'two', null, 2.5], flag: true, text: 'caf\u00e9 \u{1F600}' })
+  .then((answer) => { answers.echo = answer; show(); });
+ask({ action: 'nothing' }).then((answer) => { answers.nothing = answer; show(); });
 const frame = document.createElement('iframe');
 frame.srcdoc = `<script>
   window.webkit.messageHandlers.native.postMessage({ action: 'ping' }).then(
