@@ -88,6 +88,23 @@ TEST(JsonFileDefaults, LeavesAFileThatIsNotJSONAloneUntilAChange) {
     EXPECT_EQ(text, "{ not json");
 }
 
+TEST(JsonFileDefaults, AFailedWriteLeavesNothingBehindAndIsTriedAgain) {
+    TempFolder temp;
+    const auto file = temp.path / "defaults.json";
+    fs::create_directories(file / "in-the-way"); // rename() cannot replace a folder
+    headless::VirtualMainQueue queue;
+    platform::JsonFileDefaults defaults(file.string(), queue);
+    defaults.set("recentFiles", {"/a"});
+    EXPECT_FALSE(defaults.flush().empty());
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(temp.path))
+        ++entries;
+    EXPECT_EQ(entries, 1u); // only the folder in the way: the temp file was removed
+    fs::remove_all(file);
+    EXPECT_EQ(defaults.flush(), ""); // still pending, written once the way is clear
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
 TEST(XdgFolders, FollowTheEnvironment) {
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("XDG_CONFIG_HOME", "/cfg", 1);

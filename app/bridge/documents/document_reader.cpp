@@ -4,8 +4,10 @@
 #include "file_reading.hpp"
 #include "revision_token.hpp"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <sys/stat.h>
 
 namespace gwpp::documents {
@@ -24,9 +26,8 @@ nlohmann::json errorRow(const std::string& path, const std::string& message) {
 
 } // namespace
 
-nlohmann::json readDocument(const std::string& path, std::optional<DocumentEncoding> requested,
-                            std::optional<DocumentEncoding> fallback) {
-    const std::string target = resolvedPath(path);
+static nlohmann::json readRow(const std::string& target, std::optional<DocumentEncoding> requested,
+                              std::optional<DocumentEncoding> fallback) {
     auto contents = readRegularFile(target);
     if (!contents) return errorRow(target, contents.error());
     const std::string before = revisionToken(contents->status);
@@ -39,6 +40,17 @@ nlohmann::json readDocument(const std::string& path, std::optional<DocumentEncod
                           {"encoding", wireName(decoded->encoding)}};
     if (auto after = currentRevision(target); after && *after == before) row["revision"] = before;
     return row;
+}
+
+nlohmann::json readDocument(const std::string& path, std::optional<DocumentEncoding> requested,
+                            std::optional<DocumentEncoding> fallback) {
+    const std::string target = resolvedPath(path);
+    try {
+        return readRow(target, requested, fallback);
+    } catch (const std::bad_alloc&) {
+        // A file whose text does not fit in memory is refused, not a reason to stop.
+        return errorRow(target, readFailure(ENOMEM, target).message);
+    }
 }
 
 nlohmann::json readDocuments(const std::vector<std::string>& paths,

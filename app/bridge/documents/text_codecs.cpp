@@ -46,81 +46,58 @@ constexpr std::array<Utf8Sequence, 256> codePageTable(CodePage page) {
 constexpr auto windows1252_table = codePageTable(CodePage::windows1252);
 constexpr auto latin1_table = codePageTable(CodePage::latin1);
 
-// Bytes below 0x80 at the start of [p, end): text is mostly ASCII, so runs move in bulk.
-inline std::size_t asciiPrefix(const Byte* p, const Byte* end) {
-    const Byte* start = p;
-#if defined(__SSE2__)
-    while (end - p >= 16) {
-        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        if (mask != 0) return std::size_t(p - start) + std::size_t(__builtin_ctz(mask));
-        p += 16;
-    }
-#endif
-    while (p < end && *p < 0x80)
-        ++p;
-    return std::size_t(p - start);
-}
-
 inline std::uint32_t unitAt(const Byte* p, ByteOrder order) {
     return order == ByteOrder::little ? std::uint32_t(p[0] | (p[1] << 8))
                                       : std::uint32_t((p[0] << 8) | p[1]);
 }
 
-// Code units below U+0080 at the start of [p, end) (an even number of bytes).
-inline std::size_t asciiUnitPrefix(const Byte* p, const Byte* end, ByteOrder order) {
-    std::size_t units = 0;
+// The ASCII runs between other characters are short in most text, so each step handles one
+// block of 16 bytes (8 code units): it stores the whole block, converted, and advances past its
+// leading ASCII part only. The output always has room for the block (checked by the callers'
+// `room`), and the bytes beyond the run are overwritten by what follows.
 #if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(short(order == ByteOrder::little ? 0xFF80 : 0x80FF));
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero));
-        if (ascii != 0xFFFF) return units + std::size_t(__builtin_ctz(~ascii)) / 2;
-        units += 8;
-        p += 16;
-    }
-#endif
-    for (; p < end && unitAt(p, order) < 0x80; p += 2)
-        ++units;
-    return units;
+inline __m128i load16(const Byte* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-inline char* narrowUnits(char* out, const Byte* p, std::size_t units, ByteOrder order) {
-#if defined(__SSE2__)
-    for (; units >= 16; units -= 16, p += 32, out += 16) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        if (order == ByteOrder::big) {
-            a = _mm_srli_epi16(a, 8);
-            b = _mm_srli_epi16(b, 8);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
-    }
-#endif
-    const int low = order == ByteOrder::little ? 0 : 1;
-    for (; units > 0; --units, p += 2)
-        *out++ = char(p[low]);
-    return out;
+// Copies the leading ASCII bytes of a 16-byte block; answers how many there were.
+inline std::size_t copyAsciiBlock(const Byte* p, char* out) {
+    const __m128i v = load16(p);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    const int mask = _mm_movemask_epi8(v);
+    return mask == 0 ? 16 : std::size_t(__builtin_ctz(mask));
 }
 
-inline char* widenBytes(char* out, const Byte* p, std::size_t count, ByteOrder order) {
-#if defined(__SSE2__)
+// Widens the leading ASCII bytes of a 16-byte block to UTF-16 (32 bytes stored).
+inline std::size_t widenAsciiBlock(const Byte* p, char* out, ByteOrder order) {
+    const __m128i v = load16(p);
     const __m128i zero = _mm_setzero_si128();
-    for (; count >= 16; count -= 16, p += 16, out += 32) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const bool little = order == ByteOrder::little;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         little ? _mm_unpacklo_epi8(v, zero) : _mm_unpacklo_epi8(zero, v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                         little ? _mm_unpackhi_epi8(v, zero) : _mm_unpackhi_epi8(zero, v));
-    }
-#endif
-    for (; count > 0; --count, ++p) {
-        *out++ = order == ByteOrder::little ? char(*p) : 0;
-        *out++ = order == ByteOrder::little ? 0 : char(*p);
-    }
-    return out;
+    const bool little = order == ByteOrder::little;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     little ? _mm_unpacklo_epi8(v, zero) : _mm_unpacklo_epi8(zero, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                     little ? _mm_unpackhi_epi8(v, zero) : _mm_unpackhi_epi8(zero, v));
+    const int mask = _mm_movemask_epi8(v);
+    return mask == 0 ? 16 : std::size_t(__builtin_ctz(mask));
 }
+
+// The 8 code units of a 16-byte block as host-order 16-bit lanes.
+inline __m128i unitsOf(const Byte* p, ByteOrder order) {
+    const __m128i v = load16(p);
+    return order == ByteOrder::little ? v
+                                      : _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+}
+
+// Narrows the leading ASCII units of a 16-byte block (8 bytes stored); answers how many.
+inline std::size_t narrowAsciiBlock(const Byte* p, char* out, ByteOrder order) {
+    const __m128i units = unitsOf(p, order);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+    const __m128i ascii =
+        _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+    const int mask = _mm_movemask_epi8(ascii);
+    return mask == 0xFFFF ? 8 : std::size_t(__builtin_ctz(~mask)) / 2;
+}
+#endif
 
 // One well-formed UTF-8 scalar value at p (Unicode's table of well-formed sequences), or -1.
 inline std::int32_t readScalar(const Byte*& p, const Byte* end) {
@@ -196,7 +173,30 @@ std::optional<Byte> windows1252Byte(std::int32_t c) {
 // Exact output sizes, counted first: touching memory that is never used costs more than the
 // counting pass.
 std::size_t utf8LengthOfUnits(const Byte* p, const Byte* end, ByteOrder order) {
+    // Per unit: 1 below U+0080, 2 below U+0800, 2 for each half of a surrogate pair, else 3.
     std::size_t length = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        // 16-bit lanes of (3 - length) sums; flushed before they can overflow.
+        __m128i sum = zero;
+        for (int i = 0; i < 8192 && end - p >= 16; ++i, p += 16) {
+            const __m128i u = unitsOf(p, order);
+            const __m128i top5 = _mm_and_si128(u, _mm_set1_epi16(short(0xF800)));
+            const __m128i ascii =
+                _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(short(0xFF80))), zero);
+            const __m128i two = _mm_cmpeq_epi16(top5, zero);
+            const __m128i surrogate = _mm_cmpeq_epi16(top5, _mm_set1_epi16(short(0xD800)));
+            sum = _mm_add_epi16(sum, _mm_add_epi16(ascii, _mm_add_epi16(two, surrogate)));
+            length += 24;
+        }
+        // Lanes hold values >= -3 * 8192; widen to 32 bits and subtract.
+        const __m128i wide = _mm_madd_epi16(sum, _mm_set1_epi16(1));
+        alignas(16) std::int32_t parts[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(parts), wide);
+        length += std::size_t(std::int64_t(parts[0]) + parts[1] + parts[2] + parts[3]);
+    }
+#endif
     for (; p + 1 < end; p += 2) {
         const std::uint32_t u = unitAt(p, order);
         length += 1 + (u >= 0x80) + (u >= 0x800) - (u >= 0xD800 && u <= 0xDFFF);
@@ -207,6 +207,16 @@ std::size_t utf8LengthOfUnits(const Byte* p, const Byte* end, ByteOrder order) {
 std::size_t utf8LengthOfCodePage(const Byte* p, const Byte* end,
                                  const std::array<Utf8Sequence, 256>& table) {
     std::size_t length = 0;
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        if (_mm_movemask_epi8(load16(p)) == 0) {
+            length += 16;
+            continue;
+        }
+        for (int i = 0; i < 16; ++i)
+            length += table[p[i]].length;
+    }
+#endif
     for (; p < end; ++p)
         length += table[*p].length;
     return length;
@@ -215,6 +225,27 @@ std::size_t utf8LengthOfCodePage(const Byte* p, const Byte* end,
 // Code points in well-formed UTF-8, and how many of them lie above U+FFFF.
 std::size_t scalarCount(const Byte* p, const Byte* end, std::size_t& astral) {
     std::size_t count = 0, four = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        // Byte lanes count continuation bytes and 4-byte leads, flushed every 255 blocks.
+        __m128i continuation = zero, leads = zero;
+        std::size_t blocks = 0;
+        for (; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
+            const __m128i v = load16(p);
+            const __m128i c = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xC0))),
+                                             _mm_set1_epi8(char(0x80)));
+            const __m128i l = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(char(0xF0))), v);
+            continuation = _mm_sub_epi8(continuation, c);
+            leads = _mm_sub_epi8(leads, l);
+        }
+        const __m128i c = _mm_sad_epu8(continuation, zero), l = _mm_sad_epu8(leads, zero);
+        count += blocks * 16 - std::size_t(_mm_cvtsi128_si32(c)) -
+                 std::size_t(_mm_cvtsi128_si32(_mm_srli_si128(c, 8)));
+        four += std::size_t(_mm_cvtsi128_si32(l)) +
+                std::size_t(_mm_cvtsi128_si32(_mm_srli_si128(l, 8)));
+    }
+#endif
     for (; p < end; ++p) {
         count += (*p & 0xC0) != 0x80;
         four += *p >= 0xF0;
@@ -229,8 +260,21 @@ bool isValidUtf8(std::string_view bytes) {
     const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
     const Byte* end = p + bytes.size();
     while (p < end) {
-        p += asciiPrefix(p, end);
-        if (p < end && readScalar(p, end) < 0) return false;
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const int mask = _mm_movemask_epi8(load16(p));
+            if (mask == 0) {
+                p += 16;
+                continue;
+            }
+            p += __builtin_ctz(mask);
+        }
+#endif
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        if (readScalar(p, end) < 0) return false;
     }
     return true;
 }
@@ -241,11 +285,16 @@ Decoded decodeUtf16(std::string_view bytes, ByteOrder order) {
     const Byte* end = p + bytes.size();
     std::string text = largeBuffer(utf8LengthOfUnits(p, end, order));
     char* out = text.data();
+    char* const limit = out + text.size();
     while (p < end) {
-        const std::size_t run = asciiUnitPrefix(p, end, order);
-        out = narrowUnits(out, p, run, order);
-        p += run * 2;
-        if (p == end) break;
+#if defined(__SSE2__)
+        if (end - p >= 16 && limit - out >= 8) {
+            const std::size_t run = narrowAsciiBlock(p, out, order);
+            p += 2 * run;
+            out += run;
+            if (run == 8) continue;
+        }
+#endif
         std::uint32_t unit = unitAt(p, order);
         p += 2;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
@@ -270,15 +319,19 @@ std::string decodeCodePage(std::string_view bytes, CodePage page) {
     const Byte* end = p + bytes.size();
     std::string text = largeBuffer(utf8LengthOfCodePage(p, end, table));
     char* out = text.data();
+    char* const limit = out + text.size();
     while (p < end) {
-        const std::size_t run = asciiPrefix(p, end);
-        std::memcpy(out, p, run);
-        out += run;
-        p += run;
-        if (p == end) break;
+#if defined(__SSE2__)
+        if (end - p >= 16 && limit - out >= 16) {
+            const std::size_t run = copyAsciiBlock(p, out);
+            p += run;
+            out += run;
+            if (run == 16) continue;
+        }
+#endif
         const Utf8Sequence& s = table[*p++];
-        std::memcpy(out, s.bytes.data(), 3);
-        out += s.length;
+        for (std::size_t i = 0; i < s.length; ++i)
+            *out++ = s.bytes[i];
     }
     text.resize(std::size_t(out - text.data()));
     return text;
@@ -290,11 +343,16 @@ std::optional<std::string> encodeUtf16(std::string_view text, ByteOrder order) {
     std::size_t astral = 0;
     std::string bytes = largeBuffer(2 * scalarCount(p, end, astral) + 2 * astral);
     char* out = bytes.data();
+    char* const limit = out + bytes.size();
     while (p < end) {
-        const std::size_t run = asciiPrefix(p, end);
-        out = widenBytes(out, p, run, order);
-        p += run;
-        if (p == end) break;
+#if defined(__SSE2__)
+        if (end - p >= 16 && limit - out >= 32) {
+            const std::size_t run = widenAsciiBlock(p, out, order);
+            p += run;
+            out += 2 * run;
+            if (run == 16) continue;
+        }
+#endif
         const std::int32_t c = readScalar(p, end);
         if (c < 0) return std::nullopt;
         if (c < 0x10000) {
@@ -315,12 +373,16 @@ std::optional<std::string> encodeCodePage(std::string_view text, CodePage page) 
     std::size_t astral = 0;
     std::string bytes = largeBuffer(scalarCount(p, end, astral));
     char* out = bytes.data();
+    char* const limit = out + bytes.size();
     while (p < end) {
-        const std::size_t run = asciiPrefix(p, end);
-        std::memcpy(out, p, run);
-        out += run;
-        p += run;
-        if (p == end) break;
+#if defined(__SSE2__)
+        if (end - p >= 16 && limit - out >= 16) {
+            const std::size_t run = copyAsciiBlock(p, out);
+            p += run;
+            out += run;
+            if (run == 16) continue;
+        }
+#endif
         const std::int32_t c = readScalar(p, end);
         if (c < 0) return std::nullopt;
         if (page == CodePage::latin1) {

@@ -75,9 +75,10 @@ GtkFileDropWebView::GtkFileDropWebView(platform::WebViewDelegate& delegate) : de
                      }),
                      this);
     g_signal_connect(view_, "load-failed",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error,
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, char* uri, GError* error,
                                     gpointer self) -> gboolean {
-                         return static_cast<GtkFileDropWebView*>(self)->loadFailed(error);
+                         return static_cast<GtkFileDropWebView*>(self)->loadFailed(
+                             event == WEBKIT_LOAD_STARTED, uri, error);
                      }),
                      this);
     g_signal_connect(view_, "drag-motion",
@@ -103,6 +104,7 @@ GtkFileDropWebView::GtkFileDropWebView(platform::WebViewDelegate& delegate) : de
 }
 
 GtkFileDropWebView::~GtkFileDropWebView() {
+    if (dragContext_) g_object_unref(dragContext_);
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(content_, this);
     webkit_user_content_manager_unregister_script_message_handler_in_world(content_, handler_name,
@@ -211,15 +213,21 @@ void GtkFileDropWebView::loadChanged(int event) {
     if (event == WEBKIT_LOAD_FINISHED && !loadFailed_) delegate_.pageFinishedLoading(*this);
 }
 
-bool GtkFileDropWebView::loadFailed(void* rawError) {
+bool GtkFileDropWebView::loadFailed(bool provisional, const char* uri, void* rawError) {
     loadFailed_ = true;
     auto* error = static_cast<GError*>(rawError);
     // Loads the navigation policy refused are not failures: the page stays as it was.
-    const bool cancelled =
-        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR,
-                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-    return cancelled;
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+        return true;
+    // A main-frame file that cannot be read fails before its response, where files are
+    // decided; it is still a file to open (its read reports the problem), not a page.
+    if (provisional && uri && g_str_has_prefix(uri, "file:")) {
+        const platform::NavigationRequest request{platform::FrameKind::main, true, uri};
+        if (!delegate_.decideNavigation(*this, request)) return true;
+    }
+    return false;
 }
 
 static bool offersURIList(GdkDragContext* context) {
@@ -235,7 +243,9 @@ static bool offersURIList(GdkDragContext* context) {
 bool GtkFileDropWebView::dragMotion(void* raw, unsigned time) {
     auto* context = static_cast<GdkDragContext*>(raw);
     if (context != dragContext_) {
-        dragContext_ = context;
+        // Held, so that a later drag cannot come with the same address and pass for this one.
+        if (dragContext_) g_object_unref(dragContext_);
+        dragContext_ = g_object_ref(context);
         dragPaths_.clear();
         dropWaiting_ = false;
         probe_ = offersURIList(context) ? Probe::pending : Probe::other;
@@ -263,7 +273,7 @@ bool GtkFileDropWebView::dragDrop(void* raw, unsigned time) {
     }
     if (openDroppedFiles_) openDroppedFiles_(dragPaths_);
     gtk_drag_finish(context, TRUE, FALSE, time);
-    dragContext_ = nullptr;
+    probe_ = Probe::none;
     return true;
 }
 
@@ -284,7 +294,7 @@ bool GtkFileDropWebView::dragDataReceived(void* raw, void* rawData, unsigned tim
         // Dropped before its data arrived: files are taken, anything else is given up.
         if (probe_ == Probe::files && openDroppedFiles_) openDroppedFiles_(dragPaths_);
         gtk_drag_finish(context, probe_ == Probe::files, FALSE, time);
-        dragContext_ = nullptr;
+        probe_ = Probe::none;
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #include "million_lines/line_order.hpp"
+#include "million_lines/line_sort.hpp"
 #include "million_lines/numeric_key.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -37,7 +39,8 @@ TEST(LineOrder, WordAtATimeComparisonAgreesWithByteByByte) {
         return a.compare(b) <=> 0;
     };
     // Bytes around the letter ranges and above ASCII, in lines that span several words.
-    const std::string alphabet = "@AZ[`az{\x7f\x80\xc1\xda" "aZ";
+    const std::string alphabet = "@AZ[`az{\x7f\x80\xc1\xda"
+                                 "aZ";
     std::mt19937 random(8);
     for (int round = 0; round < 20'000; ++round) {
         std::string a, b;
@@ -112,4 +115,42 @@ TEST(LineOrder, NumericKeysFollowTotalOrder) {
     EXPECT_EQ(ml::numeric_line_key("\u00a0 2 \t"), ml::numeric_line_key("2"));
     EXPECT_TRUE(ml::compare_numeric_lines("inf", "abc") > 0); // equal keys, alphabetical
     EXPECT_TRUE(ml::compare_numeric_lines("zzz", "nan") < 0);
+}
+
+TEST(LineOrder, SortsAgreeWithTheOrderOnLongSharedPrefixes) {
+    // Shared prefixes around the sixteen-byte windows of the sort, case-only differences, NUL
+    // bytes against the padding, exact repeats and proper prefixes.
+    const std::string alphabet("aAbZ[\0\xc3", 7);
+    const std::size_t prefix_lengths[] = {0, 7, 15, 16, 17, 31, 32, 33, 48};
+    std::mt19937 random(16);
+    std::vector<std::string> owned;
+    for (int i = 0; i < 60'000; ++i) {
+        std::string line(prefix_lengths[random() % std::size(prefix_lengths)], 'q');
+        if (!line.empty() && random() % 2) line[random() % line.size()] = 'Q';
+        for (std::size_t k = random() % 4; k > 0; --k)
+            line += alphabet[random() % alphabet.size()];
+        owned.push_back(line);
+        if (random() % 5 == 0) owned.push_back(line);
+    }
+    owned.push_back("5");
+    owned.push_back(" 5");
+    owned.push_back("-nan");
+    std::vector<std::string_view> lines(owned.begin(), owned.end());
+
+    auto expected = lines;
+    std::sort(expected.begin(), expected.end(), [](std::string_view a, std::string_view b) {
+        return ml::compare_lines_ci(a, b) < 0;
+    });
+    auto sorted = lines;
+    ml::sort_lines_ci(sorted);
+    EXPECT_TRUE(sorted == expected);
+    ml::sort_lines_ci(sorted, true);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_TRUE(sorted == expected);
+
+    std::sort(expected.begin(), expected.end(), [](std::string_view a, std::string_view b) {
+        return ml::compare_numeric_lines(a, b) < 0;
+    });
+    ml::sort_lines_numeric(sorted);
+    EXPECT_TRUE(sorted == expected);
 }

@@ -1,5 +1,6 @@
 // The reply writer: float form, escaping, key order and the null rules, by golden strings.
 #include "wire/bundle.hpp"
+#include "wire/info_reply.hpp"
 #include "wire/number_format.hpp"
 #include "wire/reply_writer.hpp"
 
@@ -70,7 +71,8 @@ TEST(Writer, Escaping) {
 }
 
 TEST(Writer, InfoAndAudit) {
-    EXPECT_EQ(write_info_reply({4}).view(),
+    char info[info_reply_capacity];
+    EXPECT_EQ(std::string_view(info, write_info_reply(4, info)),
               R"({"name":"gwpp-engine","version":"1.78.2","threads":4,"features":["vavodu+4",)"
               R"("bitcoin-secp256k1","braid-parallel","zeroize","million-lines","security-audit",)"
               R"("massive-csv"]})");

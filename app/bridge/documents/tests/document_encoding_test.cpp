@@ -189,6 +189,50 @@ TEST(DocumentEncodingRoundTrip, EveryEncoding) {
     }
 }
 
+// Bulk paths handle 16-byte blocks: texts of every length up to a few blocks, with other
+// characters at every offset, must come back unchanged and match a plain conversion.
+TEST(DocumentEncodingRoundTrip, MixedTextsOfEveryLength) {
+    const char* pieces[] = {"a",
+                            "b",
+                            "\xC3\xA9",
+                            "\xE2\x82\xAC",
+                            "\xC2\x81",
+                            "\xF0\x9F\x98\x80",
+                            "0123456789abcdef",
+                            "\xC5\xB8"};
+    std::uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const int count = int(next() % 40);
+        for (int i = 0; i < count; ++i)
+            text += pieces[next() % std::size(pieces)];
+        SCOPED_TRACE(text);
+        for (E encoding : {E::utf8, E::utf16LE, E::utf16BEBOM, E::windows1252, E::latin1}) {
+            auto bytes = encodeText(text, encoding);
+            const bool astral = text.find('\xF0') != std::string::npos;
+            const bool narrow = encoding == E::windows1252 || encoding == E::latin1;
+            if (narrow &&
+                (astral || (encoding == E::latin1 && text.find('\xE2') != std::string::npos) ||
+                 (encoding == E::latin1 && text.find('\xC5') != std::string::npos))) {
+                EXPECT_FALSE(bytes.ok()) << wireName(encoding);
+                continue;
+            }
+            ASSERT_TRUE(bytes.ok()) << wireName(encoding) << ": " << bytes.error();
+            if (encoding == E::utf16LE) {
+                // Plain reference: one unit per character below U+10000, a pair above.
+                std::size_t units = 0;
+                for (unsigned char c : text)
+                    units += (c & 0xC0) != 0x80 ? (c >= 0xF0 ? 2 : 1) : 0;
+                EXPECT_EQ(bytes->size(), 2 * units);
+            }
+            auto back = decode(*bytes, plainVariant(encoding), std::nullopt);
+            ASSERT_TRUE(back.ok()) << wireName(encoding) << ": " << back.error();
+            EXPECT_EQ(back->text, text) << wireName(encoding);
+        }
+    }
+}
+
 TEST(DocumentEncodingFromRequest, Values) {
     const auto request = nlohmann::json::parse(
         R"({"null": null, "name": "utf16-be-bom", "upper": "UTF8", "number": 1, "bool": true,
