@@ -74,7 +74,7 @@ protected:
 
     // Runs the application until every step was ready in turn; fails on the first that is
     // not ready in time.
-    void runSteps(std::vector<Step> steps) {
+    void runSteps(std::vector<Step> steps, std::vector<std::string> arguments = {}) {
         struct Run {
             Gui* self;
             std::vector<Step> steps;
@@ -95,9 +95,12 @@ protected:
                 return G_SOURCE_REMOVE;
             },
             &run);
-        char name[] = "glyphwick++";
-        char* argv[] = {name, nullptr};
-        application->run(1, argv);
+        arguments.insert(arguments.begin(), "glyphwick++");
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        application->run(static_cast<int>(arguments.size()), argv.data());
         ASSERT_EQ(run.next, run.steps.size()) << "not in time: " << run.steps[run.next].what;
     }
 
@@ -108,11 +111,16 @@ protected:
 };
 
 TEST_F(Gui, StartsShowsThePageAndAnswers) {
-    runSteps({
-        {"one editor window", [&] { return app->editors.size() == 1; }},
-        {"the window is mapped", [&] { return windowMapped(); }},
-        {"the page's message is answered", [&] { return titleJSON().contains("top"); }},
-    });
+    const auto file = (root / "given on the command line.txt").string();
+    runSteps(
+        {
+            {"one editor window", [&] { return app->editors.size() == 1; }},
+            {"the window is mapped", [&] { return windowMapped(); }},
+            {"the page's message is answered", [&] { return titleJSON().contains("top"); }},
+        },
+        {file});
+    // Opened before any window existed, handed to the first one.
+    EXPECT_EQ(editor()->pendingFiles, std::vector<std::string>{file});
     EXPECT_EQ(titleJSON()["top"], "error:Unknown action");
     const json sent = {{"action", "echo"},
                        {"list", {1, "two", nullptr, 2.5}},
@@ -141,6 +149,10 @@ TEST_F(Gui, OpensALinkedLocalFileInsteadOfNavigating) {
                               json(fileURLFromPath(note.string())).dump() +
                               ";"
                               "link.click();";
+    const auto missing = root / "gone.txt";
+    const std::string clickMissing = "document.getElementById('local').href = " +
+                                     json(fileURLFromPath(missing.string())).dump() +
+                                     "; document.getElementById('local').click();";
     runSteps({
         {"the page is ready", [&] { return titleJSON().contains("sub"); },
          [&] {
@@ -148,9 +160,14 @@ TEST_F(Gui, OpensALinkedLocalFileInsteadOfNavigating) {
                                                  nullptr, nullptr, nullptr);
          }},
         {"the file is queued", [&] { return !editor()->pendingFiles.empty(); }},
-        {"the page hears of it", [&] { return titleJSON().value("filesOpened", false); }},
+        {"the page hears of it", [&] { return titleJSON().value("filesOpened", false); },
+         [&] {
+             webkit_web_view_evaluate_javascript(view(), clickMissing.c_str(), -1, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
+         }},
+        {"a missing file is queued too", [&] { return editor()->pendingFiles.size() == 2; }},
     });
-    EXPECT_EQ(editor()->pendingFiles, std::vector<std::string>{note.string()});
+    EXPECT_EQ(editor()->pendingFiles, (std::vector<std::string>{note.string(), missing.string()}));
     EXPECT_EQ(std::string(webkit_web_view_get_uri(view())), pageURI);
 }
 

@@ -75,9 +75,10 @@ GtkFileDropWebView::GtkFileDropWebView(platform::WebViewDelegate& delegate) : de
                      }),
                      this);
     g_signal_connect(view_, "load-failed",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error,
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, char* uri, GError* error,
                                     gpointer self) -> gboolean {
-                         return static_cast<GtkFileDropWebView*>(self)->loadFailed(error);
+                         return static_cast<GtkFileDropWebView*>(self)->loadFailed(
+                             event == WEBKIT_LOAD_STARTED, uri, error);
                      }),
                      this);
     g_signal_connect(view_, "drag-motion",
@@ -212,15 +213,21 @@ void GtkFileDropWebView::loadChanged(int event) {
     if (event == WEBKIT_LOAD_FINISHED && !loadFailed_) delegate_.pageFinishedLoading(*this);
 }
 
-bool GtkFileDropWebView::loadFailed(void* rawError) {
+bool GtkFileDropWebView::loadFailed(bool provisional, const char* uri, void* rawError) {
     loadFailed_ = true;
     auto* error = static_cast<GError*>(rawError);
     // Loads the navigation policy refused are not failures: the page stays as it was.
-    const bool cancelled =
-        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR,
-                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-    return cancelled;
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+        return true;
+    // A main-frame file that cannot be read fails before its response, where files are
+    // decided; it is still a file to open (its read reports the problem), not a page.
+    if (provisional && uri && g_str_has_prefix(uri, "file:")) {
+        const platform::NavigationRequest request{platform::FrameKind::main, true, uri};
+        if (!delegate_.decideNavigation(*this, request)) return true;
+    }
+    return false;
 }
 
 static bool offersURIList(GdkDragContext* context) {

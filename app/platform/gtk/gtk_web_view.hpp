@@ -29,7 +29,7 @@ public:
     bool scriptMessage(void* value, void* reply);
     bool decidePolicy(void* decision, int type);
     void loadChanged(int event);
-    bool loadFailed(void* error);
+    bool loadFailed(bool provisional, const char* uri, void* error);
     bool dragMotion(void* context, unsigned time);
     bool dragDrop(void* context, unsigned time);
     bool dragDataReceived(void* context, void* data, unsigned time);

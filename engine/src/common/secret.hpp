@@ -3,14 +3,26 @@
 // whenever it is freed or moved on growth.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <openssl/crypto.h>
+#include <string.h> // explicit_bzero: a wipe the compiler may not drop, at memset speed
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <vector>
 
-#include <openssl/crypto.h>
-
 namespace gwpp {
+
+// Large blocks (a whole request text) ask for huge pages: far fewer page faults while they
+// are filled and wiped.
+inline void advise_huge_pages(void* block, std::size_t bytes) noexcept {
+    constexpr std::size_t page = 4096, large = std::size_t{4} << 20;
+    if (bytes < large) return;
+    auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    auto end = reinterpret_cast<std::uintptr_t>(block) + bytes;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 template <typename T>
 struct WipingAllocator {
@@ -20,9 +32,13 @@ struct WipingAllocator {
     template <typename U>
     WipingAllocator(const WipingAllocator<U>&) noexcept {}
 
-    T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+    T* allocate(std::size_t n) {
+        T* block = std::allocator<T>{}.allocate(n);
+        advise_huge_pages(block, n * sizeof(T));
+        return block;
+    }
     void deallocate(T* p, std::size_t n) noexcept {
-        OPENSSL_cleanse(p, n * sizeof(T));
+        explicit_bzero(p, n * sizeof(T));
         std::allocator<T>{}.deallocate(p, n);
     }
 
@@ -57,7 +73,7 @@ public:
 
     // Zeroes every byte up to capacity, then empties the string.
     void wipe() noexcept {
-        if (capacity() > 0) OPENSSL_cleanse(data(), capacity());
+        if (capacity() > 0) explicit_bzero(data(), capacity());
         clear();
     }
 };

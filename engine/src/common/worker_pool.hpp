@@ -2,16 +2,14 @@
 // The process-wide work-stealing pool shared by the batch, CSV, line and audit work.
 // Created on first use, so runs that never need it (info aside) never pay for it.
 
-#include <cstddef>
+#include "common/pool_size.hpp"
 
+#include <cstddef>
 #include <tbb/task_arena.h>
 
 namespace gwpp {
 
 tbb::task_arena& worker_pool();
-
-// Number of worker threads of the pool (its size is fixed before it is created).
-std::size_t worker_pool_size();
 
 // Runs f inside the pool and waits for it.
 template <typename F>

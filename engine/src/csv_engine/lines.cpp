@@ -151,21 +151,6 @@ ScanEnd scan(std::string_view text, std::size_t from, std::size_t to, char delim
     return {inside, line_start};
 }
 
-struct Collected {
-    LineVector lines;
-    std::string_view terminator;
-};
-
-// A retained line is kept; a carried line is always kept (it holds an opening quote).
-auto collector(std::string_view text, char delimiter, Collected& out) {
-    return [&out, text, delimiter](std::size_t start, std::size_t end, std::string_view term) {
-        if (out.terminator.empty()) out.terminator = term;
-        if (start == carried_start || has_content(text.data(), start, end, delimiter))
-            out.lines.push_back({start, end});
-        return true;
-    };
-}
-
 // What a chunk gives when entered in one state: its retained lines, first terminator and end.
 struct ChunkOutcome {
     std::size_t retained = 0;
@@ -198,20 +183,19 @@ LineList split_lines(std::string_view text, char delimiter, std::optional<std::s
               : std::min(reserve_cap, std::max(reserve_floor, text.size() / reserve_divisor));
     result.lines.reserve(reserve);
     if (limit && *limit == 0) return result;
-    Collected out;
-    out.lines = std::move(result.lines);
-    auto keep = collector(text, delimiter, out);
+    std::string_view terminator;
     ScanEnd end = scan(text, 0, text.size(), delimiter, {false, 0},
                        [&](std::size_t start, std::size_t stop, std::string_view term) {
-                           keep(start, stop, term);
-                           return !limit || out.lines.size() < *limit;
+                           if (terminator.empty()) terminator = term;
+                           if (has_content(text.data(), start, stop, delimiter))
+                               result.lines.push_back({start, stop});
+                           return !limit || result.lines.size() < *limit;
                        });
-    bool stopped = limit && out.lines.size() >= *limit;
+    bool stopped = limit && result.lines.size() >= *limit;
     if (!stopped && end.line_start < text.size() &&
         (end.inside || has_content(text.data(), end.line_start, text.size(), delimiter)))
-        out.lines.push_back({end.line_start, text.size()});
-    result.lines = std::move(out.lines);
-    if (!out.terminator.empty()) result.terminator = out.terminator;
+        result.lines.push_back({end.line_start, text.size()});
+    if (!terminator.empty()) result.terminator = terminator;
     return result;
 }
 

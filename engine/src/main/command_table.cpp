@@ -1,11 +1,13 @@
 #include "main/command_table.hpp"
 
 #include "bitcoin_crypto/bitcoin_crypto.hpp"
-#include "common/worker_pool.hpp"
+#include "common/pool_size.hpp"
 #include "crypto4/crypto4.hpp"
 #include "csv_engine/csv_engine.hpp"
+#include "main/info_command.hpp"
 #include "million_lines/million_lines.hpp"
 #include "security_audit/security_audit.hpp"
+#include "wire/info_reply.hpp"
 #include "wire/reply_writer.hpp"
 #include "wire/request_reader.hpp"
 #include "wire/unicode.hpp"
@@ -72,9 +74,9 @@ static Result<BatchReply> batch(const BatchReq& request) {
 }
 
 static Outcome serve_info(std::string_view, std::string_view) {
-    InfoReply info;
-    info.threads = worker_pool_size();
-    return reply(wire::write_info_reply(info));
+    char text[wire::info_reply_capacity];
+    std::size_t length = wire::write_info_reply(worker_pool_size(), text);
+    return reply(SecretString(std::string_view(text, length)));
 }
 
 // An audit request of nothing but Unicode white space is the request with every key absent.
@@ -84,7 +86,7 @@ static Result<AuditRequest> parse_audit(std::string_view text) {
 }
 
 static constexpr std::array<Command, 15> commands = {{
-    {"info", false, serve_info},
+    {info_command, false, serve_info},
     {"lock", true, serve<LockReq, wire::parse_lock_req, lock, wire::write_lock_reply>},
     {"unlock", true, serve<UnlockReq, wire::parse_unlock_req, unlock, wire::write_unlock_reply>},
     {"recover", true,

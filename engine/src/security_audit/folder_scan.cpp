@@ -39,8 +39,10 @@ bool is_scanned_name(std::string_view name) {
     return is_one_of(ascii_lower(name.substr(dot + 1)), scanned_extensions);
 }
 
-// Findings name files with forward slashes whatever the name holds.
+// Findings name files without leading separators and with forward slashes, whatever the
+// names hold.
 std::string reported_name(std::string name) {
+    name.erase(0, name.find_first_not_of("/\\"));
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
 }

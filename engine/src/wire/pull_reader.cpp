@@ -38,10 +38,13 @@ static constexpr std::string_view recursion_limit = "recursion limit exceeded";
 
 std::string render_read_error(std::string_view text, const ReadError& error) {
     std::size_t offset = std::min(error.offset, text.size());
-    std::string_view before = text.substr(0, offset);
-    std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-    std::size_t last_feed = before.rfind('\n');
-    std::size_t column = last_feed == std::string_view::npos ? offset : offset - last_feed - 1;
+    std::size_t line = 1, line_start = 0;
+    const char* data = text.data();
+    while (const void* feed = std::memchr(data + line_start, '\n', offset - line_start)) {
+        ++line;
+        line_start = static_cast<std::size_t>(static_cast<const char*>(feed) - data) + 1;
+    }
+    std::size_t column = offset - line_start;
     return error.message + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
@@ -94,9 +97,27 @@ std::size_t PullReader::plain_run(std::size_t from) const {
     return n;
 }
 
+// Index of the closing quote of the string whose body starts at from, or npos when the
+// string does not end well (decoding then finds the exact error).
+std::size_t PullReader::string_end(std::size_t from) const {
+    std::size_t i = from;
+    for (;;) {
+        i = plain_run(i);
+        if (i >= text_.size() || static_cast<unsigned char>(text_[i]) < 0x20)
+            return std::string_view::npos;
+        if (text_[i] == '"') return i;
+        i += 2; // a backslash and the character it escapes
+    }
+}
+
 template <typename Text>
 void PullReader::read_string(Text* out) {
     ++pos_; // opening quote
+    if (out) {
+        // One block of the right size: no growth copies left behind in freed memory.
+        std::size_t end = string_end(pos_);
+        if (end != std::string_view::npos) out->reserve(out->size() + (end - pos_));
+    }
     for (;;) {
         std::size_t run = plain_run(pos_);
         if (out) out->append(text_.data() + pos_, run - pos_);

@@ -78,6 +78,7 @@ private:
     void read_escape(Text* out);
     unsigned read_hex4();
     std::size_t plain_run(std::size_t from) const;
+    std::size_t string_end(std::size_t from) const;
 
     std::string_view text_;
     std::size_t pos_ = 0;

@@ -15,10 +15,6 @@ namespace gwpp {
 // Durations in whole milliseconds are unsigned 128-bit on the wire.
 __extension__ typedef unsigned __int128 u128;
 
-struct InfoReply {
-    std::uint64_t threads = 0;
-};
-
 struct LockReply {
     std::string text;
     std::string engine = "vantor-crypto4";

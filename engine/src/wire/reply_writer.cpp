@@ -1,14 +1,6 @@
 #include "wire/reply_writer.hpp"
 
-#include <array>
-
 namespace gwpp::wire {
-
-static constexpr std::string_view engine_name = "gwpp-engine";
-static constexpr std::string_view engine_version = "1.78.2";
-static constexpr std::array<std::string_view, 7> engine_features = {
-    "vavodu+4",      "bitcoin-secp256k1", "braid-parallel", "zeroize",
-    "million-lines", "security-audit",    "massive-csv"};
 
 static void text_field(JsonOut& out, std::string_view name, std::string_view value) {
     out.key(name);
@@ -65,17 +57,6 @@ void write_image_cards_field(JsonOut& out, const ImageCards& cards) {
 void write_elapsed_ms_field(JsonOut& out, u128 elapsed_ms) {
     out.key("elapsed_ms");
     out.uint128(elapsed_ms);
-}
-
-SecretString write_info_reply(const InfoReply& reply) {
-    JsonOut out;
-    out.begin_object();
-    text_field(out, "name", engine_name);
-    text_field(out, "version", engine_version);
-    u64_field(out, "threads", reply.threads);
-    texts_field(out, "features", engine_features);
-    out.end_object();
-    return out.take();
 }
 
 SecretString write_audit_reply(const AuditReport& report) {

@@ -9,7 +9,6 @@
 
 namespace gwpp::wire {
 
-SecretString write_info_reply(const InfoReply& reply);
 SecretString write_audit_reply(const AuditReport& report);
 SecretString write_lock_reply(const LockReply& reply);
 SecretString write_unlock_reply(const UnlockReply& reply);

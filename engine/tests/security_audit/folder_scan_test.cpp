@@ -79,6 +79,19 @@ TEST(FolderScan, NamesAreRelativeWithForwardSlashes) {
         EXPECT_EQ(scan.findings[0].file, "sub/x.ts") << root;
         EXPECT_EQ(scan.findings[0].line, 3u);
     }
+    // Leading backslashes of a top-level name go like leading slashes; inner ones become "/".
+    struct Row {
+        const char* written;
+        const char* reported;
+    };
+    const Row rows[] = {{"\\top.ts", "top.ts"}, {"\\\\two.ts", "two.ts"}, {"a\\b.ts", "a/b.ts"}};
+    for (const Row& row : rows) {
+        TempFolder named;
+        named.write(row.written, "eval(x)\n");
+        FolderScan scan = scan_folder(named.text());
+        ASSERT_EQ(scan.findings.size(), 1u) << row.written;
+        EXPECT_EQ(scan.findings[0].file, row.reported) << row.written;
+    }
 }
 
 TEST(FolderScan, UnreadableAndNonUtf8FilesAreCountedWithoutFindings) {

@@ -1,5 +1,6 @@
 // The reply writer: float form, escaping, key order and the null rules, by golden strings.
 #include "wire/bundle.hpp"
+#include "wire/info_reply.hpp"
 #include "wire/number_format.hpp"
 #include "wire/reply_writer.hpp"
 
@@ -69,8 +70,23 @@ TEST(Writer, Escaping) {
     }
 }
 
+TEST(Writer, EscapingInsideLongTexts) {
+    // Specials at every offset of the sixteen-byte scan.
+    for (std::size_t at = 0; at < 40; ++at) {
+        std::string text(48, 'x'), json(48, 'x');
+        text[at] = '"';
+        json.replace(at, 1, "\\\"");
+        JsonOut out;
+        out.string(text + "\x01\xC3\xA9" + std::string(20, 'y') + "\xFF");
+        EXPECT_EQ(out.text().view(),
+                  "\"" + json + "\\u0001\xC3\xA9" + std::string(20, 'y') + "\xEF\xBF\xBD\"")
+            << at;
+    }
+}
+
 TEST(Writer, InfoAndAudit) {
-    EXPECT_EQ(write_info_reply({4}).view(),
+    char info[info_reply_capacity];
+    EXPECT_EQ(std::string_view(info, write_info_reply(4, info)),
               R"({"name":"gwpp-engine","version":"1.78.2","threads":4,"features":["vavodu+4",)"
               R"("bitcoin-secp256k1","braid-parallel","zeroize","million-lines","security-audit",)"
               R"("massive-csv"]})");

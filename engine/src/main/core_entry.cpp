@@ -1,8 +1,8 @@
-// gwpp-engine: one command word, one JSON request on standard input, one reply on standard
-// output (status 0) or one sentence on standard error (status 1).
+#include "main/core_entry.hpp"
+
 #include "main/run.hpp"
 
-#include <csignal>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <unistd.h>
@@ -16,9 +16,7 @@ static void write_all(int fd, std::string_view bytes) {
     }
 }
 
-int main(int argc, char** argv) {
-    // A reader that went away must not turn success into death by signal.
-    std::signal(SIGPIPE, SIG_IGN);
+extern "C" int gwpp_engine_core_main(int argc, char** argv) {
     // Internal faults (out of memory, anything unforeseen) end with status 1 and no text:
     // the caller shows its own sentence instead of a runtime's diagnostics.
     std::set_terminate([] { std::_Exit(1); });
