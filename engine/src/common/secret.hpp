@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <openssl/crypto.h>
+#include <string.h> // explicit_bzero: a wipe the compiler may not drop, at memset speed
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
@@ -37,7 +38,7 @@ struct WipingAllocator {
         return block;
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        OPENSSL_cleanse(p, n * sizeof(T));
+        explicit_bzero(p, n * sizeof(T));
         std::allocator<T>{}.deallocate(p, n);
     }
 
@@ -72,7 +73,7 @@ public:
 
     // Zeroes every byte up to capacity, then empties the string.
     void wipe() noexcept {
-        if (capacity() > 0) OPENSSL_cleanse(data(), capacity());
+        if (capacity() > 0) explicit_bzero(data(), capacity());
         clear();
     }
 };

@@ -1,5 +1,6 @@
 #include "crypto4/answer.hpp"
 
+#include <cstdint>
 #include <openssl/crypto.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -13,15 +14,20 @@ namespace gwpp::crypto4 {
 // Caller-owned UTF-16 buffers, so that every copy of the answer is wiped.
 using SecretUnits = std::vector<UChar, WipingAllocator<UChar>>;
 
-// Runs an ICU "preflight, then fill" call into a wiping buffer.
+// NFKC turns one UTF-16 unit into at most 18.
+static constexpr std::size_t nfkc_max_expansion = 18;
+
+// Runs an ICU call into a wiping buffer of `capacity` units, growing it once when too small.
 template <typename Call>
-static bool fill(SecretUnits& out, Call call) {
+static bool fill(SecretUnits& out, std::size_t capacity, Call call) {
+    out.assign(capacity + 1, 0);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = call(nullptr, 0, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return false;
-    out.assign(static_cast<std::size_t>(length) + 1, 0);
-    status = U_ZERO_ERROR;
-    call(out.data(), static_cast<int32_t>(out.size()), &status);
+    int32_t length = call(out.data(), static_cast<int32_t>(out.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.assign(static_cast<std::size_t>(length) + 1, 0);
+        status = U_ZERO_ERROR;
+        length = call(out.data(), static_cast<int32_t>(out.size()), &status);
+    }
     if (U_FAILURE(status)) return false;
     out.resize(static_cast<std::size_t>(length));
     return true;
@@ -33,20 +39,24 @@ SecretString normalize_answer(std::string_view answer) {
     if (U_FAILURE(status)) return {};
 
     SecretUnits utf16, normalized, lowered;
+    // No copy outside wiping buffers: UTF-16 needs at most one unit per byte; NFKC gets its
+    // bound, since its preflight would normalise into ICU's own heap; a lower-casing that
+    // grows the text is retried, which copies nothing.
     const bool ok =
-        fill(utf16,
+        answer.size() <= INT32_MAX / nfkc_max_expansion &&
+        fill(utf16, answer.size(),
              [&](UChar* dest, int32_t capacity, UErrorCode* error) {
                  int32_t length = 0;
                  u_strFromUTF8(dest, capacity, &length, answer.data(),
                                static_cast<int32_t>(answer.size()), error);
                  return length;
              }) &&
-        fill(normalized,
+        fill(normalized, utf16.size() * nfkc_max_expansion,
              [&](UChar* dest, int32_t capacity, UErrorCode* error) {
                  return unorm2_normalize(nfkc, utf16.data(), static_cast<int32_t>(utf16.size()),
                                          dest, capacity, error);
              }) &&
-        fill(lowered, [&](UChar* dest, int32_t capacity, UErrorCode* error) {
+        fill(lowered, normalized.size(), [&](UChar* dest, int32_t capacity, UErrorCode* error) {
             // The root locale: the full mappings with the final-sigma rule, no language rules.
             return u_strToLower(dest, capacity, normalized.data(),
                                 static_cast<int32_t>(normalized.size()), "", error);

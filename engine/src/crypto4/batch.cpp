@@ -55,11 +55,17 @@ static std::string os_text(int code) {
 }
 
 static std::variant<ReadFile, std::string> read_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not blocking and checked again: a file swapped for a pipe after selection must neither
+    // hang the batch nor be replaced.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return os_text(errno);
     ReadFile file;
     struct stat status {};
     int error = ::fstat(fd, &status) == 0 ? 0 : errno;
+    if (error == 0 && !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return std::string(file_changed);
+    }
     if (error == 0) {
         file.stamp = FileStamp::of(status);
         file.bytes.resize(static_cast<std::size_t>(status.st_size));

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gwpp {
 
 static constexpr std::size_t initial_capacity = 128;
@@ -53,15 +57,36 @@ static bool needs_care(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
 }
 
+// Index of the first byte at or after from that needs escaping or a UTF-8 check: long texts
+// (a whole unlocked document) are scanned sixteen bytes at a time.
+static std::size_t plain_ascii_run(std::string_view text, std::size_t from) {
+    std::size_t i = from, n = text.size();
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i below_space = _mm_set1_epi8(0x1F);
+    while (i + 16 <= n) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+            _mm_cmpeq_epi8(_mm_min_epu8(chunk, below_space), chunk));
+        int mask = _mm_movemask_epi8(special) | _mm_movemask_epi8(chunk); // high bit: non-ASCII
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        i += 16;
+    }
+#endif
+    while (i < n && !needs_care(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i;
+}
+
 void JsonOut::string(std::string_view text) {
     before_value();
     out_.reserve(out_.size() + text.size() + 2);
     out_ += '"';
     std::size_t i = 0, n = text.size();
     while (i < n) {
-        std::size_t run = i;
-        while (run < n && !needs_care(static_cast<unsigned char>(text[run])))
-            ++run;
+        std::size_t run = plain_ascii_run(text, i);
         out_.append(text.data() + i, run - i);
         i = run;
         if (i == n) break;

@@ -1,6 +1,8 @@
 #include "crypto4/answer.hpp"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <unicode/uclean.h>
 
 namespace gwpp::crypto4 {
 namespace {
@@ -32,6 +34,34 @@ TEST(NormalizeAnswer, FoldsCaseCompatibilityFormsAndWhiteSpace) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(normalize_answer(row.answer).view(), row.normalized) << row.name;
+}
+
+int icu_allocations = 0;
+void* counted_alloc(const void*, std::size_t size) {
+    ++icu_allocations;
+    return std::malloc(size);
+}
+void* counted_realloc(const void*, void* block, std::size_t size) {
+    ++icu_allocations;
+    return std::realloc(block, size);
+}
+void plain_free(const void*, void* block) {
+    std::free(block);
+}
+
+// ICU frees its own heap unwiped, so no copy of the answer may go there.
+TEST(NormalizeAnswer, LeavesNoCopyInIcuHeap) {
+    UErrorCode status = U_ZERO_ERROR;
+    u_setMemoryFunctions(nullptr, counted_alloc, counted_realloc, plain_free, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    const char* answer =
+        "\xEF\xBC\xB3"
+        "ecret \xC4\xB0stanbul \xEF\xAC\x81sh \xCE\x9F\xCE\xA3, long enough for the heap";
+    normalize_answer(answer); // loads the normalisation data once
+    icu_allocations = 0;
+    EXPECT_EQ(normalize_answer(answer).view(),
+              "secret i\xCC\x87stanbul fish \xCE\xBF\xCF\x82, long enough for the heap");
+    EXPECT_EQ(icu_allocations, 0);
 }
 
 } // namespace

@@ -70,6 +70,20 @@ TEST(Writer, Escaping) {
     }
 }
 
+TEST(Writer, EscapingInsideLongTexts) {
+    // Specials at every offset of the sixteen-byte scan.
+    for (std::size_t at = 0; at < 40; ++at) {
+        std::string text(48, 'x'), json(48, 'x');
+        text[at] = '"';
+        json.replace(at, 1, "\\\"");
+        JsonOut out;
+        out.string(text + "\x01\xC3\xA9" + std::string(20, 'y') + "\xFF");
+        EXPECT_EQ(out.text().view(),
+                  "\"" + json + "\\u0001\xC3\xA9" + std::string(20, 'y') + "\xEF\xBF\xBD\"")
+            << at;
+    }
+}
+
 TEST(Writer, InfoAndAudit) {
     char info[info_reply_capacity];
     EXPECT_EQ(std::string_view(info, write_info_reply(4, info)),

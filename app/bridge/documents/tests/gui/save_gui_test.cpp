@@ -1,5 +1,6 @@
 // The real editor page in a real window under Xvfb: a file handed to the window opens in the
-// page, is edited there and saved through the bridge onto disk.
+// page, is edited there and saved through the bridge onto disk; Open and Save As go through
+// the real file choosers.
 
 #include "platform/gtk/gtk_application.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
@@ -34,6 +35,30 @@ struct Step {
 std::string contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+GtkFileChooser* openChooser() {
+    GList* windows = gtk_window_list_toplevels();
+    GtkFileChooser* found = nullptr;
+    for (GList* item = windows; item; item = item->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data)))
+            found = GTK_FILE_CHOOSER(item->data);
+    g_list_free(windows);
+    return found;
+}
+
+bool chosen(GtkFileChooser* chooser) {
+    GSList* names = gtk_file_chooser_get_filenames(chooser);
+    const bool any = names != nullptr;
+    g_slist_free_full(names, g_free);
+    return any;
+}
+
+bool chooserNames(GtkFileChooser* chooser, const fs::path& path) {
+    char* name = gtk_file_chooser_get_filename(chooser);
+    const bool same = name && path == name;
+    g_free(name);
+    return same;
 }
 
 class DocumentsGui : public ::testing::Test {
@@ -81,6 +106,9 @@ protected:
                 }
                 const bool timedOut = g_get_monotonic_time() > state->deadline;
                 if (state->next < state->steps.size() && !timedOut) return G_SOURCE_CONTINUE;
+                // A chooser still open runs its own loop: answer it, then end the run.
+                if (GtkFileChooser* open = openChooser())
+                    gtk_dialog_response(GTK_DIALOG(open), GTK_RESPONSE_CANCEL);
                 state->self->application->terminate();
                 return G_SOURCE_REMOVE;
             },
@@ -122,6 +150,34 @@ TEST_F(DocumentsGui, SavesAFileEditedInThePage) {
     });
     EXPECT_EQ(fs::status(note).permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// The page's Open and Save As commands through the real file choosers.
+TEST_F(DocumentsGui, OpensAndSavesAsThroughTheFileChoosers) {
+    const fs::path source = root / "source.txt";
+    std::ofstream(source, std::ios::binary) << "from disk\n";
+    const fs::path copy = root / "copy.txt";
+    GtkFileChooser* chooser = nullptr;
+    runSteps({
+        {"the page is ready", [&] { return editor() && editor()->pageReady; },
+         [&] { run("window.editorCommand('open')"); }},
+        {"the open chooser shows", [&] { return (chooser = openChooser()) != nullptr; },
+         [&] { gtk_file_chooser_select_filename(chooser, source.c_str()); }},
+        {"the file is selected", [&] { return chosen(chooser); },
+         [&] { gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT); }},
+        {"the page shows the file", [&] { return title().find("source.txt") != std::string::npos; },
+         [&] { run("window.editorCommand('saveAs')"); }},
+        {"the save chooser shows", [&] { return (chooser = openChooser()) != nullptr; },
+         [&] {
+             gtk_file_chooser_set_current_folder(chooser, root.c_str());
+             gtk_file_chooser_set_current_name(chooser, "copy.txt");
+         }},
+        {"the save chooser names the copy", [&] { return chooserNames(chooser, copy); },
+         [&] { gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT); }},
+        {"the copy is written", [&] { return contents(copy) == "from disk\n"; }},
+        {"the page shows the copy", [&] { return title().find("copy.txt") != std::string::npos; }},
+    });
+    EXPECT_EQ(contents(source), "from disk\n");
 }
 
 } // namespace
