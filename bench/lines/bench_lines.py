@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Line and e-mail tools of gwpp-engine against sort and rg on the same text, in one run.
 
-Usage: bench/lines/bench_lines.py [--engine PATH] [--lines N] [--runs R] [--work DIR]
+Usage: bench/lines/bench_lines.py [--engine PATH] [--lines N] [--runs R] [--work DIR] [--only CASE]
 Prints, per case, the median wall time of the engine (whole process: JSON in, JSON out), the
 handler's own elapsed_ms from its reply, the peer's median and the ratio peer / engine
 (above 1: the engine is faster)."""
@@ -53,6 +53,7 @@ def main():
     parser.add_argument("--lines", type=int, default=10_000_000)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--work", default="/tmp/gwpp-bench-lines")
+    parser.add_argument("--only", help="run only the case of this name (e.g. dedupe)")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     text = os.path.join(args.work, "text-%d.txt" % args.lines)
@@ -74,6 +75,8 @@ def main():
     print("text: %s (%d lines, %.0f MB), %s cores, median of %d runs" %
           (text, args.lines, os.path.getsize(text) / 1e6, cores, args.runs))
     for name, command, fields, peer in cases:
+        if args.only and name != args.only:
+            continue
         request = os.path.join(args.work, "request.json")
         write_request(request, text, fields)
         ours = median_time([args.engine, command], request, out, args.runs)

@@ -12,20 +12,23 @@ namespace gwpp::gtk {
 inline constexpr const char* bridge_world = "gwpp-bridge";
 inline constexpr const char* handler_name = "native";
 
+// Messages and replies cross as text: "<id>:<JSON>" from the shim; the relay posts "1" (top
+// frame) or "0" followed by the JSON; the native side answers with the reply's JSON text; the
+// relay hands back "<id>:v<JSON>", "<id>:e<error sentence>" or "<id>:u" (no value).
 inline constexpr const char* bridge_relay_script = R"JS((() => {
-  const topFrame = window.top === window;
+  const frame = window.top === window ? '1' : '0';
   const handler = window.webkit.messageHandlers.native;
-  const answer = (detail) =>
-    document.dispatchEvent(new CustomEvent('gwpp-native-reply', { detail: JSON.stringify(detail) }));
   document.addEventListener('gwpp-native-request', (event) => {
-    if (typeof event.detail !== 'string') return;
-    let request;
-    try { request = JSON.parse(event.detail); } catch { return; }
-    if (!request || typeof request.id !== 'number') return;
-    const body = 'message' in request ? request.message : null;
-    handler.postMessage({ topFrame, body }).then(
-      (value) => answer({ id: request.id, value }),
-      (error) => answer({ id: request.id, error: String(error && error.message) }));
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const colon = detail.indexOf(':');
+    if (colon < 1) return;
+    const id = detail.slice(0, colon);
+    const answer = (text) =>
+      document.dispatchEvent(new CustomEvent('gwpp-native-reply', { detail: id + ':' + text }));
+    handler.postMessage(frame + detail.slice(colon + 1)).then(
+      (value) => answer(typeof value === 'string' ? 'v' + value : 'u'),
+      (error) => answer('e' + String(error && error.message)));
   });
 })();)JS";
 
@@ -33,13 +36,22 @@ inline constexpr const char* bridge_shim_script = R"JS((() => {
   const waiting = new Map();
   let next = 0;
   document.addEventListener('gwpp-native-reply', (event) => {
-    if (typeof event.detail !== 'string') return;
-    const reply = JSON.parse(event.detail);
-    const entry = waiting.get(reply.id);
+    const detail = event.detail;
+    if (typeof detail !== 'string') return;
+    const colon = detail.indexOf(':');
+    const id = Number(detail.slice(0, colon));
+    const entry = waiting.get(id);
     if (!entry) return;
-    waiting.delete(reply.id);
-    if ('error' in reply) entry.reject(new Error(reply.error));
-    else entry.resolve(reply.value);
+    waiting.delete(id);
+    const kind = detail[colon + 1];
+    const payload = detail.slice(colon + 2);
+    if (kind === 'e') entry.reject(new Error(payload));
+    else if (kind !== 'v') entry.resolve(undefined);
+    else {
+      let value;
+      try { value = JSON.parse(payload); } catch (error) { entry.reject(error); return; }
+      entry.resolve(value);
+    }
   });
   const native = Object.freeze({
     postMessage(message) {
@@ -47,9 +59,9 @@ inline constexpr const char* bridge_shim_script = R"JS((() => {
         const id = ++next;
         waiting.set(id, { resolve, reject });
         let text;
-        try { text = JSON.stringify({ id, message }); } catch { text = JSON.stringify({ id, message: null }); }
-        if (text === undefined) text = JSON.stringify({ id, message: null });
-        document.dispatchEvent(new CustomEvent('gwpp-native-request', { detail: text }));
+        try { text = JSON.stringify(message); } catch { text = undefined; }
+        if (text === undefined) text = 'null';
+        document.dispatchEvent(new CustomEvent('gwpp-native-request', { detail: id + ':' + text }));
       });
     },
   });

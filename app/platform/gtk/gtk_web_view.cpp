@@ -133,26 +133,21 @@ void GtkFileDropWebView::callAsyncScript(const std::string& body) {
                                                    nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-static JSCValue* toJS(JSCContext* context, const nlohmann::json& value) {
-    const auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return jsc_value_new_from_json(context, text.c_str());
-}
-
 bool GtkFileDropWebView::scriptMessage(void* rawValue, void* rawReply) {
     auto* value = static_cast<JSCValue*>(rawValue);
     auto held = std::make_shared<HeldReply>(
         webkit_script_message_reply_ref(static_cast<WebKitScriptMessageReply*>(rawReply)),
         replyContext());
 
+    // The relay's text: its frame flag, then the page's message as JSON.
     platform::ScriptMessage message;
-    if (char* json = jsc_value_to_json(value, 0)) {
-        auto envelope = nlohmann::json::parse(json, nullptr, false);
-        g_free(json);
-        if (envelope.is_object()) {
-            message.fromMainFrame = envelope.value("topFrame", false) == true;
-            if (const auto body = envelope.find("body"); body != envelope.end())
-                message.body = *body;
-        }
+    if (jsc_value_is_string(value)) {
+        char* text = jsc_value_to_string(value);
+        const std::string_view posted = text ? text : "";
+        message.fromMainFrame = posted.starts_with('1');
+        if (!posted.empty()) message.body = nlohmann::json::parse(posted.substr(1), nullptr, false);
+        if (message.body.is_discarded()) message.body = nullptr;
+        g_free(text);
     }
     if (const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_)))
         message.mainFrameURL = uri;
@@ -164,8 +159,13 @@ bool GtkFileDropWebView::scriptMessage(void* rawValue, void* rawReply) {
                 webkit_script_message_reply_return_error_message(held->reply, error->c_str());
                 return;
             }
-            JSCValue* answer =
-                result ? toJS(held->context, *result) : jsc_value_new_undefined(held->context);
+            JSCValue* answer = jsc_value_new_undefined(held->context);
+            if (result) {
+                g_object_unref(answer);
+                const auto text =
+                    result->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                answer = jsc_value_new_string(held->context, text.c_str());
+            }
             webkit_script_message_reply_return_value(held->reply, answer);
             g_object_unref(answer);
         });

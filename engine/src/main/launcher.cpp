@@ -26,11 +26,17 @@ static void write_all(int fd, const char* bytes, std::size_t length) {
     }
 }
 
-// The core lies beside this program: <folder of /proc/self/exe>/gwpp-engine-core.so.
-static void* load_core() {
+// The core lies beside this program: <folder of /proc/self/exe>/gwpp-engine-core.so, or
+// beside argv[0] where /proc is not mounted.
+static void* load_core(const char* argv0) {
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return nullptr;
+    if (n <= 0) {
+        std::size_t length = argv0 ? std::strlen(argv0) : 0;
+        if (length == 0 || length >= sizeof path) return nullptr;
+        std::memcpy(path, argv0, length);
+        n = static_cast<ssize_t>(length);
+    }
     path[n] = '\0';
     char* slash = std::strrchr(path, '/');
     std::string_view name = gwpp::main::core_file_name;
@@ -51,7 +57,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // A core that cannot be loaded is an internal failure: status 1 and no text.
-    void* core = load_core();
+    void* core = load_core(argc > 0 ? argv[0] : nullptr);
     if (!core) return 1;
     auto serve = reinterpret_cast<gwpp::main::CoreMain>(dlsym(core, gwpp::main::core_symbol));
     if (!serve) return 1;

@@ -2,6 +2,7 @@
 #include "common/worker_pool.hpp"
 #include "run_engine.hpp"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <regex>
@@ -167,6 +168,24 @@ TEST(EngineProcess, OutOfMemoryEndsWithStatusOneAndNoText) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
+}
+
+// info is answered before anything else is loaded: a launcher without its core still answers
+// it, and every other word then ends in order, with status 1 and no text.
+TEST(EngineProcess, InfoNeedsNothingButTheLauncher) {
+    char folder[] = "/tmp/gwpp-engine-alone-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string copy = std::string(folder) + "/gwpp-engine";
+    ASSERT_EQ(std::system(("cp " GWPP_ENGINE_PATH " " + copy).c_str()), 0);
+    EngineRun info = run_engine_at(copy, {"info"});
+    EngineRun lock = run_engine_at(copy, {"lock"}, EngineInput(R"({"text":"a","password":"b"})"));
+    unlink(copy.c_str());
+    rmdir(folder);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.out.rfind("{\"name\":\"gwpp-engine\"", 0), 0u) << info.out;
+    EXPECT_EQ(lock.status, 1);
+    EXPECT_EQ(lock.out, "");
+    EXPECT_EQ(lock.err, "");
 }
 
 } // namespace

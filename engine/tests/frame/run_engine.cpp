@@ -15,9 +15,14 @@ namespace gwpp::testing {
 static constexpr auto deadline = std::chrono::seconds(20);
 
 EngineRun run_engine(const std::vector<std::string>& args, const EngineInput& input) {
+    return run_engine_at(GWPP_ENGINE_PATH, args, input);
+}
+
+EngineRun run_engine_at(const std::string& program, const std::vector<std::string>& args,
+                        const EngineInput& input) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
-    std::vector<std::string> argv_text = {GWPP_ENGINE_PATH};
+    std::vector<std::string> argv_text = {program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text)

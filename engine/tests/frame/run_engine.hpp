@@ -31,5 +31,8 @@ struct EngineInput {
 };
 
 EngineRun run_engine(const std::vector<std::string>& args, const EngineInput& input = {});
+// The same with another copy of the program.
+EngineRun run_engine_at(const std::string& program, const std::vector<std::string>& args,
+                        const EngineInput& input = {});
 
 } // namespace gwpp::testing

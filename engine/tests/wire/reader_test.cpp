@@ -117,7 +117,7 @@ TEST(Reader, SyntaxMessagesAndPositions) {
     });
 }
 
-// The choices around \u escapes: see the closing note of the reader's issue.
+// Where escapes go wrong: each case names the error and where it is reported.
 TEST(Reader, UnicodeEscapes) {
     run_cases({
         {"escaped key matches", "BtcMerkle", R"({"\u0069tems":[]})", "ok"},
@@ -237,7 +237,7 @@ TEST(Reader, StructureMessages) {
     });
 }
 
-// The edge list of the frame's own six requests.
+// The frame's own six requests: defaults, array lengths, ranges, key case.
 TEST(Reader, FrameRequests) {
     run_cases({
         {"csv page filename only", "CsvPage", R"({"filename":"a.csv"})", "ok"},
