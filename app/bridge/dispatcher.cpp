@@ -24,20 +24,24 @@ void BridgeDispatcher::dispatch(App& app, platform::WebView& sender,
 
 void BridgeDispatcher::serve(App& app, platform::WebView& sender,
                              const platform::ScriptMessage& message, const PageReply& reply) {
+    // The checks, in order; the first that fails refuses the message.
     const auto& url = message.mainFrameURL;
     EditorContext* editor = nullptr;
-    const bool valid = message.fromMainFrame && url && parseFileURL(*url) &&
-                       isEditorPageURL(*url, app.editorPagePath()) &&
-                       (editor = app.editorForWebView(sender)) != nullptr &&
-                       message.body.is_object() && message.body.contains("action") &&
-                       message.body["action"].is_string();
+    const auto action = message.body.is_object() ? message.body.find("action") : message.body.end();
+    const bool valid = message.fromMainFrame                                   // main frame
+                       && url                                                  // it has a URL
+                       && parseFileURL(*url)                                   // a file URL
+                       && isEditorPageURL(*url, app.editorPagePath())          // the editor page
+                       && (editor = app.editorForWebView(sender))              // an editor's view
+                       && message.body.is_object()                             // a dictionary
+                       && action != message.body.end() && action->is_string(); // "action"
     if (!valid) {
         reply.error(invalid_request);
         return;
     }
-    const auto action = message.body["action"].get<std::string>();
+    const auto name = action->get<std::string>();
     try {
-        route(app, *editor, message.body, action, reply);
+        route(app, *editor, message.body, name, reply);
     } catch (const std::exception& failure) {
         reply.error(failure.what());
     } catch (...) {
