@@ -8,7 +8,8 @@
 
 namespace gwpp::documents {
 
-// Fails with the writer's message for a value JSON cannot carry (text that is not UTF-8).
+// Fails with the writer's message for a value JSON cannot carry (text that is not UTF-8, a
+// number that is not finite).
 Result<std::string> jsonText(const nlohmann::json& dictionary);
 
 } // namespace gwpp::documents

@@ -60,7 +60,8 @@ Result<CsvEditCellReply> edit_cell(const CsvEditCellRequest& request) {
     bool headerless =
         !lines.empty() && first_line_is_data(parse_line(line_text(text, lines[0]), d));
     if (headerless && request.row_index == -1) return fail(std::string(invalid_row_message));
-    std::uint64_t target = static_cast<std::uint64_t>(request.row_index + (headerless ? 0 : 1));
+    // Unsigned arithmetic: the largest row_index plus one must not overflow.
+    std::uint64_t target = static_cast<std::uint64_t>(request.row_index) + (headerless ? 0 : 1);
     if (target >= lines.size()) return fail(std::string(row_out_of_range_message));
     LineRange line = lines[static_cast<std::size_t>(target)];
 

@@ -4,6 +4,7 @@
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,7 @@ TEST_F(EditCell, RefusalsLeaveTheFileAsItWas) {
         {edit(path("missing.csv"), 0, 0, "x", ":"), "Unsupported CSV delimiter."},
         {edit(path("missing.csv"), -2, 0, "x"), "Invalid row index."},
         {edit(file, 1, 0, "x"), "Row index out of range."},
+        {edit(file, std::numeric_limits<std::int64_t>::max(), 0, "x"), "Row index out of range."},
         {edit(file, 0, 2 + 65'536, "x"), "Invalid column index."},
         {edit(path("d.csv"), 0, 0, "x"), "Target CSV path is not a regular file."},
         {edit(path("l.csv"), 0, 0, "x"), "Refusing to open symlinked CSV file."},

@@ -154,7 +154,9 @@ TEST_F(ReadFile, RefusesWhatIsNotARegularFile) {
 TEST_F(ReadFile, SourceSelection) {
     std::string spaced = write(" a.csv", "1,2");
     EXPECT_EQ(select_source(spaced, std::nullopt)->text, "1,2");
-    auto inline_text = select_source(std::string("   "), std::string("\xEF\xBB\xBFp,q"));
+    // The source views the request's text, so that text must outlive it.
+    const std::optional<std::string> text = "\xEF\xBB\xBFp,q";
+    auto inline_text = select_source(std::string("   "), text);
     EXPECT_EQ(inline_text->text, "p,q");
     EXPECT_TRUE(inline_text->had_byte_order_mark);
     EXPECT_EQ(select_source(std::nullopt, std::nullopt).error(), "Missing CSV path or text.");

@@ -3,6 +3,7 @@
 #include "bridge/documents/text_key.hpp"
 #include "temp_folder.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -82,6 +83,8 @@ TEST(TextKey, Sha256Hex) {
 TEST(JsonText, CompactOrFails) {
     EXPECT_EQ(*jsonText({{"a", 1}, {"b", {true, nullptr}}}), R"({"a":1,"b":[true,null]})");
     EXPECT_FALSE(jsonText({{"a", "\xC3"}}).ok());
+    EXPECT_FALSE(jsonText({{"a", {1.5, std::nan("")}}}).ok());
+    EXPECT_FALSE(jsonText({{"a", {{"b", -HUGE_VAL}}}}).ok());
 }
 
 } // namespace
