@@ -58,6 +58,9 @@ TEST(ExtractEmails, PatternFindsAddressesInFreeText) {
     EXPECT_EQ(emails("no addresses\r\nhere@\n@there.com\n"), std::vector<std::string>{});
     EXPECT_EQ(emails(""), std::vector<std::string>{});
     EXPECT_EQ(emails("a@b.cd\r\ne@f.gh"), (std::vector<std::string>{"a@b.cd", "e@f.gh"}));
+    // Caseless letters fold as Unicode does: the Kelvin sign and the long s count as k and s.
+    EXPECT_EQ(emails("\u212a@b.io x@y.\u017fe"),
+              (std::vector<std::string>{"\u212a@b.io", "x@y.\u017fe"}));
 }
 
 TEST(ExtractEmails, FilterModes) {
