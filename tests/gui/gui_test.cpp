@@ -9,11 +9,11 @@
 #include "shell/app.hpp"
 #include "shell/file_url.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 namespace gwpp {
@@ -43,7 +43,11 @@ struct Step {
 class Gui : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("gwpp-gui-" + std::to_string(getpid()));
+        // A fresh folder of its own each time: a folder left by an earlier, killed run (or a
+        // reused process id) must not get in the way.
+        std::string folder = (fs::temp_directory_path() / "gwpp-gui-XXXXXX").string();
+        ASSERT_NE(mkdtemp(folder.data()), nullptr) << "no temporary folder";
+        root = folder;
         fs::create_directories(root / "bundle" / "Resources");
         for (const auto& entry : fs::directory_iterator(GWPP_TEST_PAGES))
             fs::copy_file(entry.path(), root / "bundle" / "Resources" / entry.path().filename());
@@ -56,7 +60,7 @@ protected:
     void TearDown() override {
         app.reset();
         application.reset();
-        fs::remove_all(root);
+        if (!root.empty()) fs::remove_all(root);
     }
 
     EditorContext* editor() const { return app->editors.empty() ? nullptr : app->editors[0].get(); }
