@@ -13,6 +13,7 @@
 
 #include "common/secret.hpp"
 #include "wire/number_format.hpp"
+#include "wire/unicode.hpp"
 
 namespace gwpp::wire {
 
@@ -462,16 +463,18 @@ std::string quote_found_string(std::string_view text) {
         if (c < 0x20 || c == 0x7F) {
             std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
             out += buffer;
-        } else if (c == 0xC2 && i + 1 < text.size() && text[i + 1] == '\x85') {
-            out += "\\u{85}"; // next line
-            ++i;
-        } else if (c == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
-                   (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-            out += text[i + 2] == '\xA8' ? "\\u{2028}" : "\\u{2029}"; // line, paragraph separator
-            i += 2;
-        } else {
-            out += static_cast<char>(c);
+            continue;
         }
+        auto [code_point, length] =
+            c < 0x80 ? std::pair<char32_t, std::size_t>{c, 1} : decode_utf8_at(text, i);
+        if (length == 0) length = 1; // not reachable: decoded strings are UTF-8
+        if (length > 1 && is_unprintable(code_point)) {
+            std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(code_point));
+            out += buffer;
+        } else {
+            out.append(text, i, length);
+        }
+        i += length - 1;
     }
     out += '"';
     return out;

@@ -62,8 +62,21 @@ bool is_unicode_white_space(char32_t code_point) {
     return u_isUWhiteSpace(static_cast<UChar32>(code_point)) != 0;
 }
 
-// The code point of the valid sequence at text[i], with its length (0 when not valid).
-static std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t i) {
+bool is_unprintable(char32_t code_point) {
+    switch (u_charType(static_cast<UChar32>(code_point))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::pair<char32_t, std::size_t> decode_utf8_at(std::string_view text, std::size_t i) {
     std::size_t length = utf8_sequence_length(text.substr(i));
     if (length == 0) return {0, 0};
     auto byte = [&](std::size_t k) {
@@ -79,7 +92,7 @@ static std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::si
 std::string_view trim_unicode_white_space(std::string_view text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end) {
-        auto [c, length] = decode_at(text, begin);
+        auto [c, length] = decode_utf8_at(text, begin);
         if (length == 0 || !is_unicode_white_space(c)) break;
         begin += length;
     }
@@ -88,7 +101,7 @@ std::string_view trim_unicode_white_space(std::string_view text) {
         while (lead > begin && end - lead < 4 &&
                (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
             --lead;
-        auto [c, length] = decode_at(text, lead);
+        auto [c, length] = decode_utf8_at(text, lead);
         if (length != end - lead || !is_unicode_white_space(c)) break;
         end = lead;
     }

@@ -234,6 +234,10 @@ TEST(Reader, StructureMessages) {
          "{\"text\":\"a\",\"min_group_size\":\"q\\\"\\\\\\t\\n\\r\\u0001\\u2028\"}",
          "invalid type: string \"q\\\"\\\\\\t\\n\\r\\u{1}\\u{2028}\", expected usize at line 1 "
          "column 54"},
+        {"unprintable found characters escaped", "PackDomains",
+         "{\"text\":\"a\",\"min_group_size\":\"\xC3\xA9\\u0080\\u202E\\uE000\"}",
+         "invalid type: string \"\xC3\xA9\\u{80}\\u{202e}\\u{e000}\", expected usize at line 1 "
+         "column 51"},
     });
 }
 
