@@ -14,11 +14,12 @@
 
 namespace gwpp {
 
-// An image placed in a document: src is a data URL of the image.
+// An image placed in a document: src is a data URL of the image. Cards travel inside locked
+// files' plaintext, so their texts live in wiping storage too.
 struct ImageCardPayload {
-    std::string id;
+    SecretString id;
     std::uint64_t position = 0;
-    std::string src;
+    SecretString src;
     double width = 0.0;
 };
 

@@ -19,9 +19,9 @@ const SecretString password("correct horse");
 const std::string wrong_password = "Incorrect password or corrupted locked file.";
 const std::string modified = "This locked file was modified or corrupted.";
 
-ImageCardPayload card(std::string id, std::string src = "data:image/png;base64,AA",
+ImageCardPayload card(std::string_view id, std::string_view src = "data:image/png;base64,AA",
                       double width = 320) {
-    return {std::move(id), 7, std::move(src), width};
+    return {SecretString(id), 7, SecretString(src), width};
 }
 
 class LockUnlock : public ::testing::Test {
@@ -139,7 +139,7 @@ TEST(ImageCardFilter, TheFirstCardOfAnIdDecides) {
                            card("tiny", "data:image/png", 1e-300)};
     std::vector<std::string> kept;
     for (const ImageCardPayload& c : collect_image_cards(cards))
-        kept.push_back(c.id);
+        kept.emplace_back(c.id.view());
     EXPECT_EQ(kept, (std::vector<std::string>{"exact", "tiny"}));
 }
 
