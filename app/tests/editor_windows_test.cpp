@@ -15,6 +15,10 @@ TEST_F(EditorWindows, AreCreatedInvisibleLoadingTheEditorPage) {
     EXPECT_EQ(webOf(*editor).loadedURL, "file:///bundle/Resources/index.html");
     EXPECT_EQ(webOf(*editor).readAccessFolder, "/bundle/Resources");
     EXPECT_EQ(editor->codingProcesses.sessionLauncher(), "/bundle/Resources/ttyspawn");
+    // The window's services and their queues.
+    EXPECT_EQ(editor->workspace.queue().label(), "local.inkhollow.workspace");
+    EXPECT_EQ(editor->codingProcesses.queue().label(), "local.inkhollow.coding-processes");
+    EXPECT_EQ(editor->fileWatch->queue().label(), "local.inkhollow.file-watch");
 }
 
 TEST_F(EditorWindows, UseAutosaveNamesAndCascadeFromTheKeyWindow) {
