@@ -30,13 +30,25 @@ int FileHandle::release() {
     return fd;
 }
 
+static Failure systemFailure(int error) {
+    return Failure{std::strerror(error), "POSIX", error};
+}
+
 Result<FileHandle> openForReading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        return Failure{std::strerror(error), "POSIX", error};
-    }
-    return FileHandle(fd);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused just below.
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.fd() < 0) return systemFailure(errno);
+    struct stat status {};
+    if (::fstat(file.fd(), &status) != 0) return systemFailure(errno);
+    if (S_ISDIR(status.st_mode))
+        return Failure{std::string(folder_message), app_error_domain, not_regular_code};
+    if (!S_ISREG(status.st_mode))
+        return Failure{std::string(not_regular_message), app_error_domain, not_regular_code};
+    // A regular file: reads go back to blocking, as its readers expect.
+    const int flags = ::fcntl(file.fd(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return systemFailure(errno);
+    return file;
 }
 
 Result<FileContents> readRegularFile(const std::string& path) {

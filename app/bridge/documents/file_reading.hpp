@@ -25,7 +25,8 @@ private:
     int fd_;
 };
 
-// The system's error unchanged (domain "POSIX", code errno) when the open fails.
+// The system's error unchanged (domain "POSIX", code errno) when the open fails; a folder or
+// special file fails with its sentence (code 2) without waiting on it.
 Result<FileHandle> openForReading(const std::string& path);
 
 struct FileContents {
