@@ -42,10 +42,8 @@ void BridgeDispatcher::serve(App& app, platform::WebView& sender,
     const auto name = action->get<std::string>();
     try {
         route(app, *editor, message.body, name, reply);
-    } catch (const std::exception& failure) {
-        reply.error(failure.what());
     } catch (...) {
-        reply.error(request_failed);
+        replyWithCurrentFailure(reply);
     }
 }
 

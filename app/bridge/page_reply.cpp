@@ -1,5 +1,9 @@
 #include "bridge/page_reply.hpp"
 
+#include "bridge/dispatcher.hpp"
+
+#include <exception>
+
 namespace gwpp {
 
 PageReply::PageReply(platform::ScriptReply reply, platform::MainQueue& main)
@@ -17,6 +21,27 @@ void PageReply::operator()(std::optional<nlohmann::json> value,
     }
     state_->main->post([state = state_, value = std::move(value), error = std::move(error)] {
         state->reply(value, error);
+    });
+}
+
+void replyWithCurrentFailure(const PageReply& reply) {
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        reply.error(failure.what());
+    } catch (...) {
+        reply.error(request_failed);
+    }
+}
+
+void replyOnQueue(platform::SerialQueue& queue, const PageReply& reply,
+                  std::function<void()> work) {
+    queue.async([reply, work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            replyWithCurrentFailure(reply);
+        }
     });
 }
 

@@ -2,9 +2,11 @@
 // The reply to one page message: called at most once, always delivered on the main queue.
 
 #include "platform/main_queue.hpp"
+#include "platform/serial_queue.hpp"
 #include "platform/web_view.hpp"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,5 +32,13 @@ private:
     };
     std::shared_ptr<State> state_;
 };
+
+// Inside a catch block: answers the exception being handled with its sentence (what() of a
+// std::exception, else the generic one). A reply already given stays the only one.
+void replyWithCurrentFailure(const PageReply& reply);
+
+// Hands a page message's remaining work to a serial queue. A task that throws is answered like
+// a throwing handler, so the message still gets its one reply.
+void replyOnQueue(platform::SerialQueue& queue, const PageReply& reply, std::function<void()> work);
 
 } // namespace gwpp

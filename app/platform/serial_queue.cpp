@@ -1,5 +1,7 @@
 #include "platform/serial_queue.hpp"
 
+#include <cstdio>
+#include <exception>
 #include <future>
 #include <pthread.h>
 
@@ -53,7 +55,15 @@ void SerialQueue::run() {
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
-        task();
+        // A task that throws must not end the application; whoever waits for its result
+        // (a page reply, sync) catches inside the task itself.
+        try {
+            task();
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "%s: a task failed: %s\n", label_.c_str(), failure.what());
+        } catch (...) {
+            std::fprintf(stderr, "%s: a task failed\n", label_.c_str());
+        }
     }
 }
 

@@ -22,6 +22,7 @@ public:
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     const std::string& label() const { return label_; }
+    // A task that throws is reported on stderr and the queue goes on with the next one.
     void async(std::function<void()> task);
     // Runs the task on the queue and waits for it; must not be called from the queue itself.
     void sync(const std::function<void()>& task);

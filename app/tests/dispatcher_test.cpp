@@ -43,6 +43,10 @@ bool onQueue(App& app, EditorContext&, const json&, const PageReply& reply) {
     app.fileReads.async([reply] { reply.value("from the queue"); });
     return true;
 }
+bool throwsOnQueue(App& app, EditorContext&, const json&, const PageReply& reply) {
+    replyOnQueue(app.fileReads, reply, [] { throw AppError("The disk is full."); });
+    return true;
+}
 bool modal(App&, EditorContext&, const json&, const PageReply& reply) {
     served.push_back("modal opens");
     alerts->whileOpen = duringModal;
@@ -65,6 +69,7 @@ constexpr Route test_routes[] = {
     {"repliesThenThrows", repliesThenThrows},
     {"throwsOddly", throwsOddly},
     {"queued", onQueue},
+    {"throwsOnQueue", throwsOnQueue},
     {"modal", modal},
     {"terminalOpacity", broadcast},
     {"unbuilt", nullptr},
@@ -162,6 +167,17 @@ TEST_F(Dispatcher, DeliversQueuedRepliesOnTheMainQueue) {
     platform.queue.runPending();
     EXPECT_EQ(answer->value, json("from the queue"));
     EXPECT_EQ(answer->calls, 1);
+}
+
+TEST_F(Dispatcher, AQueuedTaskThatThrowsIsAnsweredAndTheQueueGoesOn) {
+    const auto failed = page().post({{"action", "throwsOnQueue"}});
+    app->fileReads.async([] { throw 42; }); // no reply waits on this one; the app must live on
+    const auto later = page().post({{"action", "queued"}});
+    app->fileReads.sync([] {});
+    platform.queue.runPending();
+    EXPECT_EQ(failed->calls, 1);
+    EXPECT_EQ(failed->error, "The disk is full.");
+    EXPECT_EQ(later->value, json("from the queue"));
 }
 
 TEST_F(Dispatcher, HoldsMessagesThatArriveWhileAModalPanelIsOpen) {

@@ -13,7 +13,7 @@ void readFilesForPage(App& app, std::vector<std::string> files,
         return;
     }
     // The reply itself is delivered on the main queue.
-    app.fileReads.async([files = std::move(files), encoding, reply] {
+    replyOnQueue(app.fileReads, reply, [files = std::move(files), encoding, reply] {
         reply.value(documents::readDocuments(files, encoding, std::nullopt));
     });
 }
