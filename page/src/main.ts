@@ -9,6 +9,7 @@ import { el } from "./ui/dom";
 import { MessageBar } from "./ui/message_bar";
 import { StatusLine } from "./ui/status_line";
 import { TabBar } from "./ui/tab_bar";
+import { reportTitlebarDragRegion } from "./title_drag";
 import { TitleStrip } from "./ui/title_strip";
 
 declare global {
@@ -72,8 +73,10 @@ function start(): void {
     if (event.key === "Escape" && !event.defaultPrevented) parts.messageBar.hide();
   });
   // A 'files-opened' sent before the page loaded is lost, but its files still wait natively.
-  if (bridgeAvailable(host)) void editorPage.openPending();
-  else parts.messageBar.show("warning", bridgeUnavailableText);
+  if (bridgeAvailable(host)) {
+    void editorPage.openPending();
+    reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
+  } else parts.messageBar.show("warning", bridgeUnavailableText);
 }
 
 start();

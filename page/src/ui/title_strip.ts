@@ -11,6 +11,7 @@ export interface TitleStripActions {
 export class TitleStrip {
   readonly element: HTMLElement;
   private readonly title: HTMLElement;
+  private readonly controls: HTMLElement;
 
   constructor(actions: TitleStripActions) {
     this.title = el("div", "title-text");
@@ -31,11 +32,14 @@ export class TitleStrip {
     saveButton.type = "button";
     saveButton.title = "Save (Ctrl+S)";
     saveButton.addEventListener("click", () => actions.save());
-    this.element = el("header", "title-strip", [
-      el("div", "strip-side"),
-      this.title,
-      el("div", "strip-side strip-actions", [openButton, openWith, saveButton]),
-    ]);
+    // The controls sit at the left, after the window buttons; the rest of the strip drags the window.
+    this.controls = el("div", "strip-actions", [openButton, openWith, saveButton]);
+    this.element = el("header", "title-strip", [this.controls, this.title]);
+  }
+
+  // Where the strip's last control ends, in viewport points: the drag strip starts there.
+  controlsEnd(): number {
+    return Math.ceil(this.controls.getBoundingClientRect().right);
   }
 
   setTitle(text: string): void {
