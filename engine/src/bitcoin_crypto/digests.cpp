@@ -26,10 +26,6 @@ std::array<unsigned char, 32> double_sha256(Bytes data) {
     return sha256(first);
 }
 
-std::array<unsigned char, 20> ripemd160(Bytes data) {
-    return digest<20>("RIPEMD160", data);
-}
-
 SecretBytes hmac_sha512(Bytes key, Bytes data) {
     SecretBytes out(64);
     unsigned length = 0;

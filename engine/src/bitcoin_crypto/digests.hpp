@@ -1,5 +1,6 @@
 #pragma once
-// The digests the Bitcoin commands use, one call each, from the system's crypto library.
+// The digests the Bitcoin commands use, one call each: RIPEMD-160 is our own, the rest come
+// from the system's crypto library.
 
 #include "common/secret.hpp"
 

@@ -4,6 +4,7 @@
 #include "bitcoin_crypto/digests.hpp"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <string>
 
 namespace gwpp::bitcoin_crypto {
@@ -195,6 +196,45 @@ TEST(HashSet, InputEncodingAndDerivationBounds) {
     EXPECT_EQ(btc_hash(derive)->pbkdf2_sha512, "5c34e333"); // empty salt allowed
     derive.pbkdf2_bytes = 256;
     EXPECT_EQ(btc_hash(derive)->pbkdf2_sha512->size(), 512u);
+}
+
+// The published test vectors of RIPEMD-160, and the library's digest over every length that
+// crosses the padding's block boundaries.
+TEST(Ripemd160, PublishedVectorsAndPaddingBoundaries) {
+    struct Row {
+        std::string message;
+        const char* digest;
+    };
+    const Row rows[] = {
+        {"", "9c1185a5c5e9fc54612808977ee8f548b2258d31"},
+        {"a", "0bdc9d2d256b3ee9daae347be6f4dc835a467ffe"},
+        {"abc", "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc"},
+        {"message digest", "5d0689ef49d2fae572b881b123a85ffa21595f36"},
+        {"abcdefghijklmnopqrstuvwxyz", "f71c27109c692c1b56bbdceb5b9d2865b3708dbc"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "12a053384a9c0c88e405a06c27dcf49ada62eb2b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "b0e20b6e3116640286ed3a87a5713079b21f5189"},
+        {"1234567890123456789012345678901234567890"
+         "1234567890123456789012345678901234567890",
+         "9b752e45573d4b39f4dbd3323cab82bf63326bfb"},
+        {std::string(1'000'000, 'a'), "52783243c1697bdbe16d37f97f68f08325dc1528"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(lower_hex(ripemd160(bytes_of(row.message))), row.digest)
+            << row.message.substr(0, 40);
+
+    EVP_MD* library = EVP_MD_fetch(nullptr, "RIPEMD160", nullptr);
+    if (!library) GTEST_SKIP() << "the crypto library has no RIPEMD-160 to compare with";
+    std::string message;
+    for (std::size_t length = 0; length <= 200; ++length, message.push_back(char(length * 7))) {
+        unsigned char expected[20];
+        unsigned size = 0;
+        ASSERT_EQ(EVP_Digest(message.data(), message.size(), expected, &size, library, nullptr), 1);
+        EXPECT_EQ(lower_hex(ripemd160(bytes_of(message))), lower_hex({expected, size}))
+            << "length " << length;
+    }
+    EVP_MD_free(library);
 }
 
 } // namespace
