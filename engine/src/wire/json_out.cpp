@@ -14,6 +14,8 @@
 namespace gwpp {
 
 static constexpr std::size_t initial_capacity = 128;
+static constexpr std::size_t long_text = 64 * 1024;
+static constexpr std::size_t tail_room = 4096;
 static constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
 JsonOut::JsonOut() {
@@ -80,9 +82,50 @@ static std::size_t plain_ascii_run(std::string_view text, std::size_t from) {
     return i;
 }
 
+static std::size_t escape_length(unsigned char c) {
+    switch (c) {
+    case '"':
+    case '\\':
+    case '\b':
+    case '\t':
+    case '\n':
+    case '\f':
+    case '\r':
+        return 2;
+    default:
+        return 6; // \u00XX
+    }
+}
+
+// The written length of text between its quotes: counted first, so that a long text is
+// copied into the reply once instead of doubling the reply (and its wipe) on growth.
+static std::size_t written_length(std::string_view text) {
+    std::size_t length = 0, i = 0, n = text.size();
+    while (i < n) {
+        std::size_t run = plain_ascii_run(text, i);
+        length += run - i;
+        i = run;
+        if (i == n) break;
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            std::size_t sequence = utf8_sequence_length(text.substr(i));
+            length += sequence == 0 ? replacement_character.size() : sequence;
+            i += sequence == 0 ? 1 : sequence;
+        } else {
+            length += escape_length(c);
+            ++i;
+        }
+    }
+    return length;
+}
+
 void JsonOut::string(std::string_view text) {
     before_value();
-    out_.reserve(out_.size() + text.size() + 2);
+    std::size_t needed = out_.size() + written_length(text) + 2;
+    // A long text leaves room for the short members that follow it, which would otherwise
+    // double the block.
+    if (needed > out_.capacity())
+        out_.reserve(text.size() < long_text ? needed : needed + tail_room);
     out_ += '"';
     std::size_t i = 0, n = text.size();
     while (i < n) {
