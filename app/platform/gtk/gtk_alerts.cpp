@@ -13,7 +13,7 @@ static GtkWindow* focusedWindow() {
     return found;
 }
 
-int GtkAlerts::runModal(const platform::AlertSpec& alert) {
+int GtkAlerts::runModal(const platform::AlertContent& alert) {
     GtkWidget* dialog =
         gtk_message_dialog_new(focusedWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
                                GTK_BUTTONS_NONE, "%s", alert.message.c_str());
