@@ -1,17 +1,8 @@
 #include "platform/gtk/gtk_panels.hpp"
 
-#include <gtk/gtk.h>
+#include "platform/gtk/focused_window.hpp"
 
 namespace gwpp::gtk {
-
-static GtkWindow* focusedWindow() {
-    GList* windows = gtk_window_list_toplevels();
-    GtkWindow* found = nullptr;
-    for (GList* item = windows; item; item = item->next)
-        if (gtk_window_is_active(GTK_WINDOW(item->data))) found = GTK_WINDOW(item->data);
-    g_list_free(windows);
-    return found;
-}
 
 static GtkWidget* chooser(GtkFileChooserAction action, const char* title, const char* accept) {
     GtkWidget* dialog =
