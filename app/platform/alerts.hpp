@@ -6,7 +6,7 @@
 
 namespace gwpp::platform {
 
-struct AlertSpec {
+struct AlertContent {
     std::string message;
     std::string information;
     std::vector<std::string> buttons; // the first is the default
@@ -16,7 +16,7 @@ class Alerts {
 public:
     virtual ~Alerts() = default;
     // Answers the index of the chosen button.
-    virtual int runModal(const AlertSpec& alert) = 0;
+    virtual int runModal(const AlertContent& alert) = 0;
 };
 
 } // namespace gwpp::platform

@@ -33,7 +33,7 @@ public:
 
     virtual std::unique_ptr<WebView> makeWebView(WebViewDelegate& delegate) = 0;
     // The window shows `content` and stays invisible until it is ordered front.
-    virtual std::unique_ptr<Window> makeWindow(const WindowSpec& spec, WebView& content,
+    virtual std::unique_ptr<Window> makeWindow(const WindowGeometry& geometry, WebView& content,
                                                WindowDelegate& delegate) = 0;
     // The window that has the keyboard focus, if it is one of ours.
     virtual Window* keyWindow() = 0;

@@ -7,11 +7,11 @@
 
 namespace gwpp::platform {
 
-struct OpenPanelSpec {
+struct OpenPanelOptions {
     bool multipleSelection = false;
 };
 
-struct SavePanelSpec {
+struct SavePanelOptions {
     std::string suggestedName;
 };
 
@@ -19,9 +19,9 @@ class Panels {
 public:
     virtual ~Panels() = default;
     // The chosen files in the panel's order, or nothing when it is cancelled.
-    virtual std::optional<std::vector<std::string>> runOpen(const OpenPanelSpec& spec) = 0;
+    virtual std::optional<std::vector<std::string>> runOpen(const OpenPanelOptions& options) = 0;
     // The chosen path, or nothing when it is cancelled or confirmed without one.
-    virtual std::optional<std::string> runSave(const SavePanelSpec& spec) = 0;
+    virtual std::optional<std::string> runSave(const SavePanelOptions& options) = 0;
 };
 
 } // namespace gwpp::platform

@@ -60,7 +60,7 @@ public:
 };
 
 // What an editor window is made with.
-struct WindowSpec {
+struct WindowGeometry {
     double width = 1220;
     double height = 780;
     double minWidth = 700;

@@ -2,11 +2,8 @@
 // to the native side; a sub-frame is refused; a linked local file is opened, not navigated
 // to; a second start hands its files to the first instance.
 
-#include "platform/gtk/gtk_application.hpp"
-#include "platform/gtk/gtk_web_view.hpp"
+#include "gui_fixture.hpp"
 #include "platform/gtk/gtk_window.hpp"
-#include "platform/headless/memory_defaults.hpp"
-#include "shell/app.hpp"
 #include "shell/file_url.hpp"
 
 #include <cstdlib>
@@ -22,8 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr double time_out_seconds = 90;
-
 bool echo(App&, EditorContext&, const json& request, const PageReply& reply) {
     reply.value(request);
     return true;
@@ -34,20 +29,10 @@ bool nothing(App&, EditorContext&, const json&, const PageReply& reply) {
 }
 constexpr Route test_routes[] = {{"echo", echo}, {"nothing", nothing}};
 
-struct Step {
-    std::string what;
-    std::function<bool()> ready;
-    std::function<void()> then = nullptr;
-};
-
-class Gui : public ::testing::Test {
+class Gui : public testing::GuiFixture {
 protected:
     void SetUp() override {
-        // A fresh folder of its own each time: a folder left by an earlier, killed run (or a
-        // reused process id) must not get in the way.
-        std::string folder = (fs::temp_directory_path() / "gwpp-gui-XXXXXX").string();
-        ASSERT_NE(mkdtemp(folder.data()), nullptr) << "no temporary folder";
-        root = folder;
+        ASSERT_NO_FATAL_FAILURE(makeRoot("gwpp-gui-"));
         fs::create_directories(root / "bundle" / "Resources");
         for (const auto& entry : fs::directory_iterator(GWPP_TEST_PAGES))
             fs::copy_file(entry.path(), root / "bundle" / "Resources" / entry.path().filename());
@@ -57,16 +42,6 @@ protected:
                                     test_routes);
         application->setDelegate(*app);
     }
-    void TearDown() override {
-        app.reset();
-        application.reset();
-        if (!root.empty()) fs::remove_all(root);
-    }
-
-    EditorContext* editor() const { return app->editors.empty() ? nullptr : app->editors[0].get(); }
-    WebKitWebView* view() const {
-        return WEBKIT_WEB_VIEW(static_cast<gtk::GtkFileDropWebView&>(*editor()->web).widget());
-    }
     json titleJSON() const {
         const char* title = editor() ? webkit_web_view_get_title(view()) : nullptr;
         return json::parse(title ? title : "", nullptr, false);
@@ -75,43 +50,6 @@ protected:
         return editor() && gtk_widget_get_mapped(
                                static_cast<gtk::GtkEditorWindow&>(*editor()->window).widget());
     }
-
-    // Runs the application until every step was ready in turn; fails on the first that is
-    // not ready in time.
-    void runSteps(std::vector<Step> steps, std::vector<std::string> arguments = {}) {
-        struct Run {
-            Gui* self;
-            std::vector<Step> steps;
-            std::size_t next = 0;
-            gint64 deadline;
-        } run{this, std::move(steps), 0, g_get_monotonic_time() + gint64(time_out_seconds * 1e6)};
-        g_timeout_add(
-            20,
-            +[](gpointer data) -> gboolean {
-                auto* run = static_cast<Run*>(data);
-                while (run->next < run->steps.size() && run->steps[run->next].ready()) {
-                    if (run->steps[run->next].then) run->steps[run->next].then();
-                    ++run->next;
-                }
-                const bool timedOut = g_get_monotonic_time() > run->deadline;
-                if (run->next < run->steps.size() && !timedOut) return G_SOURCE_CONTINUE;
-                run->self->application->terminate();
-                return G_SOURCE_REMOVE;
-            },
-            &run);
-        arguments.insert(arguments.begin(), "glyphwick++");
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        application->run(static_cast<int>(arguments.size()), argv.data());
-        ASSERT_EQ(run.next, run.steps.size()) << "not in time: " << run.steps[run.next].what;
-    }
-
-    fs::path root;
-    headless::MemoryDefaults defaults;
-    std::unique_ptr<gtk::GtkPlatformApplication> application;
-    std::shared_ptr<App> app;
 };
 
 TEST_F(Gui, StartsShowsThePageAndAnswers) {

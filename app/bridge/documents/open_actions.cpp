@@ -24,7 +24,7 @@ bool serveOpen(App& app, EditorContext&, const nlohmann::json& request, const Pa
         reply.error(encoding.error());
         return true;
     }
-    platform::OpenPanelSpec panel;
+    platform::OpenPanelOptions panel;
     panel.multipleSelection = true;
     auto chosen = app.application.panels().runOpen(panel);
     if (!chosen) {

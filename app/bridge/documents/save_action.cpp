@@ -83,7 +83,7 @@ documents::Result<std::optional<SavePlan>> planForPanel(App& app, const json& re
     auto bytes =
         documents::encodeText(text, requested.value_or(load.value_or(DocumentEncoding::utf8)));
     if (!bytes) return bytes.failure();
-    platform::SavePanelSpec panel;
+    platform::SavePanelOptions panel;
     panel.suggestedName = stringAt(request, "name").value_or(untitled_file_name);
     const auto chosen = app.application.panels().runSave(panel);
     if (!chosen || chosen->empty()) return std::optional<SavePlan>{};

@@ -1,19 +1,10 @@
 #include "platform/gtk/gtk_alerts.hpp"
 
-#include <gtk/gtk.h>
+#include "platform/gtk/focused_window.hpp"
 
 namespace gwpp::gtk {
 
-static GtkWindow* focusedWindow() {
-    GList* windows = gtk_window_list_toplevels();
-    GtkWindow* found = nullptr;
-    for (GList* item = windows; item; item = item->next)
-        if (gtk_window_is_active(GTK_WINDOW(item->data))) found = GTK_WINDOW(item->data);
-    g_list_free(windows);
-    return found;
-}
-
-int GtkAlerts::runModal(const platform::AlertSpec& alert) {
+int GtkAlerts::runModal(const platform::AlertContent& alert) {
     GtkWidget* dialog =
         gtk_message_dialog_new(focusedWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
                                GTK_BUTTONS_NONE, "%s", alert.message.c_str());

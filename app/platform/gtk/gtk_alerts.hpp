@@ -7,7 +7,7 @@ namespace gwpp::gtk {
 
 class GtkAlerts final : public platform::Alerts {
 public:
-    int runModal(const platform::AlertSpec& alert) override;
+    int runModal(const platform::AlertContent& alert) override;
 };
 
 } // namespace gwpp::gtk

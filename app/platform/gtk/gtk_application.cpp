@@ -87,10 +87,10 @@ GtkPlatformApplication::makeWebView(platform::WebViewDelegate& delegate) {
 }
 
 std::unique_ptr<platform::Window>
-GtkPlatformApplication::makeWindow(const platform::WindowSpec& spec, platform::WebView& content,
-                                   platform::WindowDelegate& delegate) {
+GtkPlatformApplication::makeWindow(const platform::WindowGeometry& geometry,
+                                   platform::WebView& content, platform::WindowDelegate& delegate) {
     auto window = std::make_unique<GtkEditorWindow>(
-        *this, spec, static_cast<GtkFileDropWebView&>(content), delegate);
+        *this, geometry, static_cast<GtkFileDropWebView&>(content), delegate);
     windows_.insert(window.get());
     return window;
 }

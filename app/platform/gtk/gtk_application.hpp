@@ -28,7 +28,7 @@ public:
     platform::MainQueue& mainQueue() override { return queue_; }
     std::string resourcesFolder() const override { return resources_; }
     std::unique_ptr<platform::WebView> makeWebView(platform::WebViewDelegate& delegate) override;
-    std::unique_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec,
+    std::unique_ptr<platform::Window> makeWindow(const platform::WindowGeometry& geometry,
                                                  platform::WebView& content,
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;

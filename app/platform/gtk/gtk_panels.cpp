@@ -1,17 +1,8 @@
 #include "platform/gtk/gtk_panels.hpp"
 
-#include <gtk/gtk.h>
+#include "platform/gtk/focused_window.hpp"
 
 namespace gwpp::gtk {
-
-static GtkWindow* focusedWindow() {
-    GList* windows = gtk_window_list_toplevels();
-    GtkWindow* found = nullptr;
-    for (GList* item = windows; item; item = item->next)
-        if (gtk_window_is_active(GTK_WINDOW(item->data))) found = GTK_WINDOW(item->data);
-    g_list_free(windows);
-    return found;
-}
 
 static GtkWidget* chooser(GtkFileChooserAction action, const char* title, const char* accept) {
     GtkWidget* dialog =
@@ -23,9 +14,10 @@ static GtkWidget* chooser(GtkFileChooserAction action, const char* title, const 
     return dialog;
 }
 
-std::optional<std::vector<std::string>> GtkPanels::runOpen(const platform::OpenPanelSpec& spec) {
+std::optional<std::vector<std::string>>
+GtkPanels::runOpen(const platform::OpenPanelOptions& options) {
     GtkWidget* dialog = chooser(GTK_FILE_CHOOSER_ACTION_OPEN, "Open", "_Open");
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), spec.multipleSelection);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), options.multipleSelection);
     std::optional<std::vector<std::string>> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         chosen.emplace();
@@ -40,11 +32,11 @@ std::optional<std::vector<std::string>> GtkPanels::runOpen(const platform::OpenP
     return chosen;
 }
 
-std::optional<std::string> GtkPanels::runSave(const platform::SavePanelSpec& spec) {
+std::optional<std::string> GtkPanels::runSave(const platform::SavePanelOptions& options) {
     GtkWidget* dialog = chooser(GTK_FILE_CHOOSER_ACTION_SAVE, "Save", "_Save");
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), spec.suggestedName.c_str());
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), options.suggestedName.c_str());
     std::optional<std::string> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
         if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {

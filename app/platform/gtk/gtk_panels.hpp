@@ -7,8 +7,9 @@ namespace gwpp::gtk {
 
 class GtkPanels final : public platform::Panels {
 public:
-    std::optional<std::vector<std::string>> runOpen(const platform::OpenPanelSpec& spec) override;
-    std::optional<std::string> runSave(const platform::SavePanelSpec& spec) override;
+    std::optional<std::vector<std::string>>
+    runOpen(const platform::OpenPanelOptions& options) override;
+    std::optional<std::string> runSave(const platform::SavePanelOptions& options) override;
 };
 
 } // namespace gwpp::gtk

@@ -63,8 +63,8 @@ static GtkWidget* windowButtons(GtkWidget* window) {
 }
 
 GtkEditorWindow::GtkEditorWindow(GtkPlatformApplication& application,
-                                 const platform::WindowSpec& spec, GtkFileDropWebView& content,
-                                 platform::WindowDelegate& delegate)
+                                 const platform::WindowGeometry& geometry,
+                                 GtkFileDropWebView& content, platform::WindowDelegate& delegate)
     : application_(application), delegate_(delegate) {
     installStyle();
     window_ = gtk_application_window_new(application.native());
@@ -74,11 +74,11 @@ GtkEditorWindow::GtkEditorWindow(GtkPlatformApplication& application,
     GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_widget_set_size_request(titlebar, -1, 0);
     gtk_window_set_titlebar(GTK_WINDOW(window_), titlebar);
-    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(spec.width),
-                                static_cast<int>(spec.height));
+    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(geometry.width),
+                                static_cast<int>(geometry.height));
     GdkGeometry limits{};
-    limits.min_width = static_cast<int>(spec.minWidth);
-    limits.min_height = static_cast<int>(spec.minHeight);
+    limits.min_width = static_cast<int>(geometry.minWidth);
+    limits.min_height = static_cast<int>(geometry.minHeight);
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
 
     content_ = content.widget();

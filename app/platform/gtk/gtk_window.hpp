@@ -13,7 +13,7 @@ class GtkFileDropWebView;
 
 class GtkEditorWindow final : public platform::Window {
 public:
-    GtkEditorWindow(GtkPlatformApplication& application, const platform::WindowSpec& spec,
+    GtkEditorWindow(GtkPlatformApplication& application, const platform::WindowGeometry& geometry,
                     GtkFileDropWebView& content, platform::WindowDelegate& delegate);
     ~GtkEditorWindow() override;
 

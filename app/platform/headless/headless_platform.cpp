@@ -54,9 +54,9 @@ HeadlessApplication::makeWebView(platform::WebViewDelegate& delegate) {
 }
 
 std::unique_ptr<platform::Window>
-HeadlessApplication::makeWindow(const platform::WindowSpec& spec, platform::WebView&,
+HeadlessApplication::makeWindow(const platform::WindowGeometry& geometry, platform::WebView&,
                                 platform::WindowDelegate& delegate) {
-    auto window = std::make_unique<HeadlessWindow>(spec, delegate);
+    auto window = std::make_unique<HeadlessWindow>(geometry, delegate);
     window->becameKey = [this](HeadlessWindow& key) {
         for (auto* other : windows)
             if (other != &key) other->resignKey();

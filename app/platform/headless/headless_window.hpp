@@ -10,8 +10,8 @@ namespace gwpp::headless {
 
 class HeadlessWindow final : public platform::Window {
 public:
-    HeadlessWindow(const platform::WindowSpec& spec, platform::WindowDelegate& delegate)
-        : delegate_(delegate), frame_{0, 0, spec.width, spec.height} {}
+    HeadlessWindow(const platform::WindowGeometry& geometry, platform::WindowDelegate& delegate)
+        : delegate_(delegate), frame_{0, 0, geometry.width, geometry.height} {}
 
     void setTitle(const std::string& title) override { title_ = title; }
     std::string title() const override { return title_; }

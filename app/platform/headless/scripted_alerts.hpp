@@ -10,7 +10,7 @@ namespace gwpp::headless {
 
 class ScriptedAlerts final : public platform::Alerts {
 public:
-    int runModal(const platform::AlertSpec& alert) override {
+    int runModal(const platform::AlertContent& alert) override {
         shown.push_back(alert);
         if (whileOpen) whileOpen();
         if (answers.empty()) return 0;
@@ -21,7 +21,7 @@ public:
 
     std::deque<int> answers;
     std::function<void()> whileOpen;
-    std::vector<platform::AlertSpec> shown;
+    std::vector<platform::AlertContent> shown;
 };
 
 } // namespace gwpp::headless

@@ -11,8 +11,9 @@ namespace gwpp::headless {
 
 class ScriptedPanels final : public platform::Panels {
 public:
-    std::optional<std::vector<std::string>> runOpen(const platform::OpenPanelSpec& spec) override {
-        opened.push_back(spec);
+    std::optional<std::vector<std::string>>
+    runOpen(const platform::OpenPanelOptions& options) override {
+        opened.push_back(options);
         if (whileOpen) whileOpen();
         std::vector<std::string> answer;
         if (!openAnswers.empty()) {
@@ -22,8 +23,8 @@ public:
         if (answer.empty()) return std::nullopt;
         return answer;
     }
-    std::optional<std::string> runSave(const platform::SavePanelSpec& spec) override {
-        saved.push_back(spec);
+    std::optional<std::string> runSave(const platform::SavePanelOptions& options) override {
+        saved.push_back(options);
         if (whileOpen) whileOpen();
         std::string answer;
         if (!saveAnswers.empty()) {
@@ -37,8 +38,8 @@ public:
     std::deque<std::vector<std::string>> openAnswers;
     std::deque<std::string> saveAnswers;
     std::function<void()> whileOpen;
-    std::vector<platform::OpenPanelSpec> opened;
-    std::vector<platform::SavePanelSpec> saved;
+    std::vector<platform::OpenPanelOptions> opened;
+    std::vector<platform::SavePanelOptions> saved;
 };
 
 } // namespace gwpp::headless

@@ -92,7 +92,7 @@ TEST(SmartArrange, Refusals) {
     EXPECT_EQ(smart_arrange(neither).error(), "Missing CSV path or text.");
 }
 
-using ArrangeInPlace = TempFolder;
+using ArrangeInPlace = TempFolderTest;
 
 TEST_F(ArrangeInPlace, WritesTheFileKeepingItsMode) {
     std::string file = write("c.csv", "Email,Name\na@b.cd,Ann\n");

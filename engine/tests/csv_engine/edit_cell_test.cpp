@@ -11,7 +11,7 @@
 namespace gwpp::csv_engine {
 namespace {
 
-using EditCell = TempFolder;
+using EditCell = TempFolderTest;
 
 CsvEditCellRequest edit(std::string path, std::int64_t row, std::uint64_t col, std::string value,
                         std::string delimiter = ",") {

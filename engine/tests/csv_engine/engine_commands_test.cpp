@@ -13,7 +13,7 @@ struct EngineRun {
     std::string err;
 };
 
-class EngineCommands : public TempFolder {
+class EngineCommands : public TempFolderTest {
 protected:
     EngineRun run(const std::string& command, const std::string& request) {
         std::string input = write("request.json", request);

@@ -1,26 +1,21 @@
 #pragma once
-// A fresh folder per test, removed afterwards, with helpers to write and read files in it.
+// A test with a fresh folder of its own, with helpers to write and read files in it.
+
+#include "../support/temp_folder.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <vector>
 
-class TempFolder : public ::testing::Test {
+class TempFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/gwpp-csv-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string path(const std::string& name) const { return folder_ / name; }
 
     std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-        return path(name);
+        return folder_.write(name, bytes);
     }
 
     static std::string read(const std::string& file) {
@@ -31,10 +26,10 @@ protected:
     // Names in the folder other than the given file.
     std::vector<std::string> others(const std::string& name) const {
         std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
             if (entry.path().filename() != name) found.push_back(entry.path().filename());
         return found;
     }
 
-    std::filesystem::path folder_;
+    gwpp::testing::TempFolder folder_;
 };

@@ -135,13 +135,13 @@ TEST(DetectDelimiter, Table) {
         EXPECT_EQ(detect_delimiter(c.filename, c.text), c.expected) << c.name;
 }
 
-using ReadFile = TempFolder;
+using ReadFile = TempFolderTest;
 
 TEST_F(ReadFile, RefusesWhatIsNotARegularFile) {
     std::string file = write("a.csv", "x,y\n");
     ASSERT_EQ(::symlink(file.c_str(), path("link.csv").c_str()), 0);
     EXPECT_EQ(read_regular_file(path("link.csv")).error(), "Refusing to open symlinked CSV file.");
-    EXPECT_EQ(read_regular_file(folder_.string()).error(),
+    EXPECT_EQ(read_regular_file(folder_.path().string()).error(),
               "Target CSV path is not a regular file.");
     EXPECT_TRUE(
         read_regular_file(path("missing.csv")).error().starts_with("Cannot inspect CSV file: "));

@@ -1,8 +1,8 @@
 // The whole audit run, with a locked-file engine double so no key derivation is paid for.
+#include "../support/temp_folder.hpp"
 #include "../vault_keys/key_material_fixture.hpp"
 #include "security_audit/audit_run.hpp"
 #include "security_audit/security_audit.hpp"
-#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -11,6 +11,8 @@
 
 namespace gwpp::security_audit {
 namespace {
+
+using testing::TempFolder;
 
 // A stand-in locked file: a header, the password and the answer in clear, and Base64-like
 // lines; any changed line makes it refuse to unlock.
@@ -172,7 +174,7 @@ TEST(AuditRun, InlineDocumentFoldersLogsSortedAndScored) {
     folder.write("src/a.ts", "el.innerHTML = v;\neval(x)\n");
     folder.write("b.py", "x = pickle.loads(b)\n");
     AuditRequest request;
-    request.scan_dir = folder.text() + "/";
+    request.scan_dir = folder.path().string() + "/";
     request.inline_file_text = "document.write(x)";
     request.runtime_logs = {{"warn", "Toolbar", "odd"},
                             {"error", "native:save", "failed"},

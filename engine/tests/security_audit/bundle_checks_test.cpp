@@ -1,6 +1,6 @@
 // Bundle checks on small fixture bundles, and on the bundle this build produced.
+#include "../support/temp_folder.hpp"
 #include "security_audit/bundle_checks.hpp"
-#include "temp_folder.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 
 namespace gwpp::security_audit {
 namespace {
+
+using testing::TempFolder;
 
 namespace fs = std::filesystem;
 
@@ -32,7 +34,8 @@ std::vector<std::string> ids(const std::vector<AuditCheck>& checks) {
 TEST(BundleChecks, MissingFolderOrAFileGivesThePathWarning) {
     TempFolder folder;
     folder.write("plain", "x");
-    for (const std::string& path : {folder.text() + "/absent", folder.text() + "/plain"}) {
+    for (const std::string& path :
+         {folder.path().string() + "/absent", folder.path().string() + "/plain"}) {
         std::vector<AuditCheck> checks = bundle_checks(path);
         ASSERT_EQ(checks.size(), 1u) << path;
         EXPECT_EQ(checks[0].id, "bundle-path");
@@ -48,7 +51,7 @@ TEST(BundleChecks, CleanBundlePassesAllThree) {
     folder.write("editor.js", "console.log(1);\n");
     folder.write("editor.css", "body{}\n");
     folder.write("icons/x.png", "png");
-    std::vector<AuditCheck> checks = bundle_checks(folder.text());
+    std::vector<AuditCheck> checks = bundle_checks(folder.path().string());
     EXPECT_EQ(ids(checks), (std::vector<std::string>{"bundle-csp", "bundle-sourcemaps",
                                                      "bundle-key-obfuscation"}));
     for (const AuditCheck& check : checks)
@@ -86,7 +89,7 @@ TEST(BundleChecks, ContentSecurityPolicy) {
     for (const Row& row : rows) {
         TempFolder folder;
         folder.write("index.html", row.page);
-        const std::vector<AuditCheck> checks = bundle_checks(folder.text());
+        const std::vector<AuditCheck> checks = bundle_checks(folder.path().string());
         const AuditCheck* csp = find(checks, "bundle-csp");
         ASSERT_NE(csp, nullptr) << row.name;
         EXPECT_EQ(csp->status, row.status) << row.name;
@@ -99,11 +102,11 @@ TEST(BundleChecks, ContentSecurityPolicy) {
 TEST(BundleChecks, UnreadablePageGivesNoPolicyCheck) {
     TempFolder folder;
     folder.write("index.html", "Content-Security-Policy \xff\xfe");
-    EXPECT_EQ(ids(bundle_checks(folder.text())),
+    EXPECT_EQ(ids(bundle_checks(folder.path().string())),
               (std::vector<std::string>{"bundle-sourcemaps", "bundle-key-obfuscation"}));
     TempFolder linked;
     fs::create_symlink(folder.path() / "index.html", linked.path() / "index.html");
-    EXPECT_EQ(find(bundle_checks(linked.text()), "bundle-csp"), nullptr);
+    EXPECT_EQ(find(bundle_checks(linked.path().string()), "bundle-csp"), nullptr);
 }
 
 TEST(BundleChecks, LeakedFilesSourceMapsAndKeys) {
@@ -126,7 +129,7 @@ TEST(BundleChecks, LeakedFilesSourceMapsAndKeys) {
     folder.write("python/y.pem", "x");
     folder.write("licenses/z.rs", "x");
     fs::create_symlink(folder.path() / "editor.js.map", folder.path() / "link.map");
-    std::vector<AuditCheck> checks = bundle_checks(folder.text());
+    std::vector<AuditCheck> checks = bundle_checks(folder.path().string());
     const AuditCheck* maps = find(checks, "bundle-sourcemaps");
     const AuditCheck* keys = find(checks, "bundle-key-obfuscation");
     ASSERT_TRUE(maps && keys);
@@ -142,7 +145,7 @@ TEST(BundleChecks, NonUtf8ScriptIsDecodedLossily) {
     TempFolder folder;
     folder.write("index.html", strict_page);
     folder.write("a.js", "\xff\xfe\n//# sourceMappingURL=a.js.map\n");
-    std::vector<AuditCheck> checks = bundle_checks(folder.text());
+    std::vector<AuditCheck> checks = bundle_checks(folder.path().string());
     const AuditCheck* maps = find(checks, "bundle-sourcemaps");
     ASSERT_NE(maps, nullptr);
     EXPECT_EQ(maps->detail, "Detected 1 source map reference(s) and 0 leaked source/key file(s).");

@@ -1,6 +1,6 @@
 // The folder scan: which files are scanned and how their findings are named.
+#include "../support/temp_folder.hpp"
 #include "security_audit/folder_scan.hpp"
-#include "temp_folder.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +10,8 @@
 
 namespace gwpp::security_audit {
 namespace {
+
+using testing::TempFolder;
 
 namespace fs = std::filesystem;
 
@@ -61,7 +63,7 @@ TEST(FolderScan, SkipListsExtensionsAndSizeLimit) {
     folder.write("real/in-linked-folder.ts", hit);
     fs::create_directory_symlink(folder.path() / "real", folder.path() / "linked");
 
-    FolderScan scan = scan_folder(folder.text());
+    FolderScan scan = scan_folder(folder.path().string());
     std::vector<std::string> expected(std::begin(scanned), std::end(scanned));
     expected.push_back("big/exact.ts");
     expected.push_back("real/in-linked-folder.ts");
@@ -73,7 +75,8 @@ TEST(FolderScan, SkipListsExtensionsAndSizeLimit) {
 TEST(FolderScan, NamesAreRelativeWithForwardSlashes) {
     TempFolder folder;
     folder.write("sub/x.ts", "\n\neval(x)\n");
-    for (const std::string& root : {folder.text(), folder.text() + "/", folder.text() + "//"}) {
+    for (const std::string& root :
+         {folder.path().string(), folder.path().string() + "/", folder.path().string() + "//"}) {
         FolderScan scan = scan_folder(root);
         ASSERT_EQ(scan.findings.size(), 1u) << root;
         EXPECT_EQ(scan.findings[0].file, "sub/x.ts") << root;
@@ -88,7 +91,7 @@ TEST(FolderScan, NamesAreRelativeWithForwardSlashes) {
     for (const Row& row : rows) {
         TempFolder named;
         named.write(row.written, "eval(x)\n");
-        FolderScan scan = scan_folder(named.text());
+        FolderScan scan = scan_folder(named.path().string());
         ASSERT_EQ(scan.findings.size(), 1u) << row.written;
         EXPECT_EQ(scan.findings[0].file, row.reported) << row.written;
     }
@@ -98,19 +101,19 @@ TEST(FolderScan, UnreadableAndNonUtf8FilesAreCountedWithoutFindings) {
     TempFolder folder;
     folder.write("bad.ts", "eval(x)\n\xff\n");
     folder.write("good.ts", "eval(x)\n");
-    FolderScan scan = scan_folder(folder.text());
+    FolderScan scan = scan_folder(folder.path().string());
     EXPECT_EQ(scan.files_scanned, 2u);
     EXPECT_EQ(files_of(scan), (std::vector<std::string>{"good.ts"}));
 
-    EXPECT_EQ(scan_folder(folder.text() + "/missing").files_scanned, 0u);
-    EXPECT_EQ(scan_folder(folder.text() + "/good.ts").files_scanned, 0u);
+    EXPECT_EQ(scan_folder(folder.path().string() + "/missing").files_scanned, 0u);
+    EXPECT_EQ(scan_folder(folder.path().string() + "/good.ts").files_scanned, 0u);
 }
 
 TEST(FolderScan, AFifoIsNeverOpenedForReading) {
     TempFolder folder;
     ASSERT_EQ(mkfifo((folder.path() / "pipe.ts").c_str(), 0600), 0);
     folder.write("a.ts", "eval(x)\n");
-    FolderScan scan = scan_folder(folder.text());
+    FolderScan scan = scan_folder(folder.path().string());
     EXPECT_EQ(scan.files_scanned, 1u);
     EXPECT_EQ(scan.findings.size(), 1u);
 }

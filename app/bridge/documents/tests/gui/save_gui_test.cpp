@@ -2,17 +2,13 @@
 // page, is edited there and saved through the bridge onto disk; Open and Save As go through
 // the real file choosers.
 
-#include "platform/gtk/gtk_application.hpp"
-#include "platform/gtk/gtk_web_view.hpp"
-#include "platform/headless/memory_defaults.hpp"
-#include "shell/app.hpp"
+#include "gui_fixture.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <iterator>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 namespace gwpp {
@@ -20,17 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double time_out_seconds = 90;
-
 const char* const type_into_editor =
     "const c = document.querySelector('main.editor').shadowRoot.querySelector('.cm-content');"
     "c.focus(); document.execCommand('insertText', false, 'edited ');";
-
-struct Step {
-    std::string what;
-    std::function<bool()> ready;
-    std::function<void()> then = nullptr;
-};
 
 std::string contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -61,24 +49,13 @@ bool chooserNames(GtkFileChooser* chooser, const fs::path& path) {
     return same;
 }
 
-class DocumentsGui : public ::testing::Test {
+class DocumentsGui : public testing::GuiFixture {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("gwpp-docs-gui-" + std::to_string(getpid()));
-        fs::create_directories(root);
+        ASSERT_NO_FATAL_FAILURE(makeRoot("gwpp-docs-gui-"));
         application = std::make_unique<gtk::GtkPlatformApplication>(GWPP_RESOURCES_DIR);
         app = std::make_shared<App>(*application, defaults, (root / "session.json").string());
         application->setDelegate(*app);
-    }
-    void TearDown() override {
-        app.reset();
-        application.reset();
-        fs::remove_all(root);
-    }
-
-    EditorContext* editor() const { return app->editors.empty() ? nullptr : app->editors[0].get(); }
-    WebKitWebView* view() const {
-        return WEBKIT_WEB_VIEW(static_cast<gtk::GtkFileDropWebView&>(*editor()->web).widget());
     }
     std::string title() const {
         const char* text = editor() ? webkit_web_view_get_title(view()) : nullptr;
@@ -89,41 +66,11 @@ protected:
                                             nullptr);
     }
 
-    void runSteps(std::vector<Step> steps) {
-        struct Run {
-            DocumentsGui* self;
-            std::vector<Step> steps;
-            std::size_t next;
-            gint64 deadline;
-        } state{this, std::move(steps), 0, g_get_monotonic_time() + gint64(time_out_seconds * 1e6)};
-        g_timeout_add(
-            50,
-            +[](gpointer data) -> gboolean {
-                auto* state = static_cast<Run*>(data);
-                while (state->next < state->steps.size() && state->steps[state->next].ready()) {
-                    if (state->steps[state->next].then) state->steps[state->next].then();
-                    ++state->next;
-                }
-                const bool timedOut = g_get_monotonic_time() > state->deadline;
-                if (state->next < state->steps.size() && !timedOut) return G_SOURCE_CONTINUE;
-                // A chooser still open runs its own loop: answer it, then end the run.
-                if (GtkFileChooser* open = openChooser())
-                    gtk_dialog_response(GTK_DIALOG(open), GTK_RESPONSE_CANCEL);
-                state->self->application->terminate();
-                return G_SOURCE_REMOVE;
-            },
-            &state);
-        char name[] = "glyphwick++";
-        char* argv[] = {name, nullptr};
-        application->run(1, argv);
-        ASSERT_EQ(state.next, state.steps.size())
-            << "not in time: " << state.steps[state.next].what;
+    // A chooser still open runs its own loop: answer it, then end the run.
+    void endingRun() override {
+        if (GtkFileChooser* open = openChooser())
+            gtk_dialog_response(GTK_DIALOG(open), GTK_RESPONSE_CANCEL);
     }
-
-    fs::path root;
-    headless::MemoryDefaults defaults;
-    std::unique_ptr<gtk::GtkPlatformApplication> application;
-    std::shared_ptr<App> app;
 };
 
 TEST_F(DocumentsGui, SavesAFileEditedInThePage) {
