@@ -3,7 +3,7 @@
 // written, flushed to disk and renamed over it, so a reader sees the old file or the new one,
 // never a part.
 
-#include "result.hpp"
+#include "bridge/result.hpp"
 
 #include <functional>
 #include <optional>

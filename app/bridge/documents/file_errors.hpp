@@ -1,7 +1,7 @@
 #pragma once
 // The sentences a user sees when the system refuses to read or write one of their files.
 
-#include "result.hpp"
+#include "bridge/result.hpp"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // Opening and reading user files. Reads refuse what is not a regular file, and never block on
 // a FIFO or a device that happens to sit at the path.
 
-#include "result.hpp"
+#include "bridge/result.hpp"
 
 #include <string>
 #include <sys/stat.h>

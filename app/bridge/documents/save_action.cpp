@@ -50,7 +50,7 @@ bool listContains(const json& request, const char* key, const std::string& path)
 }
 
 // Saving to the document's own file: the base text tells whether the disk copy changed.
-documents::Result<SavePlan> planForPath(const json& request, const std::string& text,
+Result<SavePlan> planForPath(const json& request, const std::string& text,
                                         const std::string& path,
                                         std::optional<DocumentEncoding> requested,
                                         std::optional<DocumentEncoding> load) {
@@ -76,7 +76,7 @@ documents::Result<SavePlan> planForPath(const json& request, const std::string& 
 }
 
 // Save As: encoded before the panel, so text that cannot be saved shows no panel.
-documents::Result<std::optional<SavePlan>> planForPanel(App& app, const json& request,
+Result<std::optional<SavePlan>> planForPanel(App& app, const json& request,
                                                         const std::string& text,
                                                         std::optional<DocumentEncoding> requested,
                                                         std::optional<DocumentEncoding> load) {
@@ -89,7 +89,7 @@ documents::Result<std::optional<SavePlan>> planForPanel(App& app, const json& re
     if (!chosen || chosen->empty()) return std::optional<SavePlan>{};
     std::string destination = resolvedChosenPath(*chosen);
     if (listContains(request, "openPaths", destination))
-        return documents::fail(already_open_message);
+        return fail(already_open_message);
     return std::optional<SavePlan>{SavePlan{std::move(destination), std::move(*bytes), load}};
 }
 

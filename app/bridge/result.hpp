@@ -1,13 +1,13 @@
 #pragma once
-// A value or one error: what every document operation returns across module borders.
+// A value or one error: what the application's operations return across module borders.
+
+#include "bridge/app_error.hpp"
 
 #include <string>
 #include <utility>
 #include <variant>
 
-namespace gwpp::documents {
-
-inline constexpr const char* app_error_domain = "Glyphwick++";
+namespace gwpp {
 
 // The message is the user-visible sentence; domain and code say where it came from
 // ("Glyphwick++ Text Encoding" 1 for codec failures, "POSIX" and errno for system calls).
@@ -47,4 +47,4 @@ inline Failure fail(std::string message) {
     return Failure{std::move(message)};
 }
 
-} // namespace gwpp::documents
+} // namespace gwpp
