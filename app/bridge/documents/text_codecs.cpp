@@ -68,6 +68,16 @@ inline std::size_t copyAsciiBlock(const Byte* p, char* out) {
     return mask == 0 ? 16 : std::size_t(__builtin_ctz(mask));
 }
 
+// Copies a leading ASCII run of up to 16 bytes when input and output have a block's room,
+// advancing both; answers whether the whole block was ASCII (so the caller loops again).
+inline bool copyAsciiRun(const Byte*& p, const Byte* end, char*& out, const char* limit) {
+    if (end - p < 16 || limit - out < 16) return false;
+    const std::size_t run = copyAsciiBlock(p, out);
+    p += run;
+    out += run;
+    return run == 16;
+}
+
 // Widens the leading ASCII bytes of a 16-byte block to UTF-16 (32 bytes stored).
 inline std::size_t widenAsciiBlock(const Byte* p, char* out, ByteOrder order) {
     const __m128i v = load16(p);
@@ -322,12 +332,7 @@ std::string decodeCodePage(std::string_view bytes, CodePage page) {
     char* const limit = out + text.size();
     while (p < end) {
 #if defined(__SSE2__)
-        if (end - p >= 16 && limit - out >= 16) {
-            const std::size_t run = copyAsciiBlock(p, out);
-            p += run;
-            out += run;
-            if (run == 16) continue;
-        }
+        if (copyAsciiRun(p, end, out, limit)) continue;
 #endif
         const Utf8Sequence& s = table[*p++];
         for (std::size_t i = 0; i < s.length; ++i)
@@ -376,12 +381,7 @@ std::optional<std::string> encodeCodePage(std::string_view text, CodePage page) 
     char* const limit = out + bytes.size();
     while (p < end) {
 #if defined(__SSE2__)
-        if (end - p >= 16 && limit - out >= 16) {
-            const std::size_t run = copyAsciiBlock(p, out);
-            p += run;
-            out += run;
-            if (run == 16) continue;
-        }
+        if (copyAsciiRun(p, end, out, limit)) continue;
 #endif
         const std::int32_t c = readScalar(p, end);
         if (c < 0) return std::nullopt;

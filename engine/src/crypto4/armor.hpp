@@ -21,6 +21,8 @@ inline constexpr std::string_view key_mode_personal = "Key-Mode: Personal-Vault"
 inline constexpr std::string_view recovery_prefix = "Recovery: ";
 inline constexpr std::size_t body_line_length = 76;
 
+inline constexpr const char* not_locked =
+    "This file is not locked with Glyphwick++ Vezizodozizi +4.";
 inline constexpr const char* incomplete = "This locked file is incomplete or corrupted.";
 inline constexpr const char* not_an_archive =
     "This locked file is damaged or not a valid Glyphwick++ Vezizodozizi +4 archive.";

@@ -32,8 +32,6 @@ static constexpr SealSentences seal_sentences = {
     "Recovery ChaCha20 encryption failed.", "Recovery CBC encryption failed.",
     "Recovery GCM encryption failed.", "Recovery outer envelope encryption failed."};
 
-static constexpr const char* not_locked =
-    "This file is not locked with Glyphwick++ Vezizodozizi +4.";
 static constexpr const char* no_question =
     "This locked file does not have a Secret Recovery Question configured.";
 static constexpr const char* enter_answer = "Enter your secret recovery answer.";

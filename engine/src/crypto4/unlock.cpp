@@ -12,8 +12,6 @@
 namespace gwpp::crypto4 {
 
 static constexpr const char* enter_password = "Enter the password to unlock this file.";
-static constexpr const char* not_locked =
-    "This file is not locked with Glyphwick++ Vezizodozizi +4.";
 static constexpr const char* app_unwrap_failed =
     "This file could not be unwrapped by this Glyphwick++ vault key.";
 static constexpr const char* invalid_length = "Invalid Length";
