@@ -33,6 +33,7 @@ public:
 
 private:
     void before_value();
+    void long_string(std::string_view text);
 
     SecretString out_;
     bool after_value_ = false;
