@@ -12,10 +12,9 @@ void appendBase64(std::string& out, std::string_view bytes) {
     std::size_t written = start;
     for (std::size_t offset = 0; offset < bytes.size(); offset += step) {
         const std::size_t length = std::min(step, bytes.size() - offset);
-        written += std::size_t(
-            EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
-                            reinterpret_cast<const unsigned char*>(bytes.data() + offset),
-                            int(length)));
+        written += std::size_t(EVP_EncodeBlock(
+            reinterpret_cast<unsigned char*>(out.data() + written),
+            reinterpret_cast<const unsigned char*>(bytes.data() + offset), int(length)));
     }
     out.resize(written);
 }

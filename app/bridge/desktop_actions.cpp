@@ -45,8 +45,10 @@ bool serveMarkdownImage(App&, EditorContext&, const nlohmann::json& request,
         return true;
     }
     auto url = markdownImage(*reference, *documentPath);
-    if (!url) reply.error(url.error());
-    else reply.value(std::move(url.value()));
+    if (!url)
+        reply.error(url.error());
+    else
+        reply.value(std::move(url.value()));
     return true;
 }
 

@@ -1,8 +1,8 @@
 #include "bridge/markdown_image.hpp"
 
+#include "base/file_errors.hpp"
+#include "base/file_reading.hpp"
 #include "bridge/data_url.hpp"
-#include "bridge/documents/file_errors.hpp"
-#include "bridge/documents/file_reading.hpp"
 #include "shell/file_url.hpp"
 
 #include <cerrno>
@@ -170,7 +170,8 @@ Result<std::string> markdownImage(std::string_view reference, std::string_view d
         !atMostCharacters(reference, max_reference_characters) || hasScheme(reference))
         return fail(choose_local_image_message);
     // A document always has a full path; the application's working folder means nothing here.
-    if (documentPath.empty() || documentPath.front() != '/') return fail(choose_local_image_message);
+    if (documentPath.empty() || documentPath.front() != '/')
+        return fail(choose_local_image_message);
     const std::string relative = relativePath(reference);
     // A decoded NUL could not name a file.
     if (relative.empty() || relative.front() == '/' || relative.find('\0') != std::string::npos)
@@ -182,21 +183,21 @@ Result<std::string> markdownImage(std::string_view reference, std::string_view d
     if (candidate.size() <= prefix.size() || candidate.compare(0, prefix.size(), prefix) != 0)
         return fail(image_outside_folder_message);
 
-    const documents::FileHandle folderHandle(
-        ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folderHandle.fd() < 0) return documents::readFailure(errno, candidate);
-    const documents::FileHandle file(openBeneath(folderHandle.fd(), candidate.substr(prefix.size())));
-    if (file.fd() < 0) return documents::readFailure(errno, candidate);
+    const base::FileHandle folderHandle(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folderHandle.fd() < 0) return base::readFailure(errno, candidate);
+    const base::FileHandle file(openBeneath(folderHandle.fd(), candidate.substr(prefix.size())));
+    if (file.fd() < 0) return base::readFailure(errno, candidate);
     struct stat status {};
-    if (::fstat(file.fd(), &status) != 0) return documents::readFailure(errno, candidate);
-    if (!S_ISREG(status.st_mode) || status.st_size < 1 || std::size_t(status.st_size) > max_image_bytes)
+    if (::fstat(file.fd(), &status) != 0) return base::readFailure(errno, candidate);
+    if (!S_ISREG(status.st_mode) || status.st_size < 1 ||
+        std::size_t(status.st_size) > max_image_bytes)
         return fail(unsupported_image_file_message);
 
     const std::size_t size = std::size_t(status.st_size);
     int error = 0;
     char head[12];
     const std::size_t headSize = readFully(file.fd(), head, std::min(size, sizeof head), 0, error);
-    if (error) return documents::readFailure(error, candidate);
+    if (error) return base::readFailure(error, candidate);
     const auto mime = imageMimeType(std::string_view(head, headSize));
     if (mime.empty()) return fail(unsupported_image_format_message);
 
@@ -208,7 +209,7 @@ Result<std::string> markdownImage(std::string_view reference, std::string_view d
     for (std::size_t offset = 0; offset < size;) {
         const std::size_t want = std::min(piece, size - offset);
         const std::size_t got = readFully(file.fd(), buffer.get(), want, off_t(offset), error);
-        if (error) return documents::readFailure(error, candidate);
+        if (error) return base::readFailure(error, candidate);
         appendBase64(url, std::string_view(buffer.get(), got));
         if (got < want) break; // the file shrank while it was read
         offset += got;

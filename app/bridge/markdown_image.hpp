@@ -1,7 +1,7 @@
 #pragma once
 // The images a Markdown document shows from its own folder, as data URLs.
 
-#include "bridge/result.hpp"
+#include "base/result.hpp"
 
 #include <cstddef>
 #include <string>

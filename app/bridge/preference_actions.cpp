@@ -1,7 +1,7 @@
 #include "bridge/preference_actions.hpp"
 
+#include "base/file_reading.hpp"
 #include "bridge/data_url.hpp"
-#include "bridge/documents/file_reading.hpp"
 #include "bridge/documents/text_codecs.hpp"
 #include "bridge/page_events.hpp"
 #include "shell/app.hpp"
@@ -84,7 +84,8 @@ bool serveCharacterArtwork(App& app, EditorContext&, const nlohmann::json& reque
                            const PageReply& reply) {
     const auto chosen = request.find("artwork");
     const Artwork* artwork = nullptr;
-    if (chosen == request.end()) artwork = &artworks[0];
+    if (chosen == request.end())
+        artwork = &artworks[0];
     else if (chosen->is_string())
         for (const auto& row : artworks)
             if (!row.request.empty() && row.request == chosen->get_ref<const std::string&>())
@@ -93,7 +94,7 @@ bool serveCharacterArtwork(App& app, EditorContext&, const nlohmann::json& reque
         reply.error(unknown_artwork_message);
         return true;
     }
-    const auto contents = documents::readRegularFile(bundleFile(app, artwork->file));
+    const auto contents = base::readRegularFile(bundleFile(app, artwork->file));
     if (!contents) {
         reply.error(artwork_unavailable_message);
         return true;
@@ -102,8 +103,8 @@ bool serveCharacterArtwork(App& app, EditorContext&, const nlohmann::json& reque
     return true;
 }
 
-bool serveCharacterMotionPreference(App& app, EditorContext& editor,
-                                    const nlohmann::json& request, const PageReply& reply) {
+bool serveCharacterMotionPreference(App& app, EditorContext& editor, const nlohmann::json& request,
+                                    const PageReply& reply) {
     const std::string current = currentMotion(app);
     const auto mode = request.find("mode");
     if (mode == request.end()) {
@@ -152,8 +153,8 @@ bool serveAppIconPreference(App& app, EditorContext& editor, const nlohmann::jso
         reply.value(std::string(appIconName(app.appIcon)));
         return true;
     }
-    const auto icon = id->is_string() ? appIconNamed(id->get_ref<const std::string&>())
-                                      : std::nullopt;
+    const auto icon =
+        id->is_string() ? appIconNamed(id->get_ref<const std::string&>()) : std::nullopt;
     if (!icon) {
         reply.error(unknown_icon_message);
         return true;
@@ -170,7 +171,7 @@ bool serveAppIconPreference(App& app, EditorContext& editor, const nlohmann::jso
 }
 
 bool serveCourse(App& app, EditorContext&, const nlohmann::json&, const PageReply& reply) {
-    auto contents = documents::readRegularFile(bundleFile(app, course_file_name));
+    auto contents = base::readRegularFile(bundleFile(app, course_file_name));
     if (!contents) {
         reply.error(contents.error());
         return true;

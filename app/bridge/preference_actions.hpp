@@ -35,8 +35,8 @@ bool serveStartupWelcome(App& app, EditorContext& editor, const nlohmann::json& 
                          const PageReply& reply);
 bool serveCharacterArtwork(App& app, EditorContext& editor, const nlohmann::json& request,
                            const PageReply& reply);
-bool serveCharacterMotionPreference(App& app, EditorContext& editor,
-                                    const nlohmann::json& request, const PageReply& reply);
+bool serveCharacterMotionPreference(App& app, EditorContext& editor, const nlohmann::json& request,
+                                    const PageReply& reply);
 bool serveTerminalOpacity(App& app, EditorContext& editor, const nlohmann::json& request,
                           const PageReply& reply);
 bool serveAppIconPreference(App& app, EditorContext& editor, const nlohmann::json& request,

@@ -1,10 +1,10 @@
 #include "bridge/vault_key_files.hpp"
 
-#include "bridge/documents/atomic_file_writer.hpp"
-#include "bridge/documents/file_errors.hpp"
-#include "bridge/documents/file_reading.hpp"
+#include "base/atomic_file_writer.hpp"
+#include "base/file_errors.hpp"
+#include "base/file_reading.hpp"
+#include "base/wiping_buffer.hpp"
 #include "bridge/documents/text_codecs.hpp"
-#include "bridge/wiping_buffer.hpp"
 #include "shell/app.hpp"
 
 #include <cerrno>
@@ -88,10 +88,10 @@ bool serveSaveVaultKeyFile(App& app, EditorContext&, const nlohmann::json& reque
         return true;
     }
     // 0600 from the moment the temp file exists, also when it replaces a wider file.
-    documents::WriteOptions options;
+    base::WriteOptions options;
     options.mode = 0600;
-    const auto written = documents::writeFileAtomically(
-        destinationOf(*chosen), text->get_ref<const std::string&>(), options);
+    const auto written = base::writeFileAtomically(destinationOf(*chosen),
+                                                   text->get_ref<const std::string&>(), options);
     if (!written) {
         reply.error(written.error());
         return true;
@@ -109,17 +109,18 @@ bool serveOpenVaultKeyFile(App& app, EditorContext&, const nlohmann::json&,
     }
     const std::string& path = chosen->front();
     // A FIFO, a device or a huge file is refused from its status, without reading a byte.
-    auto file = documents::openForReading(path);
+    auto file = base::openForReading(path);
     if (!file) {
         const auto& failure = file.failure();
-        if (failure.domain == app_error_domain && failure.code == documents::not_regular_code)
+        if (failure.domain == app_error_domain && failure.code == base::not_regular_code)
             reply.error(choose_valid_key_file_message);
-        else reply.error(documents::readFailure(failure.code, path).message);
+        else
+            reply.error(base::readFailure(failure.code, path).message);
         return true;
     }
     struct stat status {};
     if (::fstat(file->fd(), &status) != 0) {
-        reply.error(documents::readFailure(errno, path).message);
+        reply.error(base::readFailure(errno, path).message);
         return true;
     }
     if (std::size_t(status.st_size) > max_vault_key_bytes) {
@@ -127,13 +128,13 @@ bool serveOpenVaultKeyFile(App& app, EditorContext&, const nlohmann::json&,
         return true;
     }
     // One byte more than the limit shows a file that grew since its status was taken.
-    WipingBuffer key(max_vault_key_bytes + 1);
+    base::WipingBuffer key(max_vault_key_bytes + 1);
     std::size_t size = 0;
     while (size < key.capacity()) {
         const ssize_t got = ::read(file->fd(), key.data() + size, key.capacity() - size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            reply.error(documents::readFailure(errno, path).message);
+            reply.error(base::readFailure(errno, path).message);
             return true;
         }
         if (got == 0) break;

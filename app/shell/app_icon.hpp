@@ -22,8 +22,8 @@ enum class AppIcon {
 };
 
 inline constexpr std::array<std::string_view, 10> app_icon_names = {
-    "notebook",       "grimble-full",   "vessa-book",    "orrim-chair",   "grimble-apple",
-    "devil-apple",    "vessa-red-eyes", "vessa-grimble", "vessa-writing", "orrim-tea",
+    "notebook",    "grimble-full",   "vessa-book",    "orrim-chair",   "grimble-apple",
+    "devil-apple", "vessa-red-eyes", "vessa-grimble", "vessa-writing", "orrim-tea",
 };
 
 inline constexpr const char* app_icon_preference_key = "appIconPreference";

@@ -27,7 +27,7 @@ nlohmann::json ProcessUsageMeter::sample(std::uint64_t now, const UsageReadings&
 }
 
 std::optional<double> ownCpuSeconds() {
-    rusage usage {};
+    rusage usage{};
     if (::getrusage(RUSAGE_SELF, &usage) != 0) return std::nullopt;
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1'000'000;
@@ -49,7 +49,7 @@ std::optional<double> residentBytesFrom(int statm) {
 }
 
 std::uint64_t monotonicNanoseconds() {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return std::uint64_t(now.tv_sec) * 1'000'000'000u + std::uint64_t(now.tv_nsec);
 }
@@ -64,9 +64,8 @@ ProcessUsageSampler::~ProcessUsageSampler() {
 }
 
 void ProcessUsageSampler::values(std::function<void(nlohmann::json)> done) {
-    queue_.async([this, done = std::move(done)] {
-        done(meter_.sample(monotonicNanoseconds(), readings_));
-    });
+    queue_.async(
+        [this, done = std::move(done)] { done(meter_.sample(monotonicNanoseconds(), readings_)); });
 }
 
 } // namespace gwpp

@@ -37,7 +37,7 @@ public:
     ScriptedPanels scriptedPanels;
     RecordingClipboard recordingClipboard;
     RecordingUriOpener recordingUriOpener;
-    std::string iconImage; // empty: the installed icon
+    std::string iconImage;                  // empty: the installed icon
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors
     std::vector<HeadlessWebView*> webViews; // likewise
     int activations = 0;

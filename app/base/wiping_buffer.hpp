@@ -6,7 +6,7 @@
 #include <openssl/crypto.h>
 #include <string_view>
 
-namespace gwpp {
+namespace gwpp::base {
 
 class WipingBuffer {
 public:
@@ -28,4 +28,4 @@ private:
     std::size_t size_ = 0;
 };
 
-} // namespace gwpp
+} // namespace gwpp::base
