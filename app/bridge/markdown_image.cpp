@@ -3,7 +3,7 @@
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
 #include "bridge/data_url.hpp"
-#include "shell/file_url.hpp"
+#include "base/standard_path.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -118,7 +118,7 @@ std::string resolveSymlinks(const std::string& path) {
 }
 
 std::string parentFolder(std::string_view path) {
-    const std::string standard = standardizePath(path);
+    const std::string standard = base::standardizePath(path);
     const auto slash = standard.find_last_of('/');
     return slash == 0 ? "/" : standard.substr(0, slash);
 }
@@ -179,7 +179,7 @@ Result<std::string> markdownImage(std::string_view reference, std::string_view d
 
     const std::string folder = resolveSymlinks(parentFolder(documentPath));
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-    const std::string candidate = resolveSymlinks(standardizePath(prefix + relative));
+    const std::string candidate = resolveSymlinks(base::standardizePath(prefix + relative));
     if (candidate.size() <= prefix.size() || candidate.compare(0, prefix.size(), prefix) != 0)
         return fail(image_outside_folder_message);
 

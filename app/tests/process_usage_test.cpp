@@ -1,7 +1,7 @@
 #include "tools/process_usage.hpp"
 
-#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <future>
@@ -83,6 +83,15 @@ TEST(ProcessUsageReadings, ResidentSizeAgreesWithTheKernel) {
     EXPECT_FALSE(residentBytesFrom(-1));
 }
 
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The thread spins for a second of its own CPU time (or 8 s of a busy machine's wall time).
+// The meter's window lies inside the test's, so its share is at least the thread's CPU time
+// over the test's wall time; on a machine with a core to spare that is above 50 %.
 TEST(ProcessUsageSampler, ABusyThreadShowsInTheShare) {
     ProcessUsageSampler sampler;
     const auto poll = [&] {
@@ -90,18 +99,27 @@ TEST(ProcessUsageSampler, ABusyThreadShowsInTheShare) {
         sampler.values([&](json values) { answer.set_value(std::move(values)); });
         return answer.get_future().get();
     };
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(poll().contains("cpuPercent"));
-    std::atomic<bool> stop{false};
+    double spun = 0;
     std::thread spin([&] {
-        while (!stop.load(std::memory_order_relaxed)) {
+        const double from = threadSeconds();
+        while (threadSeconds() - from < 1.0 &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(8)) {
         }
+        spun = threadSeconds() - from;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    const auto busy = poll();
-    stop = true;
     spin.join();
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(1100));
+    const auto busy = poll();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(busy.contains("cpuPercent"));
-    EXPECT_GT(busy["cpuPercent"].get<double>(), 50.0);
+    const double share = busy["cpuPercent"].get<double>();
+    EXPECT_GE(share, spun / wall * 100 * 0.98);
+    if (spun / wall > 0.6) {
+        EXPECT_GT(share, 50.0);
+    }
     EXPECT_GT(busy["residentBytes"].get<double>(), 0.0);
 }
 
