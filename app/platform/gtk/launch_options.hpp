@@ -2,7 +2,7 @@
 // The program's command line: files to open, and the options the GTK backend knows. Read
 // before the application registers, since automation changes how it registers.
 
-#include "bridge/result.hpp"
+#include "base/result.hpp"
 
 #include <string>
 #include <vector>

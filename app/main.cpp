@@ -1,10 +1,10 @@
 // The program's entry: one App for the life of the process, on the GTK application.
 
+#include "base/xdg_folders.hpp"
 #include "platform/gtk/bundle_location.hpp"
 #include "platform/gtk/gtk_application.hpp"
 #include "platform/gtk/launch_options.hpp"
 #include "platform/json_file_defaults.hpp"
-#include "platform/xdg_folders.hpp"
 #include "shell/app.hpp"
 
 #include <cstdio>
@@ -21,10 +21,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     gtk::GtkPlatformApplication application(gtk::bundleResourcesFolder(), launch->automation);
-    platform::JsonFileDefaults defaults(
-        platform::configFolder() + "/" + platform::defaults_file_name, application.mainQueue());
+    platform::JsonFileDefaults defaults(base::configFolder() + "/" + platform::defaults_file_name,
+                                        application.mainQueue());
     const auto app = std::make_shared<App>(application, defaults,
-                                           platform::supportFolder() + "/" + session_file_name);
+                                           base::supportFolder() + "/" + session_file_name);
     application.setDelegate(*app);
     return application.run(launch->files);
 }
