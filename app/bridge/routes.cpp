@@ -1,6 +1,7 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/documents/document_actions.hpp"
+#include "bridge/engine/engine_action.hpp"
 #include "bridge/title_bar_action.hpp"
 
 namespace gwpp {
@@ -12,6 +13,7 @@ static constexpr Route routes[] = {
     {"open", serveOpen},
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
+    {"vantorEngine", serveVantorEngine},
 };
 
 std::span<const Route> bridgeRoutes() {
