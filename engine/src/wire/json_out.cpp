@@ -231,6 +231,63 @@ void JsonOut::long_string(std::string_view text) {
     out_ += '"';
 }
 
+void JsonOut::joined_string(const JoinedLines& text) {
+    const std::vector<std::string_view>& lines = text.lines;
+    if (lines.size() == 1) return string(lines[0]);
+    before_value();
+    const std::size_t separator = written_length(text.separator, 0, text.separator.size());
+    // Pieces of whole lines of about parallel_piece bytes, counted and written side by side.
+    std::vector<std::size_t> starts{0};
+    std::size_t bytes = 0, total = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        bytes += lines[i].size();
+        total += lines[i].size();
+        if (bytes >= parallel_piece && i + 1 < lines.size()) {
+            starts.push_back(i + 1);
+            bytes = 0;
+        }
+    }
+    starts.push_back(lines.size());
+    const std::size_t pieces = starts.size() - 1;
+    const auto write_piece = [&](std::size_t k, char* out) {
+        for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) {
+            if (i > 0) out = write_escaped(text.separator, 0, text.separator.size(), out);
+            out = write_escaped(lines[i], 0, lines[i].size(), out);
+        }
+    };
+    std::vector<std::size_t> offsets(pieces + 1, 0);
+    const auto count_piece = [&](std::size_t k) {
+        std::size_t length = 0;
+        for (std::size_t i = starts[k]; i < starts[k + 1]; ++i)
+            length += (i > 0 ? separator : 0) + written_length(lines[i], 0, lines[i].size());
+        offsets[k + 1] = length;
+    };
+    const bool parallel = total >= parallel_text;
+    if (parallel) {
+        in_worker_pool([&] { tbb::parallel_for(std::size_t{0}, pieces, count_piece); });
+    } else {
+        for (std::size_t k = 0; k < pieces; ++k)
+            count_piece(k);
+    }
+    for (std::size_t k = 0; k < pieces; ++k)
+        offsets[k + 1] += offsets[k];
+    const std::size_t at = out_.size() + 1;
+    out_.reserve(at + offsets.back() + 1 + (parallel ? tail_room : 0));
+    out_.resize(at + offsets.back());
+    out_[at - 1] = '"';
+    char* base = out_.data() + at;
+    if (parallel) {
+        in_worker_pool([&] {
+            tbb::parallel_for(std::size_t{0}, pieces,
+                              [&](std::size_t k) { write_piece(k, base + offsets[k]); });
+        });
+    } else {
+        for (std::size_t k = 0; k < pieces; ++k)
+            write_piece(k, base + offsets[k]);
+    }
+    out_ += '"';
+}
+
 void JsonOut::string(std::string_view text) {
     before_value();
     if (text.size() >= parallel_text) return long_string(text);

@@ -43,7 +43,7 @@ std::vector<std::string> big_lines() {
         lines.push_back(std::move(line));
     }
     lines[177'777] = std::string(600'000, 'x') + "\xC3\xA9\t" + std::string(600'000, 'y') +
-                    " timeout \" \\ Error";
+                     " timeout \" \\ Error";
     return lines;
 }
 
@@ -274,7 +274,8 @@ TEST(BigRequests, LineToolsMatchPlainReferences) {
         // No plain form of these orders and scanners: the handler itself on the decoded text.
         {"sort_num", "transform_lines", R"("mode":"sort_num")", "text",
          [&](const std::string&) {
-             return plain_reply_string(million_lines::transform_text(text, "sort_num", {})->text);
+             return plain_reply_string(
+                 million_lines::transform_text(text, "sort_num", {})->text.joined());
          }},
         {"extract_emails", "extract_emails", R"("deduplicate":true)", "emails",
          [&](const std::string&) {
