@@ -2,6 +2,7 @@
 
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/title_bar_action.hpp"
+#include "bridge/workspace_routes.hpp"
 
 namespace gwpp {
 
@@ -12,6 +13,20 @@ static constexpr Route routes[] = {
     {"open", serveOpen},
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
+    {"openProject", serveOpenProject},
+    {"revealFile", serveWorkspaceFileAction},
+    {"saveWorkspace", serveWorkspaceFileAction},
+    {"openWorkspace", serveWorkspaceFileAction},
+    {"projectSet", serveWorkspaceAction},
+    {"clearProject", serveWorkspaceAction},
+    {"projectList", serveWorkspaceAction},
+    {"projectIndex", serveWorkspaceAction},
+    {"projectRead", serveWorkspaceAction},
+    {"renameFile", serveWorkspaceAction},
+    {"deleteFile", serveWorkspaceAction},
+    {"inspectFiles", serveWorkspaceAction},
+    {"openPaths", serveWorkspaceAction},
+    {"purgeImageCards", serveWorkspaceAction},
 };
 
 std::span<const Route> bridgeRoutes() {

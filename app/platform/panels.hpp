@@ -9,10 +9,18 @@ namespace gwpp::platform {
 
 struct OpenPanelOptions {
     bool multipleSelection = false;
+    // Folders are chosen instead of files.
+    bool folders = false;
+    // Empty: the panel's own title.
+    std::string title;
+    // Only JSON files are offered.
+    bool jsonOnly = false;
 };
 
 struct SavePanelOptions {
     std::string suggestedName;
+    std::string title;
+    bool jsonOnly = false;
 };
 
 class Panels {
