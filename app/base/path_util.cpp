@@ -40,27 +40,6 @@ bool isAbsolutePath(std::string_view path) {
     return !path.empty() && path.front() == '/' && path.find('\0') == std::string_view::npos;
 }
 
-std::string standardizePath(std::string_view absolutePath) {
-    std::vector<std::string_view> kept;
-    for (auto part : components(absolutePath)) {
-        if (part == ".") continue;
-        if (part == "..") {
-            if (!kept.empty()) kept.pop_back();
-            continue;
-        }
-        kept.push_back(part);
-    }
-    if (kept.empty()) return "/";
-    std::size_t length = 0;
-    for (auto part : kept)
-        length += part.size() + 1;
-    std::string path;
-    path.reserve(length);
-    for (auto part : kept)
-        path.append("/").append(part);
-    return path;
-}
-
 std::string resolveLinks(std::string_view absolutePath) {
     // pending holds the components still to walk, last first, so a link's target can be
     // pushed in front of what follows it.

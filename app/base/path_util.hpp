@@ -4,6 +4,7 @@
 // project action applies.
 
 #include "base/result.hpp"
+#include "base/standard_path.hpp"
 
 #include <string>
 #include <string_view>
@@ -18,9 +19,6 @@ inline constexpr std::string_view outside_project_message =
 
 // Absolute, with no NUL byte.
 bool isAbsolutePath(std::string_view path);
-
-// Lexical: ".", ".." and repeated or trailing separators removed; "/.." is "/".
-std::string standardizePath(std::string_view absolutePath);
 
 // Every symbolic link resolved, also links in front of (or at the end of) a part that does
 // not exist yet, whose names are then kept as given; standardised. Needs an absolute path.
