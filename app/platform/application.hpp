@@ -1,9 +1,11 @@
 #pragma once
 // The shared application: single instance, windows and web views, activation.
 
+#include "platform/clipboard.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/panels.hpp"
+#include "platform/uri_opener.hpp"
 #include "platform/web_view.hpp"
 #include "platform/window.hpp"
 
@@ -42,6 +44,11 @@ public:
     virtual Panels& panels() = 0;
     // The desktop's Trash and file viewer.
     virtual FileManager& fileManager() = 0;
+    virtual Clipboard& clipboard() = 0;
+    virtual UriOpener& uriOpener() = 0;
+    // Shows the PNG image at the path as the application's icon; false when it cannot be
+    // loaded (nothing changes then). An empty path goes back to the installed icon.
+    virtual bool setIconImage(const std::string& pngPath) = 0;
     // Brings the application to the front, ignoring other applications.
     virtual void activate() = 0;
     // Ends the main loop; the process then exits.

@@ -7,11 +7,11 @@
 
 namespace gwpp::platform {
 
+// An empty title leaves the panel's own ("Open", "Save").
 struct OpenPanelOptions {
     bool multipleSelection = false;
     // Folders are chosen instead of files.
     bool folders = false;
-    // Empty: the panel's own title.
     std::string title;
     // Only JSON files are offered.
     bool jsonOnly = false;

@@ -4,8 +4,10 @@
 
 #include "platform/application.hpp"
 #include "platform/gtk/gio_file_manager.hpp"
+#include "platform/gtk/gtk_clipboard.hpp"
 #include "platform/gtk/gtk_main_queue.hpp"
 #include "platform/gtk/gtk_panels.hpp"
+#include "platform/gtk/gtk_uri_opener.hpp"
 
 #include <set>
 
@@ -35,6 +37,9 @@ public:
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return panels_; }
     platform::FileManager& fileManager() override { return fileManager_; }
+    platform::Clipboard& clipboard() override { return clipboard_; }
+    platform::UriOpener& uriOpener() override { return uriOpener_; }
+    bool setIconImage(const std::string& pngPath) override;
     void activate() override {}
     void terminate() override;
 
@@ -50,6 +55,8 @@ private:
     GtkMainQueue queue_;
     GtkPanels panels_;
     GioFileManager fileManager_;
+    GtkTextClipboard clipboard_;
+    GtkUriOpener uriOpener_;
     std::string resources_;
     GtkApplication* app_ = nullptr;
     platform::ApplicationDelegate* delegate_ = nullptr;
