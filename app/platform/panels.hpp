@@ -10,9 +10,9 @@ namespace gwpp::platform {
 // An empty title leaves the panel's own ("Open", "Save").
 struct OpenPanelOptions {
     bool multipleSelection = false;
+    std::string title;
     // Folders are chosen instead of files.
     bool folders = false;
-    std::string title;
     // Only JSON files are offered.
     bool jsonOnly = false;
 };
