@@ -1,5 +1,6 @@
 #include "bridge/workspace_routes.hpp"
 
+#include "base/page_path.hpp"
 #include "base/path_util.hpp"
 #include "project/workspace_file.hpp"
 #include "project/workspace_services.hpp"
@@ -39,7 +40,7 @@ bool serveOpenProject(App& app, EditorContext&, const nlohmann::json&, const Pag
         reply.value(nullptr);
         return true;
     }
-    reply.value(base::resolveLinks(chosen->front()));
+    reply.value(base::pathForPage(base::resolveLinks(chosen->front())));
     return true;
 }
 

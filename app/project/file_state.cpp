@@ -17,7 +17,7 @@ json fileState(const json& entry, const documents::CardRecords* cards) {
     const std::string path = stringOrEmpty(entry, "path");
     json answer = {{"path", path}, {"state", "unreadable"}};
     if (!base::isAbsolutePath(path)) return answer;
-    const std::string file = base::standardizePath(path);
+    const std::string file = base::standardizePath(base::pathFromPage(path));
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return {{"path", path}, {"state", "missing"}};

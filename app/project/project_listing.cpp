@@ -1,6 +1,7 @@
 #include "project/project_listing.hpp"
 
 #include "base/file_errors.hpp"
+#include "base/page_path.hpp"
 #include "base/path_util.hpp"
 #include "project/file_name_order.hpp"
 
@@ -110,8 +111,9 @@ Result<std::vector<ProjectEntry>> listProject(const std::vector<std::string>& ro
 nlohmann::json entriesJson(const std::vector<ProjectEntry>& entries) {
     nlohmann::json rows = nlohmann::json::array();
     for (const auto& entry : entries)
-        rows.push_back(
-            {{"name", entry.name}, {"path", entry.path}, {"directory", entry.directory}});
+        rows.push_back({{"name", base::pathForPage(entry.name)},
+                        {"path", base::pathForPage(entry.path)},
+                        {"directory", entry.directory}});
     return rows;
 }
 

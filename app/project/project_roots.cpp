@@ -35,8 +35,8 @@ std::optional<std::string> rootPath(const std::string& candidate, std::set<std::
 } // namespace
 
 nlohmann::json setProject(ProjectRoots& project, const nlohmann::json& request) {
-    auto candidates = stringListArg(request, "paths");
-    if (const std::string* first = stringArg(request, "path"); first && !first->empty())
+    auto candidates = pathListArg(request, "paths");
+    if (const auto first = pathArg(request, "path"); first && !first->empty())
         candidates.insert(candidates.begin(), *first);
     if (candidates.empty()) throw makeError(std::string(base::no_project_message));
 
@@ -53,9 +53,10 @@ nlohmann::json setProject(ProjectRoots& project, const nlohmann::json& request) 
     }
     nlohmann::json rows = nlohmann::json::array();
     for (const auto& root : roots)
-        rows.push_back({{"name", base::lastPathComponent(root)}, {"path", root}});
-    return {{"path", roots.front()},
-            {"name", base::lastPathComponent(roots.front())},
+        rows.push_back(
+            {{"name", pagePath(base::lastPathComponent(root))}, {"path", pagePath(root)}});
+    return {{"path", pagePath(roots.front())},
+            {"name", pagePath(base::lastPathComponent(roots.front()))},
             {"roots", std::move(rows)}};
 }
 

@@ -43,10 +43,10 @@ int renameExclusive(const std::string& from, const std::string& to) {
 } // namespace
 
 nlohmann::json renameFile(const nlohmann::json& request, documents::CardRecords* cards) {
-    auto source = base::validatePath(stringArg(request, "path"));
+    auto source = base::validatePath(orNull(pathArg(request, "path")));
     if (!source) throw makeError(source.error());
-    const std::string* name = stringArg(request, "name");
-    if (!validName(name)) throw makeError(invalid_name_message);
+    const std::optional<std::string> name = pathArg(request, "name");
+    if (!validName(orNull(name))) throw makeError(invalid_name_message);
 
     struct stat status {};
     if (::lstat(source->c_str(), &status) != 0) {
@@ -64,7 +64,8 @@ nlohmann::json renameFile(const nlohmann::json& request, documents::CardRecords*
         if (const int error = renameExclusive(*source, dest); error != 0)
             throw makeError(error == EEXIST ? name_taken_message : std::strerror(error));
     }
-    nlohmann::json reply = {{"path", dest}, {"name", base::lastPathComponent(dest)}};
+    nlohmann::json reply = {{"path", pagePath(dest)},
+                            {"name", pagePath(base::lastPathComponent(dest))}};
     std::optional<std::string> revision = documents::currentRevision(dest);
     if (revision) reply["revision"] = *revision;
     if (renaming && cards != nullptr)

@@ -30,7 +30,7 @@ json clearProject(ProjectRoots& project, const json&, const WorkspaceTools&) {
 
 json projectList(ProjectRoots& project, const json& request, const WorkspaceTools&) {
     std::string folder;
-    if (const std::string* path = project::stringArg(request, "path"))
+    if (const auto path = project::pathArg(request, "path"))
         folder = *path;
     else if (!project.roots.empty())
         folder = project.roots.front();
@@ -43,7 +43,7 @@ json projectIndex(ProjectRoots& project, const json&, const WorkspaceTools&) {
 }
 
 json projectRead(ProjectRoots& project, const json& request, const WorkspaceTools& tools) {
-    const std::string path = project::stringOrEmpty(request, "path");
+    const std::string path = project::pathArg(request, "path").value_or("");
     auto url = valueOrThrow(base::resolveInsideRoots(&path, project.roots));
     json row = documents::readDocument(url, std::nullopt, std::nullopt, tools.cards);
     if (row.contains("error") && row["error"].is_string())
@@ -53,7 +53,7 @@ json projectRead(ProjectRoots& project, const json& request, const WorkspaceTool
 
 json openPaths(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
     std::vector<std::string> files;
-    for (const auto& path : project::stringListArg(request, "paths"))
+    for (const auto& path : project::pathListArg(request, "paths"))
         files.push_back(valueOrThrow(base::validatePath(&path)));
     auto chosen = valueOrThrow(documents::fromRequest(request, "encoding"));
     auto fallback = valueOrThrow(documents::fromRequest(request, "fallbackEncoding"));
@@ -73,7 +73,8 @@ json deleteFile(ProjectRoots&, const json& request, const WorkspaceTools& tools)
 }
 
 json purgeImageCards(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
-    auto path = valueOrThrow(base::validatePath(project::stringArg(request, "path")));
+    auto path =
+        valueOrThrow(base::validatePath(project::orNull(project::pathArg(request, "path"))));
     if (tools.cards != nullptr) tools.cards->removeRecord(base::resolveLinks(path));
     return true;
 }

@@ -17,7 +17,7 @@ using nlohmann::json;
 namespace {
 
 json revealFile(const json& request, platform::Panels&, platform::FileManager& files) {
-    auto path = valueOrThrow(base::validatePath(stringArg(request, "path")));
+    auto path = valueOrThrow(base::validatePath(orNull(pathArg(request, "path"))));
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) throw makeError(missing_from_disk_message);
     files.reveal(path);
@@ -38,7 +38,7 @@ json saveWorkspace(const json& request, platform::Panels& panels, platform::File
     auto chosen = panels.runSave(options);
     if (!chosen) return nullptr;
     // The bytes the page sent, not re-formatted.
-    return valueOrThrow(base::writeFileAtomically(*chosen, *text));
+    return pagePath(valueOrThrow(base::writeFileAtomically(*chosen, *text)));
 }
 
 json openWorkspace(const json&, platform::Panels& panels, platform::FileManager&) {

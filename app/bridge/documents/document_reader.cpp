@@ -2,6 +2,7 @@
 
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
+#include "base/page_path.hpp"
 #include "revision_token.hpp"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ std::string resolvedPath(const std::string& path) {
 }
 
 nlohmann::json errorRow(const std::string& path, const std::string& message) {
-    return {{"name", base::lastPathComponent(path)}, {"error", message}};
+    return {{"name", base::pathForPage(base::lastPathComponent(path))}, {"error", message}};
 }
 
 struct ImageType {
@@ -118,8 +119,8 @@ static nlohmann::json readRow(const std::string& target, std::optional<DocumentE
         if (contents->bytes.size() > largest_image_bytes)
             return errorRow(target, image_too_large_message);
         nlohmann::json row = {
-            {"name", base::lastPathComponent(target)},
-            {"path", target},
+            {"name", base::pathForPage(base::lastPathComponent(target))},
+            {"path", base::pathForPage(target)},
             {"text", ""},
             {"encoding", "utf8"},
             {"imageDataUrl", "data:" + std::string(mime) + ";base64," + base64(contents->bytes)},
@@ -131,8 +132,8 @@ static nlohmann::json readRow(const std::string& target, std::optional<DocumentE
     auto decoded = decode(contents->bytes, requested, fallback);
     if (!decoded) return errorRow(target, decoded.error());
     const bool locked = textIsLocked(decoded->text);
-    nlohmann::json row = {{"name", base::lastPathComponent(target)},
-                          {"path", target},
+    nlohmann::json row = {{"name", base::pathForPage(base::lastPathComponent(target))},
+                          {"path", base::pathForPage(target)},
                           {"text", std::move(decoded->text)},
                           {"encoding", wireName(decoded->encoding)}};
     auto revision = unchangedRevision(target, before);

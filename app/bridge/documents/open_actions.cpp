@@ -1,4 +1,5 @@
 #include "base/file_errors.hpp"
+#include "base/page_path.hpp"
 #include "base/path_util.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/document_reader.hpp"
@@ -17,21 +18,21 @@ void readFilesForPage(App& app, std::vector<std::string> files,
         return;
     }
     // The reply itself is delivered on the main queue.
-    replyOnQueue(app.fileReads, reply,
-                 [files = std::move(files), encoding, reply, foldersAsProjects] {
-                     nlohmann::json rows = nlohmann::json::array();
-                     for (const auto& file : files) {
-                         struct stat status {};
-                         if (foldersAsProjects && ::stat(file.c_str(), &status) == 0 &&
-                             S_ISDIR(status.st_mode))
-                             rows.push_back({{"name", base::lastPathComponent(file)},
-                                             {"path", base::resolveLinks(file)},
-                                             {"directory", true}});
-                         else
-                             rows.push_back(documents::readDocument(file, encoding, std::nullopt));
-                     }
-                     reply.value(std::move(rows));
-                 });
+    replyOnQueue(
+        app.fileReads, reply, [files = std::move(files), encoding, reply, foldersAsProjects] {
+            nlohmann::json rows = nlohmann::json::array();
+            for (const auto& file : files) {
+                struct stat status {};
+                if (foldersAsProjects && ::stat(file.c_str(), &status) == 0 &&
+                    S_ISDIR(status.st_mode))
+                    rows.push_back({{"name", base::pathForPage(base::lastPathComponent(file))},
+                                    {"path", base::pathForPage(base::resolveLinks(file))},
+                                    {"directory", true}});
+                else
+                    rows.push_back(documents::readDocument(file, encoding, std::nullopt));
+            }
+            reply.value(std::move(rows));
+        });
 }
 
 bool serveOpen(App& app, EditorContext&, const nlohmann::json& request, const PageReply& reply) {
