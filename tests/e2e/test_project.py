@@ -1,6 +1,8 @@
 """A project folder as a user handles it: opened from the command line, browsed in the tree,
 a file opened from it, renamed in place and moved to the Trash."""
 
+import os
+
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -78,3 +80,17 @@ def test_delete_asks_first_and_moves_the_file_to_the_trash(launch, tmp_path):
     trashed = app.folder / ".local/share/Trash/files/old.txt"
     assert trashed.read_text() == "old\n"
     app.wait_for("the tree drops it", lambda: "old.txt" not in tree_rows(app))
+
+
+def test_a_fifo_in_the_project_is_refused_with_its_sentence(launch, tmp_path):
+    project = tmp_path / "proj"
+    project.mkdir()
+    os.mkfifo(project / "pipe")
+    (project / "after.txt").write_text("still served\n")
+    app = launch(project)
+    app.wait_for("the tree", lambda: "pipe" in tree_rows(app))
+    row(app, "pipe").click()
+    app.wait_for("the refusal", lambda: app.message() == "pipe: This is not a regular file.")
+    # The shared workspace queue did not wait on the pipe: the next file opens.
+    row(app, "after.txt").click()
+    app.wait_for_editor("still served\n")
