@@ -1,6 +1,7 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/documents/document_actions.hpp"
+#include "bridge/file_watch_action.hpp"
 #include "bridge/title_bar_action.hpp"
 
 namespace gwpp {
@@ -12,6 +13,7 @@ static constexpr Route routes[] = {
     {"open", serveOpen},
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
+    {"watchFiles", serveWatchFiles},
 };
 
 std::span<const Route> bridgeRoutes() {
