@@ -3,6 +3,7 @@
 #include "base/file_errors.hpp"
 #include "base/private_file.hpp"
 #include "base/xdg_folders.hpp"
+#include "bridge/documents/locked_text.hpp"
 #include "bridge/documents/revision_token.hpp"
 #include "bridge/documents/text_key.hpp"
 
@@ -56,6 +57,14 @@ std::optional<std::string> readRecordBytes(const std::string& path, std::size_t 
 bool isRegularFile(const std::string& path) {
     struct stat status;
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool documentIsLocked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = documents::fileHoldsLockedText(fd);
+    ::close(fd);
+    return locked;
 }
 
 } // namespace
@@ -128,6 +137,11 @@ Result<bool> ImageCardStore::storeCards(const nlohmann::json& value,
         return false;
     auto cards = cardsFromValue(value);
     if (!cards) return cards.failure();
+    // A locked file carries its cards inside; a copy in the clear beside it would undo that.
+    if (documentIsLocked(documentPath)) {
+        removeRecord(documentPath);
+        return false;
+    }
     if (auto valid = validateCards(*cards); !valid) return valid.failure();
     const std::string path = recordPath(documentPath);
     if (cards->empty()) {

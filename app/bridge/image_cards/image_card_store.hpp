@@ -32,8 +32,9 @@ public:
     // Nothing when the record is missing, not a regular file, too large or not a record.
     std::optional<Record> load(const std::string& recordFile) const;
     // Replaces the document's record by the page's cards (an empty list removes it). False,
-    // writing nothing, when the document is no longer the file of that revision; a bad list
-    // or a failed write fails with its sentence.
+    // writing nothing, when the document is no longer the file of that revision or holds a
+    // locked text (its record is then removed); a bad list or a failed write fails with its
+    // sentence.
     Result<bool> storeCards(const nlohmann::json& cards, const std::string& documentPath,
                             const std::string& revision) const;
     // For a locked document: the sealed text, else valid cards, whatever the revision.
