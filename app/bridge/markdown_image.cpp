@@ -2,8 +2,8 @@
 
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
-#include "bridge/data_url.hpp"
 #include "base/standard_path.hpp"
+#include "bridge/data_url.hpp"
 
 #include <cerrno>
 #include <climits>
