@@ -2,6 +2,7 @@
 
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
+#include "bridge/engine/engine_action.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
 #include "bridge/title_bar_action.hpp"
@@ -29,6 +30,7 @@ static constexpr Route routes[] = {
     {"open", serveOpen},
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
+    {"vantorEngine", serveVantorEngine},
 };
 
 std::span<const Route> bridgeRoutes() {
