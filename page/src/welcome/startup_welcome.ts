@@ -35,11 +35,16 @@ export class StartupWelcome {
       courseLink,
       dismiss,
     ]);
+    // Not modal: the window stays usable, and the first key or click elsewhere dismisses it.
     this.overlay = el("div", "welcome-overlay", [card]);
     this.overlay.hidden = true;
-    this.overlay.addEventListener("click", (event) => {
-      if (event.target === this.overlay) this.dismiss();
-    });
+    window.addEventListener(
+      "pointerdown",
+      (event) => {
+        if (this.isShown && !card.contains(event.target as Node)) this.dismiss();
+      },
+      true,
+    );
 
     this.watermark = el("img", "watermark");
     this.watermark.alt = "";
@@ -58,10 +63,9 @@ export class StartupWelcome {
     window.addEventListener(
       "keydown",
       (event) => {
-        if (event.key !== "Escape") return;
-        if (!this.course.hidden) this.closeCourse();
-        else if (!this.overlay.hidden) this.dismiss();
-        else return;
+        if (this.isShown && !card.contains(event.target as Node)) this.dismiss();
+        if (event.key !== "Escape" || this.course.hidden) return;
+        this.closeCourse();
         event.preventDefault();
         event.stopPropagation();
       },
