@@ -7,6 +7,7 @@
 #include "bridge/process_usage_action.hpp"
 #include "bridge/title_bar_action.hpp"
 #include "bridge/vault_key_files.hpp"
+#include "bridge/workspace_routes.hpp"
 
 namespace gwpp {
 
@@ -31,6 +32,20 @@ static constexpr Route routes[] = {
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
     {"vantorEngine", serveVantorEngine},
+    {"openProject", serveOpenProject},
+    {"revealFile", serveWorkspaceFileAction},
+    {"saveWorkspace", serveWorkspaceFileAction},
+    {"openWorkspace", serveWorkspaceFileAction},
+    {"projectSet", serveWorkspaceAction},
+    {"clearProject", serveWorkspaceAction},
+    {"projectList", serveWorkspaceAction},
+    {"projectIndex", serveWorkspaceAction},
+    {"projectRead", serveWorkspaceAction},
+    {"renameFile", serveWorkspaceAction},
+    {"deleteFile", serveWorkspaceAction},
+    {"inspectFiles", serveWorkspaceAction},
+    {"openPaths", serveWorkspaceAction},
+    {"purgeImageCards", serveWorkspaceAction},
 };
 
 std::span<const Route> bridgeRoutes() {
