@@ -20,22 +20,23 @@ return { html: root.querySelector('.markdown-body').innerHTML,
 """
 
 
-def install_browser(run_folder, record):
-    """A test https handler in the launch's own XDG folders: it writes its argument to `record`."""
-    script = run_folder / "browser.sh"
-    applications = run_folder / ".local/share/applications"
-    applications.mkdir(parents=True, exist_ok=True)
-    (run_folder / ".config").mkdir(parents=True, exist_ok=True)
+def install_browser(monkeypatch, folder, record):
+    """A test https handler, found through XDG_DATA_DIRS (the launch's own folders stay fresh):
+    it writes its argument to `record`."""
+    applications = folder / "applications"
+    applications.mkdir(parents=True)
+    script = folder / "browser.sh"
     script.write_text(f'#!/bin/sh\nprintf "%s" "$1" > "{record}"\n')
     script.chmod(script.stat().st_mode | stat.S_IXUSR)
     (applications / "gwpp-test-browser.desktop").write_text(
         "[Desktop Entry]\nType=Application\nName=Test Browser\n"
         f"Exec={script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
     )
-    (run_folder / ".config/mimeapps.list").write_text(
+    (applications / "mimeapps.list").write_text(
         "[Default Applications]\nx-scheme-handler/https=gwpp-test-browser.desktop\n"
         "x-scheme-handler/http=gwpp-test-browser.desktop\n"
     )
+    monkeypatch.setenv("XDG_DATA_DIRS", f"{folder}:/usr/local/share:/usr/share")
 
 
 def defaults(app):
@@ -83,7 +84,7 @@ def test_the_status_line_shows_memory_then_cpu_and_memory(launch):
     app.wait_for("CPU and memory", lambda: re.fullmatch(r"CPU \d+ % \u00b7 \d+ MB", meter()), seconds=10)
 
 
-def test_markdown_preview_shows_images_escapes_html_and_opens_links(launch, tmp_path):
+def test_markdown_preview_shows_images_escapes_html_and_opens_links(launch, tmp_path, monkeypatch):
     docs = tmp_path / "docs"
     docs.mkdir()
     (docs / "pic.png").write_bytes(PNG)
@@ -91,7 +92,7 @@ def test_markdown_preview_shows_images_escapes_html_and_opens_links(launch, tmp_
     note = docs / "notes.md"
     note.write_text(f"# Notes\n\n![pic](pic.png) ![out](../secret.png)\n\n<b>raw</b>\n\n[site]({URL})\n")
     record = tmp_path / "opened-url"
-    install_browser(tmp_path / "run1", record)
+    install_browser(monkeypatch, tmp_path / "xdg-data", record)
     app = launch(note)
     preview = app.wait_for(
         "the preview with its image",
