@@ -3,6 +3,7 @@
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
 #include "base/page_path.hpp"
+#include "base/text_trim.hpp"
 #include "revision_token.hpp"
 
 #include <algorithm>
@@ -49,18 +50,6 @@ constexpr std::array<ImageType, 11> image_types = {{
 // The leading bytes examined to tell a locked document from an image.
 constexpr std::size_t head_test_bytes = 96;
 
-bool isWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isWhiteSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isWhiteSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -71,11 +60,12 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 // The armor's lines are ASCII, so invalid bytes in the head cannot make it match.
 bool headIsLocked(std::string_view bytes) {
-    return startsWith(trimmed(bytes.substr(0, head_test_bytes)), locked_begin_line);
+    return startsWith(base::trimWhitespaceAndNewlines(bytes.substr(0, head_test_bytes)),
+                      locked_begin_line);
 }
 
 bool textIsLocked(std::string_view text) {
-    const auto body = trimmed(text);
+    const auto body = base::trimWhitespaceAndNewlines(text);
     return startsWith(body, locked_begin_line) && endsWith(body, locked_end_line);
 }
 
