@@ -1,5 +1,6 @@
 #include "bridge/routes.hpp"
 
+#include "bridge/batch/batch_actions.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
@@ -31,6 +32,9 @@ static constexpr Route routes[] = {
     {"open", serveOpen},
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
+    {"batchScanFolder", serveBatchScanFolder},
+    {"batchReadFile", serveBatchReadFile},
+    {"batchWriteFile", serveBatchWriteFile},
     {"vantorEngine", serveVantorEngine},
     {"openProject", serveOpenProject},
     {"revealFile", serveWorkspaceFileAction},
