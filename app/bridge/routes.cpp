@@ -49,7 +49,9 @@ static constexpr Route routes[] = {
     {"deleteFile", serveWorkspaceAction},
     {"inspectFiles", serveWorkspaceAction},
     {"openPaths", serveWorkspaceAction},
+    {"storeImageCards", serveWorkspaceAction},
     {"purgeImageCards", serveWorkspaceAction},
+    {"storeSealedImageCards", serveWorkspaceAction},
 };
 
 std::span<const Route> bridgeRoutes() {
