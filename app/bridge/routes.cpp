@@ -7,6 +7,7 @@
 #include "bridge/file_watch_action.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
+#include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/title_bar_action.hpp"
 #include "bridge/vault_key_files.hpp"
 #include "bridge/workspace_routes.hpp"
@@ -52,6 +53,9 @@ static constexpr Route routes[] = {
     {"openPaths", serveWorkspaceAction},
     {"purgeImageCards", serveWorkspaceAction},
     {"watchFiles", serveWatchFiles},
+    {"userSnippets", serveUserSnippets},
+    {"saveUserSnippet", serveSaveUserSnippet},
+    {"deleteUserSnippet", serveDeleteUserSnippet},
 };
 
 std::span<const Route> bridgeRoutes() {
