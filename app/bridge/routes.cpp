@@ -5,6 +5,7 @@
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
 #include "bridge/file_watch_action.hpp"
+#include "bridge/macros/macro_actions.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
 #include "bridge/snippets/snippet_actions.hpp"
@@ -56,6 +57,9 @@ static constexpr Route routes[] = {
     {"userSnippets", serveUserSnippets},
     {"saveUserSnippet", serveSaveUserSnippet},
     {"deleteUserSnippet", serveDeleteUserSnippet},
+    {"namedMacros", serveNamedMacroAction},
+    {"saveNamedMacro", serveNamedMacroAction},
+    {"deleteNamedMacro", serveNamedMacroAction},
 };
 
 std::span<const Route> bridgeRoutes() {

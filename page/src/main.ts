@@ -46,7 +46,11 @@ function start(): void {
     statusLine: new StatusLine((wireName) => page?.chooseEncoding(wireName)),
   };
   let features: DesktopFeatures | null = null;
-  const tools = new EditorTools({ bridge, activeTab: () => page?.activeTab ?? null });
+  const tools = new EditorTools({
+    bridge,
+    activeTab: () => page?.activeTab ?? null,
+    message: (kind, text) => parts.messageBar.show(kind, text),
+  });
   const editor = new EditorHost(editorParent, (docChanged) => page?.noteEditorChange(docChanged), [
     ctrlClickLinks((url) => features?.openLink(url)),
     ...tools.extensions(),
