@@ -43,7 +43,8 @@ Result<json> saveMacro(const std::string& path, const json* value) {
 }
 
 Result<json> deleteMacro(const std::string& path, const json* id) {
-    if (!id || !id->is_string() || !macros::isMacroId(id->get_ref<const std::string&>())) return fail(invalid_macro_id_message);
+    if (!id || !id->is_string() || !macros::isMacroId(id->get_ref<const std::string&>()))
+        return fail(invalid_macro_id_message);
     auto library = macros::loadLibrary(path);
     if (!library) return library.failure();
     const auto removed = std::erase_if(*library, [&](const auto& stored) {
@@ -67,9 +68,10 @@ bool serveNamedMacroAction(App& app, EditorContext& editor, const json& request,
     App* owner = &app;
     replyOnQueue(app.macroIO, reply, [owner, sender, action, request, reply] {
         const std::string path = macros::libraryPath();
-        Result<json> result = action == "saveNamedMacro"     ? saveMacro(path, keyOf(request, "macro"))
-                              : action == "deleteNamedMacro" ? deleteMacro(path, keyOf(request, "id"))
-                                                             : listed(path);
+        Result<json> result = action == "saveNamedMacro" ? saveMacro(path, keyOf(request, "macro"))
+                              : action == "deleteNamedMacro"
+                                  ? deleteMacro(path, keyOf(request, "id"))
+                                  : listed(path);
         if (!result) {
             reply.error(result.error());
             return;

@@ -13,7 +13,8 @@ class EditorContext;
 
 inline constexpr const char* invalid_macro_message = "Invalid macro.";
 inline constexpr const char* invalid_macro_id_message = "Invalid macro identifier.";
-inline constexpr const char* duplicate_macro_name_message = "A macro with that name already exists.";
+inline constexpr const char* duplicate_macro_name_message =
+    "A macro with that name already exists.";
 
 // Every action on the library: one row per action name.
 bool serveNamedMacroAction(App& app, EditorContext& editor, const nlohmann::json& request,

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unistd.h>
 
@@ -218,8 +219,7 @@ Result<json> saveLibrary(const std::string& path, const std::vector<Macro>& macr
     const std::string bytes = encodeLibrary(macros);
     if (bytes.size() > max_library_bytes) return fail(library_too_large_message);
     const std::string folder = path.substr(0, path.rfind('/'));
-    if (!base::makePrivateFolder(folder))
-        return base::writeFailure(errno ? errno : EACCES, folder);
+    if (!base::makePrivateFolder(folder)) return base::writeFailure(errno ? errno : EACCES, folder);
     if (auto reason = base::writePrivateFile(path, bytes); !reason.empty()) return fail(reason);
     return json::parse(bytes);
 }

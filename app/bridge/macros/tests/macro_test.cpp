@@ -83,6 +83,9 @@ TEST_F(Macros, SaveChecksTheRulesInOrder) {
         json value;
         const char* error; // nullptr: saved
     };
+    json wide = step(json::array({edit(0, 0)}));
+    wide["changes"][0]["from"] = 4'294'967'296LL;
+    wide["changes"][0]["to"] = 4'294'967'296LL;
     const std::vector<Row> rows = {
         {"plain", macro("a", "Plain"), nullptr},
         {"512 steps", macro("a", "M", steps(512)), nullptr},
@@ -114,18 +117,13 @@ TEST_F(Macros, SaveChecksTheRulesInOrder) {
         {"negative start", macro("a", "M", json::array({step(json::array({edit(-3, 2)}))})),
          nullptr},
         {"reversed edit", macro("a", "M", json::array({step(json::array({edit(4, 2)}))})), edits},
-        {"from beyond 32 bits",
-         macro("a", "M", json::array({step(json::array({edit(0, 0)}))})).update(
-             {{"steps", json::array({{{"changes", json::array({{{"from", 4294967296LL},
-                                                                  {"to", 4294967296LL},
-                                                                  {"insert", "x"}}})},
-                                      {"ranges", json::array({{{"anchor", 0}, {"head", 0}}})},
-                                      {"main", 0}}})}}),
+        {"from beyond 32 bits", macro("a", "M", json::array({wide})),
          "The data couldn’t be read because it isn’t in the correct format."},
         {"name missing", json{{"id", "a"}, {"steps", json::array()}},
          "The data couldn’t be read because it is missing."},
         {"not an object", json("macro"), "Invalid macro."},
-        {"too large", macro("a", "M", json::array({step(json::array({edit(0, 0, std::string(262'200, 'x'))}))})),
+        {"too large",
+         macro("a", "M", json::array({step(json::array({edit(0, 0, std::string(262'200, 'x'))}))})),
          "This macro is too large to save."},
     };
     for (const auto& row : rows) {
@@ -155,7 +153,10 @@ TEST_F(Macros, LibraryBytesFolderModeAndNames) {
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
     EXPECT_EQ(save(macro("b", "WRAP")).error, "A macro with that name already exists.");
-    EXPECT_EQ(save(macro("b", "Stra\xC3\x9F" "e")).error, std::nullopt);
+    EXPECT_EQ(save(macro("b", "Stra\xC3\x9F"
+                              "e"))
+                  .error,
+              std::nullopt);
     EXPECT_EQ(save(macro("c", "STRASSE")).error, "A macro with that name already exists.")
         << "names compare by case folding";
     const auto renamed = save(macro("a", "Renamed"));
