@@ -2,6 +2,7 @@
 
 #include "base/page_path.hpp"
 #include "base/path_util.hpp"
+#include "bridge/image_cards/store_card_records.hpp"
 #include "project/workspace_file.hpp"
 #include "project/workspace_services.hpp"
 #include "shell/app.hpp"
@@ -26,7 +27,9 @@ bool serveWorkspaceAction(App& app, EditorContext& editor, const nlohmann::json&
     // on the main thread.
     WorkspaceTools tools{app.application.fileManager(), nullptr};
     replyOnQueue(WorkspaceServices::queue(), reply,
-                 [project = editor.workspace.project(), action, request, tools, reply] {
+                 [project = editor.workspace.project(), action, request, tools, reply]() mutable {
+                     cards::StoreCardRecords records;
+                     tools.cards = &records;
                      reply.value(WorkspaceServices::handle(*project, action, request, tools));
                  });
     return true;
