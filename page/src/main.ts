@@ -12,6 +12,7 @@ import { StatusLine } from "./ui/status_line";
 import { TabBar } from "./ui/tab_bar";
 import { reportTitlebarDragRegion } from "./title_drag";
 import { TitleStrip } from "./ui/title_strip";
+import { EngineTools } from "./tools_panel/engine_tools";
 
 declare global {
   interface Window {
@@ -56,11 +57,19 @@ function start(): void {
     projectChanged: (name) => parts.titleStrip.setProject(name),
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
+  const engineTools = new EngineTools({
+    bridge,
+    page: editorPage,
+    editor,
+    editorElement: editorParent,
+    message: (kind, text) => parts.messageBar.show(kind, text),
+  });
+  parts.titleStrip.addControl(engineTools.menu);
   document.body.replaceChildren(
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    el("div", "workbench", [projectPanel.element, editorParent]),
+    el("div", "workbench", [projectPanel.element, editorParent, engineTools.grid.element]),
     parts.statusLine.element,
   );
 
