@@ -27,9 +27,15 @@ function base64Of(bytes: ArrayBuffer): string {
   return btoa(raw);
 }
 
+// By the words of the label, so encrypted private keys and the own armor count as private.
+function isPrivateLabel(label: string): boolean {
+  const words = label.split(" ");
+  return words.includes("PRIVATE") && words[words.length - 1] === "KEY";
+}
+
 export function isPrivateKeyText(text: string): boolean {
   const block = pemBlock.exec(text);
-  return block !== null && block[1].includes("PRIVATE KEY");
+  return block !== null && isPrivateLabel(block[1]);
 }
 
 // The base64 SPKI of the key in the file text; throws the sentence above when there is none.
@@ -38,7 +44,7 @@ export async function publicKeyOf(text: string): Promise<string> {
   if (!block) throw new Error(keyFileUnreadableText);
   const body = base64Body(block[2]);
   if (block[1] === "PUBLIC KEY") return body;
-  if (!block[1].includes("PRIVATE KEY") || !globalThis.crypto?.subtle) throw new Error(keyFileUnreadableText);
+  if (!isPrivateLabel(block[1]) || !globalThis.crypto?.subtle) throw new Error(keyFileUnreadableText);
   try {
     const algorithm = { name: "RSA-OAEP", hash: "SHA-256" };
     const key = await crypto.subtle.importKey("pkcs8", bytesOf(body), algorithm, true, ["decrypt"]);
