@@ -15,6 +15,7 @@ import { StatusLine } from "./ui/status_line";
 import { TabBar } from "./ui/tab_bar";
 import { reportTitlebarDragRegion } from "./title_drag";
 import { TitleStrip } from "./ui/title_strip";
+import { EngineTools } from "./tools_panel/engine_tools";
 
 declare global {
   interface Window {
@@ -83,11 +84,20 @@ function start(): void {
     projectChanged: (name) => parts.titleStrip.setProject(name),
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
+  const editorArea = features.editorArea(editorParent);
+  const engineTools = new EngineTools({
+    bridge,
+    page: editorPage,
+    editor,
+    editorElement: editorArea,
+    message: (kind, text) => parts.messageBar.show(kind, text),
+  });
+  parts.titleStrip.addControl(engineTools.menu);
   document.body.replaceChildren(
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    el("div", "workbench", [projectPanel.element, features.editorArea(editorParent)]),
+    el("div", "workbench", [projectPanel.element, editorArea, engineTools.grid.element]),
     parts.statusLine.element,
     ...features.overlays(),
     ...tools.overlays(),
