@@ -1,6 +1,7 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/batch/batch_actions.hpp"
+#include "bridge/coding_routes.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
@@ -52,6 +53,15 @@ static constexpr Route routes[] = {
     {"openPaths", serveWorkspaceAction},
     {"purgeImageCards", serveWorkspaceAction},
     {"watchFiles", serveWatchFiles},
+    {"codingStart", serveCodingAction},
+    {"codingWrite", serveCodingAction},
+    {"codingPoll", serveCodingAction},
+    {"codingResize", serveCodingAction},
+    {"codingStop", serveCodingAction},
+    {"codingTasks", serveCodingAction},
+    {"codingTasksSave", serveCodingAction},
+    {"codingDebugSettings", serveCodingAction},
+    {"codingDebugSettingsSave", serveCodingAction},
 };
 
 std::span<const Route> bridgeRoutes() {
