@@ -10,9 +10,8 @@ namespace {
 
 constexpr const char* window_closed_message = "The editor window closed.";
 
-void submitToRunner(CodingProcesses& processes, const std::string& action,
-                    nlohmann::json request, std::optional<std::string> projectFolder,
-                    const PageReply& reply) {
+void submitToRunner(CodingProcesses& processes, const std::string& action, nlohmann::json request,
+                    std::optional<std::string> projectFolder, const PageReply& reply) {
     // The runner drains its queue before it goes, so the pointer outlives the task.
     replyOnQueue(processes.queue(), reply,
                  [runner = &processes, action, request = std::move(request),
@@ -29,34 +28,34 @@ void submitToRunner(CodingProcesses& processes, const std::string& action,
 // where the preferences live, and only while the window still exists.
 void withProjectFolder(App& app, EditorContext& editor, const nlohmann::json& request,
                        const PageReply& reply) {
-    replyOnQueue(WorkspaceServices::queue(), reply,
-                 [&app, id = editor.id, project = editor.workspace.project(), request, reply] {
-                     auto folder = project::firstOpenRoot(*project);
-                     app.main.post([&app, id, folder, request, reply] {
-                         try {
-                             EditorContext* editor = nullptr;
-                             for (const auto& open : app.editors)
-                                 if (open->id == id) editor = open.get();
-                             if (!editor) return reply.error(window_closed_message);
-                             const auto& action = request.at("action").get_ref<const std::string&>();
-                             if (action == "codingStart") {
-                                 if (!editor->window->isVisible())
-                                     return reply.error(window_closed_message);
-                                 return submitToRunner(editor->codingProcesses, action,
-                                                       coding::withPythonAdapter(
-                                                           request, app.application.resourcesFolder()),
-                                                       folder, reply);
-                             }
-                             auto result = coding::serveSettings(app.defaults, action, request, folder);
-                             if (result)
-                                 reply.value(std::move(result).value());
-                             else
-                                 reply.error(result.error());
-                         } catch (...) {
-                             replyWithCurrentFailure(reply);
-                         }
-                     });
-                 });
+    replyOnQueue(
+        WorkspaceServices::queue(), reply,
+        [&app, id = editor.id, project = editor.workspace.project(), request, reply] {
+            auto folder = project::firstOpenRoot(*project);
+            app.main.post([&app, id, folder, request, reply] {
+                try {
+                    EditorContext* editor = nullptr;
+                    for (const auto& open : app.editors)
+                        if (open->id == id) editor = open.get();
+                    if (!editor) return reply.error(window_closed_message);
+                    const auto& action = request.at("action").get_ref<const std::string&>();
+                    if (action == "codingStart") {
+                        if (!editor->window->isVisible()) return reply.error(window_closed_message);
+                        return submitToRunner(
+                            editor->codingProcesses, action,
+                            coding::withPythonAdapter(request, app.application.resourcesFolder()),
+                            folder, reply);
+                    }
+                    auto result = coding::serveSettings(app.defaults, action, request, folder);
+                    if (result)
+                        reply.value(std::move(result).value());
+                    else
+                        reply.error(result.error());
+                } catch (...) {
+                    replyWithCurrentFailure(reply);
+                }
+            });
+        });
 }
 
 } // namespace

@@ -167,8 +167,9 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
     // Start
 
     Result<json> start(const json& request, const std::optional<std::string>& projectFolder) {
-        const auto running = std::count_if(sessions.begin(), sessions.end(),
-                                           [](const auto& entry) { return entry.second->running(); });
+        const auto running = std::count_if(sessions.begin(), sessions.end(), [](const auto& entry) {
+            return entry.second->running();
+        });
         if (closed || static_cast<std::size_t>(running) >= max_running)
             return fail("Close a running process before starting another.");
         if (sessions.size() >= prune_at)
@@ -268,7 +269,8 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
 
     void writeInput(Session& session) {
         while (session.input >= 0 && !session.writes.empty()) {
-            const ssize_t count = ::write(session.input, session.writes.data(), session.writes.size());
+            const ssize_t count =
+                ::write(session.input, session.writes.data(), session.writes.size());
             if (count > 0) {
                 session.writes.erase(0, static_cast<std::size_t>(count));
             } else if (count == 0 || errno == EAGAIN) {
@@ -342,7 +344,8 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
         std::string errors;
         if (session.err) appendBase64(errors, session.err->bytes);
         json reply{{"running", session.running()}, {"data", data}, {"stderr", errors}};
-        const std::uint64_t dropped = session.out->dropped + (session.err ? session.err->dropped : 0);
+        const std::uint64_t dropped =
+            session.out->dropped + (session.err ? session.err->dropped : 0);
         if (dropped > 0) reply["dropped"] = dropped;
         if (session.status) reply["status"] = *session.status;
         if (session.signal) reply["signal"] = *session.signal;
@@ -406,8 +409,9 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
                 finish(*session, -1);
             }
         }
-        const bool anyRunning = std::any_of(sessions.begin(), sessions.end(),
-                                            [](const auto& entry) { return entry.second->running(); });
+        const bool anyRunning =
+            std::any_of(sessions.begin(), sessions.end(),
+                        [](const auto& entry) { return entry.second->running(); });
         if (anyRunning)
             reaper = queue.after(reaper_seconds, [core = weak_from_this()] {
                 if (auto self = core.lock()) self->reapPass();
@@ -446,7 +450,8 @@ CodingProcesses::CodingProcesses(std::string sessionLauncher, std::string homeFo
     : launcher_(std::move(sessionLauncher)),
       queue_(std::make_unique<platform::SerialQueue>("coding-processes")),
       core_(std::make_shared<Core>(*queue_, launcher_,
-                                   homeFolder.empty() ? homeFolderPath() : std::move(homeFolder))) {}
+                                   homeFolder.empty() ? homeFolderPath() : std::move(homeFolder))) {
+}
 
 CodingProcesses::~CodingProcesses() {
     queue_->sync([this] { core_->closed = true; });

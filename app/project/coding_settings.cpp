@@ -41,9 +41,8 @@ Result<json> settingsValue(bool debug, const json& request) {
     const auto executable = settings->find("executable");
     const auto arguments = settings->find("arguments");
     const auto launch = settings->find("launch");
-    if (executable == settings->end() || !executable->is_string() ||
-        arguments == settings->end() || !isStringArray(*arguments) || launch == settings->end() ||
-        !launch->is_object())
+    if (executable == settings->end() || !executable->is_string() || arguments == settings->end() ||
+        !isStringArray(*arguments) || launch == settings->end() || !launch->is_object())
         return invalid;
     const auto& path = executable->get_ref<const std::string&>();
     if (path != "python" && (path.empty() || path[0] != '/')) return invalid;

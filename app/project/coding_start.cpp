@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unicode/utf8.h>
 #include <unistd.h>
@@ -53,7 +54,8 @@ Result<unsigned short> side(const nlohmann::json& request, const char* key,
         value = found->is_number_unsigned() && found->get<unsigned long long>() > LONG_MAX
                     ? LONG_MAX
                     : found->get<long>();
-    else if (found->is_number_float() && found->get<double>() == static_cast<long>(found->get<double>()))
+    else if (found->is_number_float() &&
+             found->get<double>() == static_cast<long>(found->get<double>()))
         value = static_cast<long>(found->get<double>());
     else
         return fallback;
@@ -68,11 +70,10 @@ Result<std::string> savedFileFolder(const nlohmann::json& request) {
     if (!::realpath(path->c_str(), resolved)) return fail("The saved file is unavailable.");
     const std::string real = resolved;
     if (!isValidUtf8(real)) return fail("The saved file path is unavailable.");
-    struct stat status{};
+    struct stat status {};
     if (::lstat(real.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return fail("Choose a saved regular file to open its folder in Terminal.");
-    std::string folder = real.substr(0, real.rfind('/'));
-    if (folder.empty()) folder = "/";
+    const std::string folder = std::filesystem::path(real).parent_path().string();
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return fail("The saved file's folder is unavailable.");
     ::close(fd);

@@ -12,6 +12,7 @@ import { el } from "./ui/dom";
 import { MessageBar } from "./ui/message_bar";
 import { StatusLine } from "./ui/status_line";
 import { TabBar } from "./ui/tab_bar";
+import { TerminalPanel } from "./terminal/terminal_panel";
 import { reportTitlebarDragRegion } from "./title_drag";
 import { TitleStrip } from "./ui/title_strip";
 
@@ -75,11 +76,17 @@ function start(): void {
     projectChanged: (name) => parts.titleStrip.setProject(name),
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
+  const terminals = new TerminalPanel({
+    bridge,
+    activePath: () => editorPage.activeTab?.path ?? null,
+    message: (kind, text) => parts.messageBar.show(kind, text),
+  });
   document.body.replaceChildren(
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
     el("div", "workbench", [projectPanel.element, features.editorArea(editorParent)]),
+    terminals.element,
     parts.statusLine.element,
     ...features.overlays(),
   );
@@ -92,6 +99,7 @@ function start(): void {
   window.addEventListener(
     "keydown",
     (event) => {
+      if (terminals.ownsKey(event)) return;
       const command = commandForKey(event);
       if (command === null) return;
       event.preventDefault();

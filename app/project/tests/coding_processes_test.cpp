@@ -1,9 +1,9 @@
 // The process runner with real children started through the built session launcher, on the
 // real clock: lower bounds are exact, upper bounds loose.
+#include "base/base64_decode.hpp"
 #include "base/child_process.hpp"
 #include "base/tests/temp_folder.hpp"
 #include "bridge/data_url.hpp"
-#include "base/base64_decode.hpp"
 #include "project/coding_processes.hpp"
 
 #include <chrono>
@@ -37,8 +37,8 @@ protected:
     json run(const std::string& action, json request, bool withProject = true) {
         json reply;
         runner.queue().sync([&] {
-            auto result = runner.handle(action, request,
-                                        withProject ? std::optional(project) : std::nullopt);
+            auto result =
+                runner.handle(action, request, withProject ? std::optional(project) : std::nullopt);
             reply = result ? result.value() : json{{"error", result.error()}};
         });
         return reply;
@@ -82,6 +82,10 @@ protected:
 };
 
 TEST_F(CodingProcessesTest, RefusedStartsSaySoAndLeaveNothingOpen) {
+    const std::string plain = project + "/plain";
+    std::ofstream(plain) << "not a program\n";
+    std::filesystem::permissions(plain, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::owner_write);
     const int before = openDescriptors();
     const std::string big(65537, 'x');
     struct Case {
@@ -91,22 +95,30 @@ TEST_F(CodingProcessesTest, RefusedStartsSaySoAndLeaveNothingOpen) {
     } cases[] = {
         {{{"kind", 3}}, true, "Unknown process type."},
         {{{"kind", "skyferry"}, {"port", 8080}}, true, "Unknown process type."},
-        {{{"kind", "command"}, {"command", "ls"}}, false,
+        {{{"kind", "command"}, {"command", "ls"}},
+         false,
          "Open a project folder before running a command."},
         {{{"kind", "command"}, {"command", "   \n"}}, true, "Enter a valid command."},
         {{{"kind", "command"}, {"command", big}}, true, "Enter a valid command."},
-        {{{"kind", "command"}, {"command", std::string("a\0b", 3)}}, true, "Enter a valid command."},
+        {{{"kind", "command"}, {"command", std::string("a\0b", 3)}},
+         true,
+         "Enter a valid command."},
         {{{"kind", "dap"}, {"executable", "python"}}, true, "Choose an executable debug adapter."},
-        {{{"kind", "dap"}, {"executable", "/etc/hostname"}}, true,
-         "Choose an executable debug adapter."},
-        {{{"kind", "dap"}, {"executable", "/bin/sh"}}, false,
+        {{{"kind", "dap"}, {"executable", plain}}, true, "Choose an executable debug adapter."},
+        {{{"kind", "dap"}, {"executable", "/bin/sh"}},
+         false,
          "Open a project folder before starting a debugger."},
         {{{"kind", "dap"}, {"executable", "/bin/sh"}, {"args", std::vector<std::string>(129, "a")}},
-         true, "Invalid debug adapter arguments."},
-        {{{"kind", "terminalHere"}, {"path", "relative.txt"}}, true,
+         true,
+         "Invalid debug adapter arguments."},
+        {{{"kind", "terminalHere"}, {"path", "relative.txt"}},
+         true,
          "Save this file before opening its folder in Terminal."},
-        {{{"kind", "terminalHere"}, {"path", "/no/such/file"}}, true, "The saved file is unavailable."},
-        {{{"kind", "terminalHere"}, {"path", "/tmp"}}, true,
+        {{{"kind", "terminalHere"}, {"path", "/no/such/file"}},
+         true,
+         "The saved file is unavailable."},
+        {{{"kind", "terminalHere"}, {"path", "/tmp"}},
+         true,
          "Choose a saved regular file to open its folder in Terminal."},
         {{{"kind", "terminal"}, {"cols", 0}}, true, "Invalid terminal size."},
         {{{"kind", "terminal"}, {"rows", 1001}}, true, "Invalid terminal size."},
@@ -123,10 +135,11 @@ TEST_F(CodingProcessesTest, RefusedStartsSaySoAndLeaveNothingOpen) {
 
 TEST_F(CodingProcessesTest, TerminalCommandSeesItsTerminalAndExitStatus) {
     // Blanks around the line are kept; the size defaults when given as text or a boolean.
-    const auto reply = run("codingStart", {{"kind", "command"},
-                                           {"command", "  echo \"$TERM $COLORTERM\"; stty size; exit 3  "},
-                                           {"cols", "120"},
-                                           {"rows", true}});
+    const auto reply =
+        run("codingStart", {{"kind", "command"},
+                            {"command", "  echo \"$TERM $COLORTERM\"; stty size; exit 3  "},
+                            {"cols", "120"},
+                            {"rows", true}});
     ASSERT_TRUE(reply.contains("id")) << reply.dump();
     EXPECT_EQ(reply["directory"], project);
     const auto done = finish(reply["id"]);
@@ -163,7 +176,8 @@ TEST_F(CodingProcessesTest, PipeBytesRoundTripAndStderrArrivesApart) {
     const std::string bytes("a\0b\xff\xfe\n", 6);
     const auto id = startPipe({"-c", "cat; echo oops >&2; [ -z \"$TERM$COLORTERM\" ] || echo tty"});
     ASSERT_EQ(run("codingWrite", {{"id", id}, {"data", encoded(bytes)}}), json(true));
-    EXPECT_EQ(run("codingWrite", {{"id", id}, {"data", "YQ\n=="}})["error"], "Invalid process input.");
+    EXPECT_EQ(run("codingWrite", {{"id", id}, {"data", "YQ\n=="}})["error"],
+              "Invalid process input.");
     EXPECT_EQ(run("codingWrite", {{"id", id}, {"data", std::string(524292, 'A')}})["error"],
               "Invalid process input.");
     EXPECT_EQ(run("codingResize", {{"id", id}, {"cols", 5000}}), json(true));
@@ -272,11 +286,14 @@ TEST_F(CodingProcessesTest, ChildHoldsOnlyItsThreeDescriptors) {
 
 TEST_F(CodingProcessesTest, FullInputIsRefusedUntilTheChildReads) {
     const auto id = startPipe({"-c", "sleep 100"});
-    ASSERT_EQ(run("codingWrite", {{"id", id}, {"data", encoded(std::string(262144, 'x'))}}), json(true));
-    EXPECT_EQ(run("codingWrite", {{"id", id}, {"data", encoded(std::string(200000, 'x'))}})["error"],
-              "The process is not ready for more input.");
-    EXPECT_EQ(run("codingWrite", {{"id", id}, {"data", encoded(std::string(262145, 'x'))}})["error"],
-              "Invalid process input.");
+    ASSERT_EQ(run("codingWrite", {{"id", id}, {"data", encoded(std::string(262144, 'x'))}}),
+              json(true));
+    EXPECT_EQ(
+        run("codingWrite", {{"id", id}, {"data", encoded(std::string(200000, 'x'))}})["error"],
+        "The process is not ready for more input.");
+    EXPECT_EQ(
+        run("codingWrite", {{"id", id}, {"data", encoded(std::string(262145, 'x'))}})["error"],
+        "Invalid process input.");
 }
 
 TEST_F(CodingProcessesTest, EightRunningIsTheLimitWhateverTheKind) {

@@ -18,14 +18,16 @@ TEST(CodingSettings, DefaultsRoundTripAndRefusals) {
     headless::MemoryDefaults defaults;
     EXPECT_EQ(run(defaults, "codingTasks"), (json{{"build", ""}, {"run", ""}}));
     EXPECT_EQ(run(defaults, "codingDebugSettings"), json(nullptr));
-    EXPECT_EQ(run(defaults, "codingTasks", {}, std::nullopt)["error"], "Open a project folder first.");
+    EXPECT_EQ(run(defaults, "codingTasks", {}, std::nullopt)["error"],
+              "Open a project folder first.");
 
     EXPECT_EQ(run(defaults, "codingTasksSave", {{"build", "make"}}),
               (json{{"error", "Enter build and run commands."}}));
     ASSERT_EQ(run(defaults, "codingTasksSave", {{"build", "make"}, {"run", "./a"}}), json(true));
     EXPECT_EQ(run(defaults, "codingTasks"), (json{{"build", "make"}, {"run", "./a"}}));
 
-    const json bare{{"executable", "gdb"}, {"arguments", json::array()}, {"launch", json::object()}};
+    const json bare{
+        {"executable", "gdb"}, {"arguments", json::array()}, {"launch", json::object()}};
     EXPECT_EQ(run(defaults, "codingDebugSettingsSave", {{"settings", bare}})["error"],
               "Enter a debugger adapter and its launch settings.");
     json python = bare;
@@ -48,7 +50,8 @@ TEST(CodingSettings, SizeLimitIsTheStoredText) {
 
 TEST(CodingSettings, ABadStoredEntryCostsNoOtherProject) {
     headless::MemoryDefaults defaults;
-    defaults.set(tasks_key, {{"/other", R"({"build":"b","run":"r"})"}, {"/bad", 5}, {"/p", "{nope"}});
+    defaults.set(tasks_key,
+                 {{"/other", R"({"build":"b","run":"r"})"}, {"/bad", 5}, {"/p", "{nope"}});
     EXPECT_EQ(run(defaults, "codingTasks"), (json{{"build", ""}, {"run", ""}}));
     ASSERT_EQ(run(defaults, "codingTasksSave", {{"build", "x"}, {"run", "y"}}), json(true));
     EXPECT_EQ(run(defaults, "codingTasks", {}, "/other")["build"], "b");
