@@ -7,7 +7,6 @@
 #include "bridge/data_url.hpp"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
