@@ -1,6 +1,6 @@
 // The terminal writes its dynamic styles into <style> elements, which the page's strict
-// content policy refuses. It gets a document whose style elements are inert stand-ins that
-// pass their rules to a stylesheet of the page through the CSS object model instead.
+// content policy refuses. Those become inert stand-ins that pass their rules to a stylesheet
+// of the page through the CSS object model instead.
 
 export function splitRules(text: string): string[] {
   const rules: string[] = [];
@@ -29,7 +29,7 @@ function ruleSheet(): CSSStyleSheet | null {
 }
 
 function styleStandIn(real: Document): HTMLElement {
-  const element = real.createElement("span");
+  const element = Document.prototype.createElement.call(real, "span");
   element.hidden = true;
   let text = "";
   let inserted: CSSRule[] = [];
@@ -57,15 +57,17 @@ function styleStandIn(real: Document): HTMLElement {
   return element;
 }
 
-export function policyDocument(real: Document = document): Document {
-  return new Proxy(real, {
-    get(target, key) {
-      if (key === "createElement") {
-        return (tag: string, options?: ElementCreationOptions) =>
-          tag.toLowerCase() === "style" ? styleStandIn(target) : target.createElement(tag, options);
-      }
-      const value = Reflect.get(target, key, target);
-      return typeof value === "function" ? value.bind(target) : value;
-    },
+// Inline style elements cannot work under the page's policy, so every one the document makes
+// (the terminal's are the only ones) is a stand-in. Installed once; later calls do nothing.
+export function installStyleStandIns(real: Document = document): void {
+  const marker = "__styleStandIns";
+  const target = real as Document & Record<string, unknown>;
+  if (target[marker]) return;
+  target[marker] = true;
+  const create = real.createElement.bind(real);
+  Object.defineProperty(real, "createElement", {
+    configurable: true,
+    value: (tag: string, options?: ElementCreationOptions) =>
+      tag.toLowerCase() === "style" ? styleStandIn(real) : create(tag, options),
   });
 }

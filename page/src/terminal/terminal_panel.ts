@@ -116,6 +116,7 @@ export class TerminalPanel {
     this.element.hidden = false;
     const tab = this.addTab(title);
     const size = tab.open();
+    tab.focus();
     try {
       const reply = (await this.host.bridge({ action: "codingStart", kind, ...size, ...extra })) as { id: string };
       tab.attach(reply.id);

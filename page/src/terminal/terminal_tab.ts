@@ -4,7 +4,7 @@ import { FitAddon } from "@xterm/addon-fit";
 import { Terminal } from "@xterm/xterm";
 import type { Bridge } from "../bridge";
 import { el } from "../ui/dom";
-import { policyDocument } from "./csp_document";
+import { installStyleStandIns } from "./csp_document";
 import { endLine, type PollReply, SessionDriver } from "./session_driver";
 
 const resize_debounce_ms = 120;
@@ -32,8 +32,8 @@ export class TerminalTab {
   ) {
     this.button = el("button", "terminal-tab", [title]);
     this.button.type = "button";
+    installStyleStandIns();
     this.term = new Terminal({
-      documentOverride: policyDocument(),
       fontFamily: '"DejaVu Sans Mono", "Noto Sans Mono", monospace',
       fontSize: 13,
       scrollback: 5000,
