@@ -5,6 +5,7 @@ import { commandForKey, runCommand } from "./commands";
 import { DesktopFeatures } from "./desktop_features";
 import { EditorHost } from "./editor_host";
 import { EditorPage } from "./editor_page";
+import { EditorTools } from "./editor_tools";
 import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
 import { ProjectPanel } from "./project_panel/project_panel";
@@ -46,8 +47,14 @@ function start(): void {
     statusLine: new StatusLine((wireName) => page?.chooseEncoding(wireName)),
   };
   let features: DesktopFeatures | null = null;
+  const tools = new EditorTools({
+    bridge,
+    activeTab: () => page?.activeTab ?? null,
+    message: (kind, text) => parts.messageBar.show(kind, text),
+  });
   const editor = new EditorHost(editorParent, (docChanged) => page?.noteEditorChange(docChanged), [
     ctrlClickLinks((url) => features?.openLink(url)),
+    ...tools.extensions(),
   ]);
   // The desktop features follow every document the status line is told about.
   const showDocument = parts.statusLine.showDocument.bind(parts.statusLine);
@@ -65,6 +72,7 @@ function start(): void {
     titleStrip: parts.titleStrip.element,
   });
   parts.statusLine.element.append(...features.statusItems());
+  parts.titleStrip.element.querySelector(".strip-actions")?.append(...tools.stripButtons());
   const projectPanel = new ProjectPanel({
     bridge,
     openRows: (reply) => editorPage.openRows(reply),
@@ -89,6 +97,7 @@ function start(): void {
     terminals.element,
     parts.statusLine.element,
     ...features.overlays(),
+    ...tools.overlays(),
   );
 
   const commands = editorPage.commands;
@@ -116,6 +125,7 @@ function start(): void {
   if (bridgeAvailable(host)) {
     void editorPage.openPending();
     features.start();
+    tools.start();
     reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
   } else parts.messageBar.show("warning", bridgeUnavailableText);
 }
