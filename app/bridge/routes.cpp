@@ -13,6 +13,7 @@
 #include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/title_bar_action.hpp"
 #include "bridge/vault_key_files.hpp"
+#include "bridge/workers/worker_resources.hpp"
 #include "bridge/workspace_routes.hpp"
 
 namespace gwpp {
@@ -72,6 +73,16 @@ static constexpr Route routes[] = {
     {"userSnippets", serveUserSnippets},
     {"saveUserSnippet", serveSaveUserSnippet},
     {"deleteUserSnippet", serveDeleteUserSnippet},
+    {"extractionWorker", serveWorkerResource},
+    {"listWorker", serveWorkerResource},
+    {"csvWorker", serveWorkerResource},
+    {"jsonValidationWorker", serveWorkerResource},
+    {"outlineWorker", serveWorkerResource},
+    {"filterViewWorker", serveWorkerResource},
+    {"jsonExplorerWorker", serveWorkerResource},
+    {"openFileSearchWorker", serveWorkerResource},
+    {"typeScriptWorker", serveWorkerResource},
+    {"typeScriptLibraries", serveWorkerResource},
     {"namedMacros", serveNamedMacroAction},
     {"saveNamedMacro", serveNamedMacroAction},
     {"deleteNamedMacro", serveNamedMacroAction},
