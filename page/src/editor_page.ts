@@ -1,10 +1,11 @@
 // The page's behaviour: tabs, opening, saving, closing, and the messages the user sees.
 
 import { type Bridge, BridgeUnavailableError } from "./bridge";
-import type { CommandHandlers } from "./commands";
-import type { CursorPlace } from "./editor_host";
+import type { Command } from "./commands";
+import type { CursorPlace, DocumentShape } from "./editor_host";
 import { encodingFromReply } from "./encodings";
 import { overwroteText, recentUnavailableText, unknownActionText, unsavedChangesText } from "./messages";
+import { MessageCenter, type PageMessage } from "./message_center";
 import { readOpenReply } from "./open_rows";
 import { readSaveReply, saveRequest } from "./save_request";
 import { type DocumentTab, isModified, isPristineUntitled, TabModel } from "./tab_model";
@@ -14,13 +15,16 @@ import type { TabView } from "./ui/tab_bar";
 
 // What the page needs of the editor: one text state per tab.
 export interface DocumentEditor {
-  add(id: string, text: string): void;
+  // name: the file name, which chooses the language.
+  add(id: string, text: string, name: string): void;
   remove(id: string): void;
   show(id: string): void;
   text(id: string): string;
   matchesBase(id: string): boolean;
   setBase(id: string, text: string): void;
+  rename(id: string, name: string): void;
   cursor(): CursorPlace;
+  shape(): DocumentShape;
   focus(): void;
   find(): void;
 }
@@ -30,12 +34,17 @@ export interface PageParts {
   titleStrip: { setTitle(text: string): void };
   tabBar: { render(tabs: TabView[]): void };
   messageBar: { show(kind: MessageKind, text: string, choices?: MessageChoice[]): void; hide(): void };
-  statusLine: { showCursor(place: CursorPlace): void; showDocument(path: string | null, encoding: string): void };
+  statusLine: {
+    showCursor(place: CursorPlace): void;
+    showShape(shape: DocumentShape): void;
+    showDocument(path: string | null, encoding: string): void;
+  };
 }
 
 export class EditorPage {
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
+  private readonly messages = new MessageCenter();
   private renderedTabs = "";
 
   constructor(
@@ -62,21 +71,70 @@ export class EditorPage {
 
   // The editor's text or cursor changed; the tab row only needs a redraw when the text did.
   noteEditorChange(docChanged: boolean): void {
+    const active = this.tabs.active;
+    if (docChanged && active) {
+      const before = this.messages.visible(active.id);
+      this.messages.edited(active.id);
+      if (before !== this.messages.visible(active.id)) this.showMessage();
+    }
     this.refresh(docChanged);
   }
 
-  get commands(): CommandHandlers {
-    return {
-      new: () => this.newDocument(),
-      open: () => this.open(null),
-      save: () => this.save(false),
-      saveAs: () => this.save(true),
-      close: () => this.closeTab(this.tabs.active?.id ?? ""),
-      find: () => this.editor.find(),
-      recent: () => this.parts.messageBar.show("info", recentUnavailableText),
-      nextTab: () => this.showNeighbour(1),
-      previousTab: () => this.showNeighbour(-1),
-    };
+  // The page's own commands; the editor's are added beside them.
+  get commands(): Command[] {
+    return [
+      { word: "new", label: "New File", keys: ["Ctrl+N"], run: () => this.newDocument() },
+      { word: "open", label: "Open Files\u2026", keys: ["Ctrl+O"], run: () => this.open(null) },
+      { word: "save", label: "Save", keys: ["Ctrl+S"], run: () => this.save(false) },
+      { word: "saveAs", label: "Save As\u2026", keys: ["Ctrl+Shift+S"], run: () => this.save(true) },
+      { word: "close", label: "Close Tab", keys: ["Ctrl+W"], run: () => this.closeTab(this.tabs.active?.id ?? "") },
+      { word: "find", label: "Find\u2026", keys: ["Ctrl+F"], run: () => this.editor.find() },
+      { word: "recent", label: "Recent Files", run: () => this.say(null, { kind: "info", text: recentUnavailableText }) },
+      { word: "nextTab", label: "Next Tab", keys: ["Ctrl+PageDown", "Ctrl+Tab"], run: () => this.showNeighbour(1) },
+      {
+        word: "previousTab",
+        label: "Previous Tab",
+        keys: ["Ctrl+PageUp", "Ctrl+Shift+Tab"],
+        run: () => this.showNeighbour(-1),
+      },
+    ];
+  }
+
+  // A message of a document (or of the window, owner null), shown while it is the one to show.
+  say(owner: string | null, message: PageMessage): void {
+    this.messages.show(owner, message);
+    this.showMessage();
+  }
+
+  // The user dismissed the message the bar shows.
+  dismissMessage(): void {
+    const shown = this.messages.visible(this.tabs.active?.id ?? null);
+    if (shown) this.messages.clear(shown.owner);
+    this.showMessage();
+  }
+
+  private unsay(owner: string | null): void {
+    this.messages.clear(owner);
+    this.showMessage();
+  }
+
+  private showMessage(): void {
+    const shown = this.messages.visible(this.tabs.active?.id ?? null);
+    if (!shown) {
+      this.parts.messageBar.hide();
+      return;
+    }
+    const { owner, message } = shown;
+    // A choice answers the message, so it goes first.
+    const choices = (message.choices ?? []).map((choice) => ({
+      ...choice,
+      run: () => {
+        this.messages.clear(owner);
+        this.showMessage();
+        choice.run();
+      },
+    }));
+    this.parts.messageBar.show(message.kind, message.text, choices);
   }
 
   private modified(doc: DocumentTab): boolean {
@@ -97,6 +155,7 @@ export class EditorPage {
     }
     this.parts.titleStrip.setTitle(titleText(active?.name ?? null, active ? this.modified(active) : false));
     this.parts.statusLine.showCursor(this.editor.cursor());
+    this.parts.statusLine.showShape(this.editor.shape());
     if (active) this.parts.statusLine.showDocument(active.path, active.encoding);
   }
 
@@ -108,6 +167,7 @@ export class EditorPage {
     this.tabs.activate(doc.id);
     this.editor.show(doc.id);
     this.refresh();
+    this.showMessage();
     this.editor.focus();
   }
 
@@ -121,7 +181,7 @@ export class EditorPage {
 
   newDocument(): void {
     const doc = this.tabs.addUntitled();
-    this.editor.add(doc.id, "");
+    this.editor.add(doc.id, "", doc.name);
     this.show(doc);
   }
 
@@ -132,9 +192,9 @@ export class EditorPage {
     this.refresh();
   }
 
-  private report(reason: unknown): void {
+  private report(owner: string | null, reason: unknown): void {
     const text = reason instanceof Error ? reason.message : String(reason);
-    this.parts.messageBar.show(reason instanceof BridgeUnavailableError ? "warning" : "error", text);
+    this.say(owner, { kind: reason instanceof BridgeUnavailableError ? "warning" : "error", text });
   }
 
   // "open" shows the open panel; a chosen encoding is requested for every file picked.
@@ -142,7 +202,7 @@ export class EditorPage {
     try {
       this.openRows(await this.bridge({ action: "open", encoding }));
     } catch (reason) {
-      this.report(reason);
+      this.report(null, reason);
     }
   }
 
@@ -153,7 +213,7 @@ export class EditorPage {
     } catch (reason) {
       // The user asked for nothing here: a native side without the action yet stays quiet.
       if (reason instanceof Error && reason.message === unknownActionText) return;
-      this.report(reason);
+      this.report(null, reason);
     }
   }
 
@@ -173,7 +233,7 @@ export class EditorPage {
       const replaced = this.tabs.active;
       const replace = replaced && isPristineUntitled(replaced, this.editor.text(replaced.id)) ? replaced : null;
       const doc = this.tabs.addOpened(outcome.file);
-      this.editor.add(doc.id, outcome.file.text);
+      this.editor.add(doc.id, outcome.file.text, outcome.file.name);
       if (replace) {
         this.tabs.close(replace.id);
         this.editor.remove(replace.id);
@@ -182,7 +242,7 @@ export class EditorPage {
       last = doc;
     }
     if (last) this.show(last);
-    if (refusals.length > 0) this.parts.messageBar.show("error", refusals.join(" "));
+    if (refusals.length > 0) this.say(null, { kind: "error", text: refusals.join(" ") });
   }
 
   async save(saveAs: boolean): Promise<boolean> {
@@ -200,11 +260,12 @@ export class EditorPage {
       if (outcome.kind === "cancelled") return false;
       this.tabs.markSaved(doc.id, { ...outcome, text });
       this.editor.setBase(doc.id, text);
-      if (outcome.overwrote) this.parts.messageBar.show("warning", overwroteText(outcome.name));
-      else this.parts.messageBar.hide();
+      this.editor.rename(doc.id, outcome.name);
+      if (outcome.overwrote) this.say(doc.id, { kind: "warning", text: overwroteText(outcome.name), untilEdited: true });
+      else this.unsay(doc.id);
       return true;
     } catch (reason) {
-      this.report(reason);
+      this.report(doc.id, reason);
       return false;
     } finally {
       this.saving.delete(doc.id);
@@ -220,7 +281,10 @@ export class EditorPage {
       return;
     }
     this.show(doc);
-    this.parts.messageBar.show("warning", unsavedChangesText(doc.name), [
+    this.say(doc.id, {
+      kind: "warning",
+      text: unsavedChangesText(doc.name),
+      choices: [
       {
         label: "Save",
         primary: true,
@@ -230,12 +294,14 @@ export class EditorPage {
       },
       { label: "Don\u2019t Save", run: () => this.discard(doc) },
       { label: "Cancel", run: () => this.editor.focus() },
-    ]);
+      ],
+    });
   }
 
   // Closing the last tab leaves a fresh untitled one: the window always shows an editor.
   private discard(doc: DocumentTab): void {
     const next = this.tabs.close(doc.id);
+    this.messages.clear(doc.id);
     this.editor.remove(doc.id);
     this.show(next);
   }

@@ -4,14 +4,39 @@
 #include "platform/gtk/gtk_window.hpp"
 
 #include <csignal>
+#include <cstdio>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
 namespace gwpp::gtk {
 
+// What --help shows after the program's name, and what --version prints.
+static constexpr const char* command_line_parameters = "[FILE…]";
+static constexpr const char* command_line_summary = "Opens each FILE in an editor window.";
+static constexpr const char* program_version = "glyphwick++ " GWPP_VERSION;
+
+static void addCommandLineOptions(GApplication* app) {
+    static constexpr GOptionEntry options[] = {
+        {"version", 0, 0, G_OPTION_ARG_NONE, nullptr, "Show the version and quit", nullptr},
+        {},
+    };
+    g_application_set_option_context_parameter_string(app, command_line_parameters);
+    g_application_set_option_context_summary(app, command_line_summary);
+    g_application_add_main_option_entries(app, options);
+    // Answered in the starting process: a running instance is not asked.
+    g_signal_connect(app, "handle-local-options",
+                     G_CALLBACK(+[](GApplication*, GVariantDict* chosen, gpointer) -> gint {
+                         if (!g_variant_dict_contains(chosen, "version")) return -1;
+                         std::printf("%s\n", program_version);
+                         return 0;
+                     }),
+                     nullptr);
+}
+
 GtkPlatformApplication::GtkPlatformApplication(std::string resourcesFolder)
     : resources_(std::move(resourcesFolder)) {
     app_ = gtk_application_new(application_id, G_APPLICATION_HANDLES_OPEN);
+    addCommandLineOptions(G_APPLICATION(app_));
     g_signal_connect(app_, "startup", G_CALLBACK(+[](GtkApplication*, gpointer self) {
                          static_cast<GtkPlatformApplication*>(self)->handleStartup();
                      }),

@@ -15,13 +15,13 @@ export class MessageBar {
   private readonly text: HTMLElement;
   private readonly choices: HTMLElement;
 
-  constructor() {
+  constructor(onDismiss: () => void) {
     this.text = el("span", "message-text");
     this.choices = el("span", "message-choices");
     const dismiss = el("button", "message-dismiss", ["\u00D7"]);
     dismiss.type = "button";
     dismiss.title = "Dismiss";
-    dismiss.addEventListener("click", () => this.hide());
+    dismiss.addEventListener("click", onDismiss);
     this.element = el("div", "message-bar", [this.text, this.choices, dismiss]);
     this.element.setAttribute("role", "alert");
     this.element.hidden = true;
@@ -34,10 +34,7 @@ export class MessageBar {
       ...choices.map((choice) => {
         const button = el("button", `message-choice${choice.primary ? " primary" : ""}`, [choice.label]);
         button.type = "button";
-        button.addEventListener("click", () => {
-          this.hide();
-          choice.run();
-        });
+        button.addEventListener("click", () => choice.run());
         return button;
       }),
     );

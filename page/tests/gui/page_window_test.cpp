@@ -104,8 +104,10 @@ TEST(PageBridge, ShowsTheNativeSentenceWhenASaveIsRefused) {
     });
     ASSERT_TRUE(host.load());
     ASSERT_TRUE(host.waitFor([&host] { return received(host, "pendingFiles"); }));
-    host.run("const s = document.querySelector('.status-encoding'); s.value = 'iso-8859-1';"
-             "s.dispatchEvent(new Event('change'));");
+    host.run("document.querySelector('.status-encoding').click();"
+             "[...document.querySelectorAll('.popup-item')]"
+             ".find((item) => item.textContent.includes('ISO-8859-1'))"
+             ".dispatchEvent(new MouseEvent('mousedown', {button: 0, cancelable: true}));");
     host.run("window.editorCommand('save')");
     ASSERT_TRUE(host.waitFor([&host] { return received(host, "save"); }));
     EXPECT_EQ(host.received().back()["encoding"], "iso-8859-1");
