@@ -1,5 +1,6 @@
 #include "shell/app.hpp"
 
+#include "base/standard_path.hpp"
 #include "shell/file_url.hpp"
 #include "shell/frame_autosave.hpp"
 #include "shell/window_id.hpp"
@@ -9,8 +10,8 @@ namespace gwpp {
 App::App(platform::Application& application, platform::UserDefaults& defaults, std::string store,
          std::span<const Route> routes)
     : application(application), main(application.mainQueue()), defaults(defaults),
-      store(std::move(store)),
-      editorPagePath_(standardizePath(application.resourcesFolder() + "/" + editor_page_name)),
+      store(std::move(store)), editorPagePath_(base::standardizePath(application.resourcesFolder() +
+                                                                     "/" + editor_page_name)),
       dispatcher_(routes) {}
 
 App::~App() {
