@@ -12,6 +12,8 @@ static constexpr Route routes[] = {
     {"open", serveOpen},
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
+    {"takeTextPart", serveTakeTextPart},
+    {"putTextPart", servePutTextPart},
 };
 
 std::span<const Route> bridgeRoutes() {

@@ -3,6 +3,7 @@
 // web view, and receiver of every page message.
 
 #include "bridge/dispatcher.hpp"
+#include "bridge/documents/text_parts.hpp"
 #include "platform/application.hpp"
 #include "platform/serial_queue.hpp"
 #include "platform/user_defaults.hpp"
@@ -91,6 +92,8 @@ public:
     std::string store;
     platform::SerialQueue recoveryIO{"recovery"};
     platform::SerialQueue fileReads{"file-reads"};
+    // Long document texts on their way to or from the pages.
+    documents::TextParts textParts;
     platform::SerialQueue macroIO{"saved-macros"};
     platform::SerialQueue checksumIO{"checksums"};
     platform::SerialQueue handwritingIO{"handwriting"};

@@ -4,11 +4,23 @@ import { type Bridge, BridgeUnavailableError } from "./bridge";
 import type { Command } from "./commands";
 import type { CursorPlace, DocumentShape } from "./editor_host";
 import { encodingFromReply } from "./encodings";
-import { overwroteText, recentUnavailableText, unknownActionText, unsavedChangesText } from "./messages";
+import {
+  lineTooLongText,
+  openFailedText,
+  openingFilesText,
+  openingText,
+  overwroteText,
+  recentUnavailableText,
+  savingText,
+  unknownActionText,
+  unsavedChangesText,
+} from "./messages";
 import { MessageCenter, type PageMessage } from "./message_center";
 import { readOpenReply } from "./open_rows";
 import { readSaveReply, saveRequest } from "./save_request";
 import { type DocumentTab, isModified, isPristineUntitled, TabModel } from "./tab_model";
+import { longestLine, longestLineShown } from "./line_breaks";
+import { sendLongTexts, takeText } from "./text_transfer";
 import { titleText } from "./title";
 import type { MessageChoice, MessageKind } from "./ui/message_bar";
 import type { TabView } from "./ui/tab_bar";
@@ -38,6 +50,8 @@ export interface PageParts {
     showCursor(place: CursorPlace): void;
     showShape(shape: DocumentShape): void;
     showDocument(path: string | null, encoding: string): void;
+    // What the page is busy with (opening, saving), or null when nothing.
+    showProgress(text: string | null): void;
   };
 }
 
@@ -200,7 +214,7 @@ export class EditorPage {
   // "open" shows the open panel; a chosen encoding is requested for every file picked.
   async open(encoding: string | null): Promise<void> {
     try {
-      this.openRows(await this.bridge({ action: "open", encoding }));
+      await this.openRows(await this.busy(openingFilesText, this.bridge({ action: "open", encoding })));
     } catch (reason) {
       this.report(null, reason);
     }
@@ -209,7 +223,7 @@ export class EditorPage {
   // Files handed to this window from outside the page wait natively until asked for.
   async openPending(): Promise<void> {
     try {
-      this.openRows(await this.bridge({ action: "pendingFiles" }));
+      await this.openRows(await this.busy(openingFilesText, this.bridge({ action: "pendingFiles" })));
     } catch (reason) {
       // The user asked for nothing here: a native side without the action yet stays quiet.
       if (reason instanceof Error && reason.message === unknownActionText) return;
@@ -217,7 +231,17 @@ export class EditorPage {
     }
   }
 
-  private openRows(reply: unknown): void {
+  // Shows what the page waits for in the status line until the work is done.
+  private async busy<T>(text: string, work: Promise<T>): Promise<T> {
+    this.parts.statusLine.showProgress(text);
+    try {
+      return await work;
+    } finally {
+      this.parts.statusLine.showProgress(null);
+    }
+  }
+
+  private async openRows(reply: unknown): Promise<void> {
     const refusals: string[] = [];
     let last: DocumentTab | null = null;
     for (const outcome of readOpenReply(reply)) {
@@ -230,10 +254,29 @@ export class EditorPage {
         last = existing;
         continue;
       }
+      const { file, parts } = outcome;
+      if (parts) {
+        try {
+          file.text = await this.busy(
+            openingText(file.name, 0),
+            takeText(this.bridge, parts, (done, total) =>
+              this.parts.statusLine.showProgress(openingText(file.name, Math.floor((100 * done) / total))),
+            ),
+          );
+        } catch (reason) {
+          refusals.push(openFailedText(file.name, reason instanceof Error ? reason.message : String(reason)));
+          continue;
+        }
+      }
+      const tooLong = longestLine(file.text) > longestLineShown;
+      if (tooLong) {
+        refusals.push(lineTooLongText(file.name));
+        continue;
+      }
       const replaced = this.tabs.active;
       const replace = replaced && isPristineUntitled(replaced, this.editor.text(replaced.id)) ? replaced : null;
-      const doc = this.tabs.addOpened(outcome.file);
-      this.editor.add(doc.id, outcome.file.text, outcome.file.name);
+      const doc = this.tabs.addOpened(file);
+      this.editor.add(doc.id, file.text, file.name);
       if (replace) {
         this.tabs.close(replace.id);
         this.editor.remove(replace.id);
@@ -254,8 +297,16 @@ export class EditorPage {
   private async saveDocument(doc: DocumentTab, saveAs: boolean): Promise<boolean> {
     const text = this.editor.text(doc.id);
     this.saving.add(doc.id);
+    this.parts.statusLine.showProgress(savingText(doc.name, null));
     try {
-      const reply = await this.bridge(saveRequest(doc, text, this.tabs.otherPaths(doc.id), saveAs));
+      const request = await sendLongTexts(
+        this.bridge,
+        saveRequest(doc, text, this.tabs.otherPaths(doc.id), saveAs),
+        ["text", "original"],
+        (done, total) => this.parts.statusLine.showProgress(savingText(doc.name, Math.floor((100 * done) / total))),
+      );
+      this.parts.statusLine.showProgress(savingText(doc.name, null));
+      const reply = await this.bridge(request);
       const outcome = readSaveReply(reply, doc.encoding);
       if (outcome.kind === "cancelled") return false;
       this.tabs.markSaved(doc.id, { ...outcome, text });
@@ -269,6 +320,7 @@ export class EditorPage {
       return false;
     } finally {
       this.saving.delete(doc.id);
+      this.parts.statusLine.showProgress(null);
       this.refresh();
     }
   }

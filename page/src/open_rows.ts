@@ -3,8 +3,12 @@
 import { encodingFromReply } from "./encodings";
 import { imageNotEditableText, openFailedText } from "./messages";
 import type { OpenedFile } from "./tab_model";
+import { readPartsRef, type TextPartsRef } from "./text_transfer";
 
-export type OpenOutcome = { kind: "file"; file: OpenedFile } | { kind: "refused"; message: string };
+// A long text comes as parts the page takes before it shows the file.
+export type OpenOutcome =
+  | { kind: "file"; file: OpenedFile; parts: TextPartsRef | null }
+  | { kind: "refused"; message: string };
 
 function stringField(row: Record<string, unknown>, key: string): string | null {
   const value = row[key];
@@ -27,12 +31,14 @@ export function readOpenRow(row: unknown): OpenOutcome {
   if (error !== null) return { kind: "refused", message: openFailedText(name, error) };
   if (stringField(fields, "imageDataUrl") !== null) return { kind: "refused", message: imageNotEditableText(name) };
   const text = stringField(fields, "text");
-  if (path === null || text === null) {
+  const parts = text === null ? readPartsRef(fields["textParts"]) : null;
+  if (path === null || (text === null && parts === null)) {
     return { kind: "refused", message: openFailedText(name, "The file could not be opened.") };
   }
   return {
     kind: "file",
-    file: { name, path, text, encoding: encodingFromReply(fields["encoding"]), revision: stringField(fields, "revision") },
+    file: { name, path, text: text ?? "", encoding: encodingFromReply(fields["encoding"]), revision: stringField(fields, "revision") },
+    parts,
   };
 }
 

@@ -69,7 +69,12 @@ function harness(answer: (message: BridgeMessage) => unknown) {
     return result;
   };
   const editor = new FakeEditor();
-  const view = { title: "", message: null as Shown | null, status: { path: null as string | null, encoding: "" } };
+  const view = {
+    title: "",
+    message: null as Shown | null,
+    status: { path: null as string | null, encoding: "" },
+    progress: [] as (string | null)[],
+  };
   const parts: PageParts = {
     titleStrip: { setTitle: (text) => (view.title = text) },
     tabBar: { render: () => {} },
@@ -80,6 +85,7 @@ function harness(answer: (message: BridgeMessage) => unknown) {
     statusLine: {
       showCursor: () => {},
       showShape: () => {},
+      showProgress: (text) => view.progress.push(text),
       showDocument: (path, encoding) => (view.status = { path, encoding }),
     },
   };
@@ -291,4 +297,23 @@ test("messages belong to their document and go with their cause", async () => {
   assert.equal(shown(), `x.bin: ${binary}`);
   page.dismissMessage();
   assert.equal(shown(), null);
+});
+
+test("a long file comes in parts; one too long a line is refused with a sentence", async () => {
+  const { page, view, sent } = harness((message) => {
+    if (message.action === "pendingFiles") {
+      return [
+        { name: "big.csv", path: "/d/big.csv", encoding: "utf8", textParts: { id: "out-1", count: 2 } },
+        { name: "line.txt", path: "/d/line.txt", encoding: "utf8", text: "y".repeat(1_000_001) },
+      ];
+    }
+    if (message.action === "takeTextPart") return message["index"] === 0 ? "a,b\n" : "1,2\n";
+    return null;
+  });
+  await page.openPending();
+  assert.deepEqual(page.openTabs.map((doc) => doc.name), ["big.csv"]);
+  assert.deepEqual(sent.slice(1).map((m) => m["index"]), [0, 1]);
+  assert.match(view.message?.text ?? "", /line\.txt has a line too long to show/);
+  assert.equal(view.progress[view.progress.length - 1], null, "progress is cleared");
+  assert.ok(view.progress.some((text) => text?.startsWith("Opening big.csv")));
 });

@@ -1,5 +1,6 @@
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/document_reader.hpp"
+#include "bridge/documents/text_parts.hpp"
 #include "shell/app.hpp"
 
 #include <utility>
@@ -13,8 +14,10 @@ void readFilesForPage(App& app, std::vector<std::string> files,
         return;
     }
     // The reply itself is delivered on the main queue.
-    replyOnQueue(app.fileReads, reply, [files = std::move(files), encoding, reply] {
-        reply.value(documents::readDocuments(files, encoding, std::nullopt));
+    replyOnQueue(app.fileReads, reply, [&app, files = std::move(files), encoding, reply] {
+        auto rows = documents::readDocuments(files, encoding, std::nullopt);
+        documents::offerLongTexts(app.textParts, rows);
+        reply.value(std::move(rows));
     });
 }
 

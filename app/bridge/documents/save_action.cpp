@@ -3,6 +3,7 @@
 #include "base/file_reading.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/revision_token.hpp"
+#include "bridge/documents/text_parts.hpp"
 #include "shell/app.hpp"
 
 #include <algorithm>
@@ -50,26 +51,25 @@ bool listContains(const json& request, const char* key, const std::string& path)
 }
 
 // Saving to the document's own file: the base text tells whether the disk copy changed.
-Result<SavePlan> planForPath(const json& request, const std::string& text, const std::string& path,
-                             std::optional<DocumentEncoding> requested,
+Result<SavePlan> planForPath(const std::string& original, const std::string& text,
+                             const std::string& path, std::optional<DocumentEncoding> requested,
                              std::optional<DocumentEncoding> load) {
     std::optional<std::string> disk;
     if (auto contents = base::readRegularFile(path)) disk = std::move(contents->bytes);
-    const std::string base = stringAt(request, "original").value_or("");
 
     DocumentEncoding compare = DocumentEncoding::utf8;
     if (load) {
         compare = *load;
     } else if (disk) {
         auto decoded = documents::decode(*disk, std::nullopt, std::nullopt);
-        if (decoded && decoded->text == base) {
+        if (decoded && decoded->text == original) {
             compare = decoded->encoding; // the file keeps its encoding
             load = decoded->encoding;
         }
     }
     auto bytes = documents::encodeText(text, requested.value_or(compare));
     if (!bytes) return bytes.failure();
-    auto baseBytes = documents::encodeText(base, compare);
+    auto baseBytes = documents::encodeText(original, compare);
     if (!baseBytes) return baseBytes.failure();
     return SavePlan{path, std::move(*bytes), load, disk && *disk != *baseBytes};
 }
@@ -90,11 +90,40 @@ Result<std::optional<SavePlan>> planForPanel(App& app, const json& request, cons
     return std::optional<SavePlan>{SavePlan{std::move(destination), std::move(*bytes), load}};
 }
 
+// The answer to a written save.
+json savedAnswer(const SavePlan& plan, std::optional<DocumentEncoding> requested) {
+    const DocumentEncoding now =
+        requested.value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
+    json answer = {{"path", plan.destination},
+                   {"name", base::lastPathComponent(plan.destination)},
+                   {"encoding", documents::wireName(now)}};
+    if (auto revision = documents::currentRevision(plan.destination))
+        answer["revision"] = *revision;
+    if (plan.overwrote) answer["overwrote"] = true;
+    return answer;
+}
+
+// The window as the App holds it: queued work keeps it until the write is done.
+std::shared_ptr<EditorContext> heldEditor(App& app, EditorContext& editor) {
+    for (const auto& held : app.editors)
+        if (held.get() == &editor) return held;
+    return {};
+}
+
+// What the history step reads of the request: all of it but the texts, which it gets apart.
+json requestWithoutTexts(const json& request) {
+    json rest = json::object();
+    for (const auto& [key, value] : request.items())
+        if (key != "text" && key != "original") rest[key] = value;
+    return rest;
+}
+
 } // namespace
 
 bool serveSave(App& app, EditorContext& editor, const json& request, const PageReply& reply) {
-    const auto text = stringAt(request, "text");
-    if (!text) {
+    auto held = heldEditor(app, editor);
+    auto text = documents::requestText(app.textParts, request, "text");
+    if (!text || !held) {
         reply.error(file_write_unknown_message);
         return true;
     }
@@ -103,61 +132,52 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
         reply.error(requested.error());
         return true;
     }
-    auto original = documents::fromRequest(request, "originalEncoding");
-    if (!original) {
-        reply.error(original.error());
+    auto originalEncoding = documents::fromRequest(request, "originalEncoding");
+    if (!originalEncoding) {
+        reply.error(originalEncoding.error());
         return true;
     }
-    const std::optional<DocumentEncoding> load = *original ? *original : *requested;
-
-    const auto path = stringAt(request, "path");
-    SavePlan plan;
-    if (path && !path->empty()) {
-        auto planned = planForPath(request, *text, *path, *requested, load);
-        if (!planned) {
-            reply.error(planned.error());
-            return true;
-        }
-        plan = std::move(*planned);
-    } else {
-        auto planned = planForPanel(app, request, *text, *requested, load);
-        if (!planned) {
-            reply.error(planned.error());
-            return true;
-        }
-        if (!*planned) {
-            reply.value(nullptr);
-            return true;
-        }
-        plan = std::move(**planned);
-    }
-
+    const std::optional<DocumentEncoding> load = *originalEncoding ? *originalEncoding : *requested;
     const auto skip = request.find("skipHistory");
     const bool skipHistory = skip != request.end() && skip->is_boolean() && skip->get<bool>();
-    std::optional<std::string> failure;
-    // The main thread waits, so the save is ordered after the window's queued project work.
-    WorkspaceServices::queue().sync([&] {
-        try {
-            editor.workspace.afterSave(skipHistory, request, plan.destination, plan.loadEncoding,
-                                       plan.bytes, *text);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-    });
-    if (failure) {
-        reply.error(*failure);
+
+    const auto path = stringAt(request, "path");
+    if (path && !path->empty()) {
+        // Read, compare, encode and write on the project queue: the window stays live while a
+        // large document is saved, and the save stays ordered after the window's project work.
+        auto original = documents::requestText(app.textParts, request, "original").value_or("");
+        replyOnQueue(WorkspaceServices::queue(), reply,
+                     [held, reply, text = std::move(*text), original = std::move(original),
+                      path = *path, requested = *requested, load, skipHistory,
+                      rest = requestWithoutTexts(request)] {
+                         auto planned = planForPath(original, text, path, requested, load);
+                         if (!planned) {
+                             reply.error(planned.error());
+                             return;
+                         }
+                         held->workspace.afterSave(skipHistory, rest, planned->destination,
+                                                   planned->loadEncoding, planned->bytes, text);
+                         reply.value(savedAnswer(*planned, requested));
+                     });
         return true;
     }
 
-    const DocumentEncoding now =
-        requested->value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
-    json answer = {{"path", plan.destination},
-                   {"name", base::lastPathComponent(plan.destination)},
-                   {"encoding", documents::wireName(now)}};
-    if (auto revision = documents::currentRevision(plan.destination))
-        answer["revision"] = *revision;
-    if (plan.overwrote) answer["overwrote"] = true;
-    reply.value(std::move(answer));
+    auto planned = planForPanel(app, request, *text, *requested, load);
+    if (!planned) {
+        reply.error(planned.error());
+        return true;
+    }
+    if (!*planned) {
+        reply.value(nullptr);
+        return true;
+    }
+    replyOnQueue(WorkspaceServices::queue(), reply,
+                 [held, reply, text = std::move(*text), plan = std::move(**planned),
+                  requested = *requested, skipHistory, rest = requestWithoutTexts(request)] {
+                     held->workspace.afterSave(skipHistory, rest, plan.destination,
+                                               plan.loadEncoding, plan.bytes, text);
+                     reply.value(savedAnswer(plan, requested));
+                 });
     return true;
 }
 

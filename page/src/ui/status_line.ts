@@ -14,6 +14,8 @@ export type StatusPicker = "language" | "indentation" | "lineBreak" | "encoding"
 
 export type StatusSide = "left" | "right";
 
+const progressDelayMs = 150;
+
 function anchorOf(node: HTMLElement): MenuAnchor {
   const box = node.getBoundingClientRect();
   return { x: box.left, y: box.top, width: box.width, height: box.height };
@@ -26,6 +28,8 @@ export class StatusLine {
   private readonly left: HTMLElement;
   private readonly right: HTMLElement;
   private readonly pickers: Record<StatusPicker, HTMLButtonElement>;
+  private readonly progress: HTMLElement;
+  private progressTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(open: (picker: StatusPicker, anchor: MenuAnchor) => void) {
     this.place = el("span", "status-item status-place");
@@ -44,12 +48,16 @@ export class StatusLine {
       lineBreak: picker("lineBreak", "Line break used when the document is saved"),
       encoding: picker("encoding", "Encoding used when the document is saved"),
     };
+    this.progress = el("span", "status-item status-progress");
+    this.progress.setAttribute("role", "status");
+    this.progress.hidden = true;
     this.left = el("span", "status-slot status-left");
     this.right = el("span", "status-slot status-right");
     this.element = el("footer", "status-line", [
       this.place,
       this.path,
       this.left,
+      this.progress,
       el("span", "status-spacer"),
       this.right,
       this.pickers.language,
@@ -75,6 +83,21 @@ export class StatusLine {
     this.pickers.language.textContent = languageById(shape.language).name;
     this.pickers.indentation.textContent = indentationLabel(shape.indentation);
     this.pickers.lineBreak.textContent = lineBreakLabel(shape.lineBreak);
+  }
+
+  // Shown once the work has taken a moment, so quick work does not flicker.
+  showProgress(text: string | null): void {
+    this.progress.textContent = text ?? "";
+    if (text === null) {
+      if (this.progressTimer !== null) clearTimeout(this.progressTimer);
+      this.progressTimer = null;
+      this.progress.hidden = true;
+    } else if (this.progress.hidden && this.progressTimer === null) {
+      this.progressTimer = setTimeout(() => {
+        this.progressTimer = null;
+        this.progress.hidden = this.progress.textContent === "";
+      }, progressDelayMs);
+    }
   }
 
   showDocument(path: string | null, encoding: string): void {
