@@ -1,19 +1,38 @@
 #include "bridge/routes.hpp"
 
+#include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
+#include "bridge/engine/engine_action.hpp"
+#include "bridge/preference_actions.hpp"
+#include "bridge/process_usage_action.hpp"
 #include "bridge/title_bar_action.hpp"
+#include "bridge/vault_key_files.hpp"
 
 namespace gwpp {
 
 // Rows stay in the order of the action table, so that an action served by two rows
 // (one of which may decline) is tried in the right order. Each service adds its rows here.
 static constexpr Route routes[] = {
+    {"processUsage", serveProcessUsage},
+    {"saveAvailability", serveSaveAvailability},
+    {"startupWelcome", serveStartupWelcome},
+    {"characterArtwork", serveCharacterArtwork},
+    {"characterMotionPreference", serveCharacterMotionPreference},
+    {"terminalOpacity", serveTerminalOpacity},
+    {"appIconPreference", serveAppIconPreference},
     {"titlebarDragRegion", serveTitlebarDragRegion},
+    {"markdownImage", serveMarkdownImage},
+    {"externalLink", serveExternalLink},
+    {"clipboardWrite", serveClipboardWrite},
+    {"saveVaultKeyFile", serveSaveVaultKeyFile},
+    {"openVaultKeyFile", serveOpenVaultKeyFile},
+    {"course", serveCourse},
     {"open", serveOpen},
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
     {"takeTextPart", serveTakeTextPart},
     {"putTextPart", servePutTextPart},
+    {"vantorEngine", serveVantorEngine},
 };
 
 std::span<const Route> bridgeRoutes() {

@@ -3,8 +3,10 @@
 // its files (or its wish to be shown) to the first one over D-Bus.
 
 #include "platform/application.hpp"
+#include "platform/gtk/gtk_clipboard.hpp"
 #include "platform/gtk/gtk_main_queue.hpp"
 #include "platform/gtk/gtk_panels.hpp"
+#include "platform/gtk/gtk_uri_opener.hpp"
 
 #include <set>
 
@@ -33,6 +35,9 @@ public:
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return panels_; }
+    platform::Clipboard& clipboard() override { return clipboard_; }
+    platform::UriOpener& uriOpener() override { return uriOpener_; }
+    bool setIconImage(const std::string& pngPath) override;
     void activate() override {}
     void terminate() override;
 
@@ -47,6 +52,8 @@ public:
 private:
     GtkMainQueue queue_;
     GtkPanels panels_;
+    GtkTextClipboard clipboard_;
+    GtkUriOpener uriOpener_;
     std::string resources_;
     GtkApplication* app_ = nullptr;
     platform::ApplicationDelegate* delegate_ = nullptr;
