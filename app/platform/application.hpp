@@ -23,6 +23,8 @@ public:
     virtual void openFiles(const std::vector<std::string>& paths) = 0;
     // The user started the application again while it runs.
     virtual void reopen(bool hasVisibleWindows) = 0;
+    // A new, empty editor window is asked for; answers its web view.
+    virtual WebView* openNewWindow() = 0;
 };
 
 class Application {

@@ -1,6 +1,7 @@
 #pragma once
 // The application on GtkApplication: one instance per user session; a second start hands
-// its files (or its wish to be shown) to the first one over D-Bus.
+// its files (or its wish to be shown) to the first one over D-Bus. A run driven by automation
+// is an instance of its own.
 
 #include "platform/application.hpp"
 #include "platform/gtk/gtk_clipboard.hpp"
@@ -8,7 +9,9 @@
 #include "platform/gtk/gtk_panels.hpp"
 #include "platform/gtk/gtk_uri_opener.hpp"
 
+#include <memory>
 #include <set>
+#include <vector>
 
 typedef struct _GtkApplication GtkApplication;
 
@@ -16,16 +19,21 @@ namespace gwpp::gtk {
 
 inline constexpr const char* application_id = "local.inkhollow.Glyphwick";
 
+class AutomationHost;
 class GtkEditorWindow;
+class GtkFileDropWebView;
 
 class GtkPlatformApplication final : public platform::Application {
 public:
-    explicit GtkPlatformApplication(std::string resourcesFolder);
+    // `automation`: a WebDriver server may drive this run; it is then not unique on the bus.
+    explicit GtkPlatformApplication(std::string resourcesFolder, bool automation = false);
     ~GtkPlatformApplication() override;
 
     void setDelegate(platform::ApplicationDelegate& delegate) { delegate_ = &delegate; }
     // Runs the main loop; returns the exit status.
     int run(int argc, char** argv);
+    // Runs the main loop until the files are opened and the application ends.
+    int run(const std::vector<std::string>& files);
 
     platform::MainQueue& mainQueue() override { return queue_; }
     std::string resourcesFolder() const override { return resources_; }
@@ -42,7 +50,13 @@ public:
     void terminate() override;
 
     GtkApplication* native() const { return app_; }
+    bool automation() const { return automation_; }
     void forget(GtkEditorWindow* window) { windows_.erase(window); }
+    void forget(GtkFileDropWebView* view);
+    // The editors' web views, oldest first.
+    const std::vector<GtkFileDropWebView*>& webViews() const { return views_; }
+    // Opens a new, empty editor window the usual way; answers its web view.
+    GtkFileDropWebView* openNewWindow();
 
     // What the GApplication signals report.
     void handleStartup();
@@ -58,6 +72,9 @@ private:
     GtkApplication* app_ = nullptr;
     platform::ApplicationDelegate* delegate_ = nullptr;
     std::set<GtkEditorWindow*> windows_;
+    std::vector<GtkFileDropWebView*> views_;
+    bool automation_ = false;
+    std::unique_ptr<AutomationHost> automationHost_;
     bool activatedOnce_ = false;
     bool held_ = false;
 };
