@@ -7,6 +7,7 @@
 #include "bridge/process_usage_action.hpp"
 #include "bridge/title_bar_action.hpp"
 #include "bridge/vault_key_files.hpp"
+#include "bridge/workspace_routes.hpp"
 
 namespace gwpp {
 
@@ -33,6 +34,20 @@ static constexpr Route routes[] = {
     {"takeTextPart", serveTakeTextPart},
     {"putTextPart", servePutTextPart},
     {"vantorEngine", serveVantorEngine},
+    {"openProject", serveOpenProject},
+    {"revealFile", serveWorkspaceFileAction},
+    {"saveWorkspace", serveWorkspaceFileAction},
+    {"openWorkspace", serveWorkspaceFileAction},
+    {"projectSet", serveWorkspaceAction},
+    {"clearProject", serveWorkspaceAction},
+    {"projectList", serveWorkspaceAction},
+    {"projectIndex", serveWorkspaceAction},
+    {"projectRead", serveWorkspaceAction},
+    {"renameFile", serveWorkspaceAction},
+    {"deleteFile", serveWorkspaceAction},
+    {"inspectFiles", serveWorkspaceAction},
+    {"openPaths", serveWorkspaceAction},
+    {"purgeImageCards", serveWorkspaceAction},
 };
 
 std::span<const Route> bridgeRoutes() {

@@ -2,6 +2,7 @@
 // The shared application: single instance, windows and web views, activation.
 
 #include "platform/clipboard.hpp"
+#include "platform/file_manager.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/panels.hpp"
 #include "platform/uri_opener.hpp"
@@ -43,6 +44,8 @@ public:
     virtual Window* keyWindow() = 0;
     // The open and save panels, over the key window.
     virtual Panels& panels() = 0;
+    // The desktop's Trash and file viewer.
+    virtual FileManager& fileManager() = 0;
     virtual Clipboard& clipboard() = 0;
     virtual UriOpener& uriOpener() = 0;
     // Shows the PNG image at the path as the application's icon; false when it cannot be

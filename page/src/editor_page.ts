@@ -5,6 +5,7 @@ import type { Command } from "./commands";
 import type { CursorPlace, DocumentShape } from "./editor_host";
 import { encodingFromReply } from "./encodings";
 import {
+  deletedOpenText,
   lineTooLongText,
   openFailedText,
   openingFilesText,
@@ -59,6 +60,8 @@ export class EditorPage {
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
   private readonly messages = new MessageCenter();
+  // Opens folders handed to the window as its project.
+  folderOpener: ((paths: string[]) => void) | null = null;
   private renderedTabs = "";
 
   constructor(
@@ -127,7 +130,7 @@ export class EditorPage {
     this.showMessage();
   }
 
-  private unsay(owner: string | null): void {
+  clearMessage(owner: string | null): void {
     this.messages.clear(owner);
     this.showMessage();
   }
@@ -241,12 +244,18 @@ export class EditorPage {
     }
   }
 
-  private async openRows(reply: unknown): Promise<void> {
+  // Opens the rows of "open", "projectRead" and "openPaths": one tab per file, in order.
+  async openRows(reply: unknown): Promise<void> {
     const refusals: string[] = [];
+    const folders: string[] = [];
     let last: DocumentTab | null = null;
     for (const outcome of readOpenReply(reply)) {
       if (outcome.kind === "refused") {
         refusals.push(outcome.message);
+        continue;
+      }
+      if (outcome.kind === "folder") {
+        folders.push(outcome.path);
         continue;
       }
       const existing = this.tabs.findByPath(outcome.file.path);
@@ -285,7 +294,30 @@ export class EditorPage {
       last = doc;
     }
     if (last) this.show(last);
+    if (folders.length > 0) this.folderOpener?.(folders);
     if (refusals.length > 0) this.say(null, { kind: "error", text: refusals.join(" ") });
+  }
+
+  // A file renamed on disk: its tab follows it.
+  noteRenamed(oldPath: string, path: string, name: string, revision: string | null): void {
+    const doc = this.tabs.findByPath(oldPath);
+    if (!doc) return;
+    doc.path = path;
+    doc.name = name;
+    if (revision !== null) doc.revision = revision;
+    this.refresh();
+  }
+
+  // A file moved to the Trash: its tab stays open, as a document without a file.
+  noteDeleted(path: string): void {
+    const doc = this.tabs.findByPath(path);
+    if (!doc) return;
+    doc.revision = null;
+    this.say(doc.id, { kind: "info", text: deletedOpenText(doc.name) });
+  }
+
+  get openPaths(): string[] {
+    return this.tabs.tabs.flatMap((doc) => (doc.path === null ? [] : [doc.path]));
   }
 
   async save(saveAs: boolean): Promise<boolean> {
@@ -313,7 +345,7 @@ export class EditorPage {
       this.editor.setBase(doc.id, text);
       this.editor.rename(doc.id, outcome.name);
       if (outcome.overwrote) this.say(doc.id, { kind: "warning", text: overwroteText(outcome.name), untilEdited: true });
-      else this.unsay(doc.id);
+      else this.clearMessage(doc.id);
       return true;
     } catch (reason) {
       this.report(doc.id, reason);

@@ -9,6 +9,7 @@ import { EditorPage } from "./editor_page";
 import type { Appearance } from "./editor_theme";
 import { bridgeUnavailableText } from "./messages";
 import { encodingEntries, indentationEntries, languageEntries, lineBreakEntries } from "./pickers";
+import { ProjectPanel } from "./project_panel/project_panel";
 import { tabLabels } from "./tab_names";
 import { reportTitlebarDragRegion } from "./title_drag";
 import { el } from "./ui/dom";
@@ -125,11 +126,22 @@ function start(): void {
     }),
   );
 
+  const projectPanel = new ProjectPanel({
+    bridge,
+    openRows: (reply) => editorPage.openRows(reply),
+    openDocumentPaths: () => editorPage.openPaths,
+    renamed: (oldPath, path, name, revision) => editorPage.noteRenamed(oldPath, path, name, revision),
+    deleted: (path) => editorPage.noteDeleted(path),
+    message: (kind, text, choices) => editorPage.say(null, { kind, text, ...(choices ? { choices } : {}) }),
+    hideMessage: () => editorPage.clearMessage(null),
+    projectChanged: (name) => parts.titleStrip.setProject(name),
+  });
+  editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
   document.body.replaceChildren(
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    editorParent,
+    el("div", "workbench", [projectPanel.element, editorParent]),
     parts.statusLine.element,
   );
 

@@ -41,3 +41,7 @@ export const openingFilesText = "Opening\u2026";
 export function lineTooLongText(name: string): string {
   return `${name} has a line too long to show (over a million characters). Open it in a tool made for such data.`;
 }
+
+export function deletedOpenText(name: string): string {
+  return `${name} was moved to the Trash. Its tab stays open until you close it.`;
+}

@@ -8,6 +8,7 @@ import { readPartsRef, type TextPartsRef } from "./text_transfer";
 // A long text comes as parts the page takes before it shows the file.
 export type OpenOutcome =
   | { kind: "file"; file: OpenedFile; parts: TextPartsRef | null }
+  | { kind: "folder"; path: string }
   | { kind: "refused"; message: string };
 
 function stringField(row: Record<string, unknown>, key: string): string | null {
@@ -29,6 +30,8 @@ export function readOpenRow(row: unknown): OpenOutcome {
   const name = stringField(fields, "name") ?? (path ? lastComponent(path) : "");
   const error = stringField(fields, "error");
   if (error !== null) return { kind: "refused", message: openFailedText(name, error) };
+  // A folder handed to the window from outside opens as its project.
+  if (fields["directory"] === true && path !== null) return { kind: "folder", path };
   if (stringField(fields, "imageDataUrl") !== null) return { kind: "refused", message: imageNotEditableText(name) };
   const text = stringField(fields, "text");
   const parts = text === null ? readPartsRef(fields["textParts"]) : null;

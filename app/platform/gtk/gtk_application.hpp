@@ -4,6 +4,7 @@
 // is an instance of its own.
 
 #include "platform/application.hpp"
+#include "platform/gtk/gio_file_manager.hpp"
 #include "platform/gtk/gtk_clipboard.hpp"
 #include "platform/gtk/gtk_main_queue.hpp"
 #include "platform/gtk/gtk_panels.hpp"
@@ -43,6 +44,7 @@ public:
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return panels_; }
+    platform::FileManager& fileManager() override { return fileManager_; }
     platform::Clipboard& clipboard() override { return clipboard_; }
     platform::UriOpener& uriOpener() override { return uriOpener_; }
     bool setIconImage(const std::string& pngPath) override;
@@ -66,6 +68,7 @@ public:
 private:
     GtkMainQueue queue_;
     GtkPanels panels_;
+    GioFileManager fileManager_;
     GtkTextClipboard clipboard_;
     GtkUriOpener uriOpener_;
     std::string resources_;

@@ -5,6 +5,7 @@
 #include "platform/headless/headless_web_view.hpp"
 #include "platform/headless/headless_window.hpp"
 #include "platform/headless/recording_clipboard.hpp"
+#include "platform/headless/recording_file_manager.hpp"
 #include "platform/headless/recording_uri_opener.hpp"
 #include "platform/headless/scripted_panels.hpp"
 #include "platform/headless/virtual_main_queue.hpp"
@@ -26,6 +27,7 @@ public:
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return scriptedPanels; }
+    platform::FileManager& fileManager() override { return files; }
     platform::Clipboard& clipboard() override { return recordingClipboard; }
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
     // Takes any file that can be read; records the path in force.
@@ -35,6 +37,7 @@ public:
 
     VirtualMainQueue queue;
     ScriptedPanels scriptedPanels;
+    RecordingFileManager files;
     RecordingClipboard recordingClipboard;
     RecordingUriOpener recordingUriOpener;
     std::string iconImage;                  // empty: the installed icon

@@ -20,10 +20,13 @@ function stripButton(text: string, title: string): HTMLButtonElement {
 export class TitleStrip {
   readonly element: HTMLElement;
   private readonly title: HTMLElement;
+  private readonly project: HTMLElement;
   private readonly controls: HTMLElement;
 
   constructor(actions: TitleStripActions) {
     this.title = el("div", "title-text");
+    this.project = el("span", "title-project");
+    this.project.hidden = true;
     const openButton = stripButton("Open\u2026", "Open files (Ctrl+O)");
     openButton.addEventListener("click", () => actions.open());
     const openWith = stripButton("Open with Encoding", "Open files in a chosen encoding");
@@ -37,12 +40,18 @@ export class TitleStrip {
     saveButton.addEventListener("click", () => actions.save());
     // The controls sit at the left, after the window buttons; the rest of the strip drags the window.
     this.controls = el("div", "strip-actions", [openButton, openWith, saveButton]);
-    this.element = el("header", "title-strip", [this.controls, this.title, el("div", "strip-end")]);
+    this.element = el("header", "title-strip", [this.controls, this.title, this.project]);
   }
 
   // Where the strip's last control ends, in viewport points: the drag strip starts there.
   controlsEnd(): number {
     return Math.ceil(this.controls.getBoundingClientRect().right);
+  }
+
+  // The open project's name, at the strip's right; null hides it.
+  setProject(name: string | null): void {
+    this.project.textContent = name ?? "";
+    this.project.hidden = name === null;
   }
 
   setTitle(text: string): void {
