@@ -83,7 +83,8 @@ export class EditorHost {
     mount.className = "editor-mount";
     root.appendChild(mount);
     const sheet = new CSSStyleSheet();
-    sheet.replaceSync(".editor-mount { height: 100%; } .editor-mount > .cm-editor { height: 100%; }");
+    // Filling the editor's box absolutely: a percentage height would depend on how the page lays it out.
+    sheet.replaceSync(".editor-mount { position: absolute; inset: 0; } .editor-mount > .cm-editor { height: 100%; }");
     root.adoptedStyleSheets = [sheet];
     const empty = EditorState.create({ extensions: this.extensions("\n", plainTextId, defaultIndentation) });
     this.view = new EditorView({ parent: mount, root, state: empty });

@@ -171,7 +171,7 @@ function theme(p: Palette, dark: boolean): Extension {
         },
         ".cm-textfield": { padding: "3px 6px" },
         ".cm-button": { backgroundImage: "none", padding: "3px 10px", cursor: "pointer" },
-        ".cm-panel.cm-gotoLine": { padding: "6px 10px" },
+        ".cm-dialog": { padding: "6px 10px" },
         ".find-panel": { display: "flex", flexWrap: "wrap", alignItems: "center", gap: "6px", padding: "6px 10px" },
         ".find-panel .find-row": { display: "flex", alignItems: "center", gap: "6px", width: "100%" },
         ".find-panel .cm-textfield": { flex: "0 1 280px", minWidth: "120px" },
