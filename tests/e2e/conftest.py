@@ -8,24 +8,16 @@ ended by pid when the test ends, whatever happened.
 """
 
 import os
-import signal
-import socket
 import subprocess
-import threading
 import time
-from pathlib import Path
 
+import driving
 import pytest
-from selenium import webdriver
-from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.common.options import ArgOptions
 
 APP = os.environ.get("GWPP_APP", "")
-DRIVER = os.environ.get("GWPP_WEBDRIVER", "WebKitWebDriver")
-# A program that dies before it connects would keep the driver waiting for ever.
 SESSION_DEADLINE = float(os.environ.get("GWPP_E2E_SESSION_DEADLINE", "60"))
 WAIT_SECONDS = float(os.environ.get("GWPP_E2E_WAIT", "20"))
 
@@ -47,58 +39,29 @@ window.webkit.messageHandlers.native.postMessage(arguments[0]).then(
 """
 
 
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def descendants(pid):
-    """The processes below `pid`, children first, read from /proc."""
-    children = {}
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            fields = (entry / "stat").read_text().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        children.setdefault(int(fields[1]), []).append(int(entry.name))
-    found, queue = [], [pid]
-    while queue:
-        for child in children.get(queue.pop(0), []):
-            found.append(child)
-            queue.append(child)
-    return found
-
-
-def kill(pid):
-    try:
-        os.kill(pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-
-
 class Session:
     """One run of the application under a WebDriver session, with the helpers tests share."""
 
-    def __init__(self, driver, folder, server, log, binary):
-        self.driver = driver
-        self.binary = binary
+    def __init__(self, folder, binary):
+        self.driver = None
         self.folder = folder  # this launch's HOME; the XDG folders are inside it
-        self.server = server  # the WebKitWebDriver process
-        self.log = log
+        self.binary = binary
+        self.log = open(folder / "driver.log", "w+b")
+        self.server, self.port = driving.start_driver(driving.fresh_environment(folder), self.log)
 
-    # --- the application's process -------------------------------------------------------
     @property
     def app_pid(self):
-        for pid in descendants(self.server.pid):
-            try:
-                if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(self.binary):
-                    return pid
-            except OSError:
-                continue
-        return None
+        return driving.program_pid(self.server, self.binary)
+
+    def end(self):
+        driving.end(self.server, self.driver)
+        self.driver = None
+
+    def output(self):
+        """What the driver and the application printed."""
+        self.log.flush()
+        self.log.seek(0)
+        return self.log.read().decode("utf-8", "replace")[-20000:]
 
     # --- scripts ---------------------------------------------------------------------------
     def run(self, script, *args):
@@ -182,23 +145,24 @@ class Session:
     # --- native panels ---------------------------------------------------------------------
     def answer_open_panel(self, path, seconds=WAIT_SECONDS):
         """Answers the application's open panel (a GTK file chooser) as a user would with the
-        keyboard: its location field takes the typed path, Enter opens it."""
+        keyboard: Ctrl+L, the path into its location field, Enter."""
         window = self.wait_for("the open panel", lambda: xdotool_search(OPEN_PANEL_TITLE))[0]
-        xdotool("windowfocus", "--sync", window)
-        xdotool("key", "--clearmodifiers", "ctrl+l")
-        xdotool("type", "--delay", "5", str(path))
-        # The field ignores Enter while it still completes the typed folder: press it again
-        # until the panel closes, each time only while the panel still has the focus.
         deadline = time.monotonic() + seconds
+        # Keys can come before the panel is ready for them, and the field ignores Enter while
+        # it still completes the typed folder: the whole answer is given again until the panel
+        # closes, each time only while the panel still has the focus.
         while xdotool_search(OPEN_PANEL_TITLE):
             if time.monotonic() > deadline:
                 pytest.fail("the open panel did not take the typed path")
-            time.sleep(0.3)
             focus = subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
             if focus.returncode != 0:
                 break
+            time.sleep(0.2)
+            xdotool("key", "--clearmodifiers", "ctrl+l", "ctrl+a")
+            xdotool("type", "--delay", "5", str(path))
+            time.sleep(0.3)
             xdotool("key", "Return")
-            poll(lambda: not xdotool_search(OPEN_PANEL_TITLE), 2)
+            poll(lambda: not xdotool_search(OPEN_PANEL_TITLE), 3)
 
 
 def poll(ready, seconds):
@@ -225,56 +189,6 @@ def xdotool_search(title):
     return found.stdout.split()
 
 
-class AppOptions(ArgOptions):
-    """The session's capabilities: our browser name, the program and its arguments."""
-
-    def __init__(self, binary):
-        super().__init__()
-        self.binary = binary
-
-    @property
-    def default_capabilities(self):
-        return {"browserName": "glyphwick++"}
-
-    def to_capabilities(self):
-        options = {"binary": str(self.binary), "args": self.arguments}
-        return {**self._caps, "webkitgtk:browserOptions": options}
-
-
-def _wait_for_port(port, deadline):
-    while time.monotonic() < deadline:
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return True
-        except OSError:
-            time.sleep(0.02)
-    return False
-
-
-def _start_session(port, binary, arguments, seconds):
-    """Opens the WebDriver session in a thread, so that a session that never comes is given
-    up at the deadline. Answers (thread, {"driver": ...} or {"error": ...})."""
-    outcome = {}
-    deadline = time.monotonic() + seconds
-
-    def connect():
-        try:
-            if not _wait_for_port(port, deadline):
-                raise RuntimeError("the WebDriver server never listened")
-            options = AppOptions(binary)
-            for argument in arguments:
-                options.add_argument(argument)
-            url = f"http://127.0.0.1:{port}"
-            outcome["driver"] = webdriver.Remote(command_executor=url, options=options)
-        except Exception as error:  # reported by the caller, with the driver's log
-            outcome["error"] = error
-
-    thread = threading.Thread(target=connect, daemon=True)
-    thread.start()
-    thread.join(seconds)
-    return thread, outcome
-
-
 @pytest.fixture
 def launch(tmp_path):
     """launch(*files, args=(), binary=APP) -> Session. Every launch is ended when the test ends."""
@@ -283,67 +197,23 @@ def launch(tmp_path):
 
     def start(*files, args=(), binary=APP):
         folder = tmp_path / f"run{len(started) + 1}"
-        env = dict(os.environ)
-        env["HOME"] = str(folder)
-        for name, sub in (
-            ("XDG_CONFIG_HOME", ".config"),
-            ("XDG_DATA_HOME", ".local/share"),
-            ("XDG_CACHE_HOME", ".cache"),
-            ("XDG_STATE_HOME", ".local/state"),
-        ):
-            (folder / sub).mkdir(parents=True, exist_ok=True)
-            env[name] = str(folder / sub)
-        env.pop("GWPP_KEY_MATERIAL", None)
-        port = free_port()
-        log = open(folder / "driver.log", "w+b")
-        server = subprocess.Popen(
-            [DRIVER, f"--port={port}"],
-            env=env,
-            stdout=log,
-            stderr=subprocess.STDOUT,
-            start_new_session=True,
-        )
-        session = Session(None, folder, server, log, binary)
+        folder.mkdir()
+        session = Session(folder, binary)
         started.append(session)
-        arguments = ["--automation", *args, *[str(f) for f in files]]
-        thread, outcome = _start_session(port, binary, arguments, SESSION_DEADLINE)
-        if thread.is_alive():
-            end(session)
-            pytest.fail(f"no WebDriver session within {SESSION_DEADLINE:.0f} s\n{read_log(session)}")
-        if "error" in outcome:
-            end(session)
-            pytest.fail(f"no WebDriver session: {outcome['error']}\n{read_log(session)}")
-        session.driver = outcome["driver"]
+        options = driving.AppOptions(binary)
+        for argument in ["--automation", *args, *[str(f) for f in files]]:
+            options.add_argument(argument)
+        try:
+            if not driving.wait_for_port(session.port, SESSION_DEADLINE):
+                raise TimeoutError("the WebDriver server never listened")
+            session.driver = driving.open_session(session.port, options, SESSION_DEADLINE)
+        except Exception as error:
+            session.end()
+            pytest.fail(f"no WebDriver session: {error!r}\n{session.output()}")
         return session
 
     yield start
     for session in started:
-        end(session)
+        session.end()
         print(f"--- {session.folder.name}: driver and application output ---")
-        print(read_log(session))
-
-
-def end(session):
-    """Asks the driver to close the session briefly, then kills what is left, by pid."""
-    if session.driver is not None:
-        closer = threading.Thread(target=_quit, args=(session.driver,), daemon=True)
-        closer.start()
-        closer.join(5)
-        session.driver = None
-    for pid in reversed(descendants(session.server.pid)):
-        kill(pid)
-    kill(session.server.pid)
-    session.server.wait(timeout=30)
-
-
-def _quit(driver):
-    try:
-        driver.quit()
-    except (WebDriverException, OSError):
-        pass
-
-
-def read_log(session):
-    session.log.flush()
-    session.log.seek(0)
-    return session.log.read().decode("utf-8", "replace")[-20000:]
+        print(session.output())

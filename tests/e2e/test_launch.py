@@ -47,9 +47,11 @@ def test_a_new_window_is_a_new_editor_window_and_closing_it_closes_that_window(l
     assert app.bridge({"action": "pendingFiles"}) == {"value": []}
 
 
-def test_the_application_ends_with_the_session(launch):
+def test_the_session_names_the_application_and_ends_it(launch):
     app = launch()
     app.wait_for("the page is ready", lambda: app.editor_text() == "")
+    names = (app.driver.capabilities["browserName"], app.driver.capabilities["browserVersion"])
+    assert names == ("glyphwick++", "1")  # WebKit leaves out the zero parts of 1.0.0
     pid = app.app_pid
     assert pid
     # Closing the last window ends the application, so the driver may find the window gone

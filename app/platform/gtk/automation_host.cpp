@@ -3,7 +3,9 @@
 #include "platform/gtk/gtk_application.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 
+#include <algorithm>
 #include <functional>
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 namespace gwpp::gtk {
@@ -56,35 +58,32 @@ void AutomationHost::sessionStarted(WebKitAutomationSession* session) {
                      this);
 }
 
-// The first request gets the first editor window's view, once its page has loaded (at the
-// start the window comes only after the stored session is read); a later one gets a new
-// editor window. Nothing in time refuses the request.
+// A view a session can use: its page has loaded and its window is on screen.
+static bool usable(const GtkFileDropWebView& view) {
+    return view.pageLoaded() && gtk_widget_get_mapped(view.widget());
+}
+
+// The first request gets the first editor window's view, once it is usable (at the start the
+// window comes only after the stored session is read); a later one gets a new editor window.
+// Nothing in time refuses the request.
 WebKitWebView* AutomationHost::browsingContextRequested() {
-    GtkFileDropWebView* view = nullptr;
-    if (!firstViewGiven_) {
-        runLoopUntil(
-            [&] {
-                const auto& views = application_.webViews();
-                view = views.empty() ? nullptr : views.front();
-                return view && view->pageLoaded();
-            },
-            automation_page_wait_seconds);
-        if (!view || !view->pageLoaded()) return nullptr;
-        firstViewGiven_ = true;
-    } else {
-        view = application_.openNewWindow();
-        // The window may be torn down while it loads.
-        const auto stillThere = [&] {
-            for (auto* candidate : application_.webViews())
-                if (candidate == view) return true;
-            return false;
-        };
-        if (!view ||
-            !runLoopUntil([&] { return !stillThere() || view->pageLoaded(); },
-                          automation_page_wait_seconds) ||
-            !stillThere() || !view->pageLoaded())
-            return nullptr;
-    }
+    GtkFileDropWebView* const opened = firstViewGiven_ ? application_.openNewWindow() : nullptr;
+    if (firstViewGiven_ && !opened) return nullptr;
+    // The view asked for while it exists; a new window may be torn down while it loads.
+    const auto current = [&]() -> GtkFileDropWebView* {
+        const auto& views = application_.webViews();
+        if (!opened) return views.empty() ? nullptr : views.front();
+        return std::find(views.begin(), views.end(), opened) != views.end() ? opened : nullptr;
+    };
+    runLoopUntil(
+        [&] {
+            GtkFileDropWebView* view = current();
+            return view ? usable(*view) : opened != nullptr;
+        },
+        automation_page_wait_seconds);
+    GtkFileDropWebView* view = current();
+    if (!view || !usable(*view)) return nullptr;
+    firstViewGiven_ = true;
     return WEBKIT_WEB_VIEW(view->widget());
 }
 

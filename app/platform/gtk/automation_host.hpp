@@ -9,7 +9,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace gwpp::gtk {
 
 inline constexpr const char* automation_browser_name = "glyphwick++";
-// How long a session's request for a view waits for the editor page to load.
+// How long a session's request for a view waits for the editor page to load and show.
 inline constexpr double automation_page_wait_seconds = 20;
 
 class GtkPlatformApplication;
