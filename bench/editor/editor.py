@@ -4,7 +4,6 @@ open and save of a 50 MB, 470,000-line file against cp of the same file, a key t
 save, and typing latency in a 100,000-line TypeScript file. Usage: editor.py APP WORK_FOLDER"""
 
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -12,7 +11,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
-from conftest import AppOptions, _start_session, descendants, free_port, kill, poll  # noqa: E402
+import driving  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
@@ -34,26 +33,34 @@ new MutationObserver(() => {
 
 
 class Run:
+    """The application with files on its command line, under a WebDriver session."""
+
     def __init__(self, *files):
-        home = WORK / f"home{time.monotonic_ns()}"
-        env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / ".config"),
-                   XDG_DATA_HOME=str(home / ".local/share"))
-        port = free_port()
-        self.server = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                       start_new_session=True)
+        folder = WORK / f"home{time.monotonic_ns()}"
+        folder.mkdir()
+        self.log = open(folder / "driver.log", "wb")
+        self.server, port = driving.start_driver(driving.fresh_environment(folder), self.log)
         self.started = time.monotonic()
-        _, outcome = _start_session(port, APP, ["--automation", *map(str, files)], 60)
-        self.driver = outcome["driver"]
+        if not driving.wait_for_port(port, 30):
+            raise SystemExit("the WebDriver server never listened")
+        options = driving.AppOptions(APP)
+        for argument in ["--automation", *map(str, files)]:
+            options.add_argument(argument)
+        self.driver = driving.open_session(port, options, 60)
 
     def first_line(self):
         return self.driver.execute_script(FIRST_LINE)
 
     def end(self):
-        for pid in reversed(descendants(self.server.pid)):
-            kill(pid)
-        kill(self.server.pid)
-        self.server.wait(timeout=30)
+        driving.end(self.server, self.driver)
+        self.log.close()
+
+
+def poll(ready, seconds):
+    deadline = time.monotonic() + seconds
+    while not (last := ready()) and time.monotonic() < deadline:
+        time.sleep(0.005)
+    return last
 
 
 def until(ready, seconds=120):
@@ -91,10 +98,12 @@ def main():
 
     # Open: the launch with the big file, less the same launch with a one-line file.
     base = Run(small)
-    launch = until(lambda: base.first_line() == "0,small") + (time.monotonic() - base.started)
+    until(lambda: base.first_line() == "0,small")
+    launch = time.monotonic() - base.started
     base.end()
     run = Run(big)
-    loaded = until(lambda: (run.first_line() or "").startswith("0,name-000000")) + (time.monotonic() - run.started)
+    until(lambda: (run.first_line() or "").startswith("0,name-000000"))
+    loaded = time.monotonic() - run.started
     opened = loaded - launch
     print(f"open: {opened:.2f} s (goal 1 s), cp {floor * 1000:.0f} ms, ratio to cp {opened / floor:.1f}")
 
@@ -130,4 +139,3 @@ def main():
 
 
 main()
-shutil.rmtree(WORK / "copy", ignore_errors=True)
