@@ -1,8 +1,10 @@
 #include "bridge/routes.hpp"
 
+#include "bridge/batch/batch_actions.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
+#include "bridge/file_watch_action.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
 #include "bridge/title_bar_action.hpp"
@@ -33,6 +35,9 @@ static constexpr Route routes[] = {
     {"save", serveSave},
     {"takeTextPart", serveTakeTextPart},
     {"putTextPart", servePutTextPart},
+    {"batchScanFolder", serveBatchScanFolder},
+    {"batchReadFile", serveBatchReadFile},
+    {"batchWriteFile", serveBatchWriteFile},
     {"vantorEngine", serveVantorEngine},
     {"openProject", serveOpenProject},
     {"revealFile", serveWorkspaceFileAction},
@@ -48,6 +53,7 @@ static constexpr Route routes[] = {
     {"inspectFiles", serveWorkspaceAction},
     {"openPaths", serveWorkspaceAction},
     {"purgeImageCards", serveWorkspaceAction},
+    {"watchFiles", serveWatchFiles},
 };
 
 std::span<const Route> bridgeRoutes() {
