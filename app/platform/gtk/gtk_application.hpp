@@ -21,6 +21,7 @@ namespace gwpp::gtk {
 inline constexpr const char* application_id = "local.inkhollow.Glyphwick";
 
 class AutomationHost;
+class DesktopAppearance;
 class GtkEditorWindow;
 class GtkFileDropWebView;
 
@@ -78,6 +79,7 @@ private:
     std::vector<GtkFileDropWebView*> views_;
     bool automation_ = false;
     std::unique_ptr<AutomationHost> automationHost_;
+    std::unique_ptr<DesktopAppearance> appearance_;
     bool activatedOnce_ = false;
     bool held_ = false;
 };
