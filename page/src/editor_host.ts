@@ -76,7 +76,11 @@ export class EditorHost {
   private appearance: Appearance = "dark";
   private lookVersion = 0;
 
-  constructor(parent: HTMLElement, private readonly events: EditorEvents) {
+  constructor(
+    parent: HTMLElement,
+    private readonly events: EditorEvents,
+    private readonly extraExtensions: Extension[] = [],
+  ) {
     // A shadow root gets its style sheets adopted, which the page's style policy allows.
     const root = parent.attachShadow({ mode: "open" });
     const mount = document.createElement("div");
@@ -120,6 +124,7 @@ export class EditorHost {
       highlightSelectionMatches(),
       search({ top: true, createPanel: createFindPanel }),
       keymap.of([...closeBracketsKeymap, ...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab]),
+      ...this.extraExtensions,
       EditorView.updateListener.of((update) => {
         if (update.docChanged && this.activeId !== null) {
           const entry = this.states.get(this.activeId);

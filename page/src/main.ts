@@ -3,10 +3,12 @@
 import { bridgeAvailable, type BridgeHost, makeBridge } from "./bridge";
 import { CommandRegistry } from "./commands";
 import { contextMenuEntries } from "./context_menu";
+import { DesktopFeatures } from "./desktop_features";
 import { contextMenuWords, editorCommands } from "./editor_commands";
 import { EditorHost } from "./editor_host";
 import { EditorPage } from "./editor_page";
 import type { Appearance } from "./editor_theme";
+import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
 import { encodingEntries, indentationEntries, languageEntries, lineBreakEntries } from "./pickers";
 import { ProjectPanel } from "./project_panel/project_panel";
@@ -101,13 +103,32 @@ function start(): void {
     messageBar: new MessageBar(() => page?.dismissMessage()),
     statusLine: new StatusLine(openPicker),
   };
-  const editorHost = new EditorHost(editorParent, {
-    change: (docChanged) => page?.noteEditorChange(docChanged),
-    contextMenu: (event) => menu.open(contextMenuEntries(registry, contextMenuWords), { x: event.clientX, y: event.clientY }),
-  });
+  let features: DesktopFeatures | null = null;
+  const editorHost = new EditorHost(
+    editorParent,
+    {
+      change: (docChanged) => page?.noteEditorChange(docChanged),
+      contextMenu: (event) => menu.open(contextMenuEntries(registry, contextMenuWords), { x: event.clientX, y: event.clientY }),
+    },
+    [ctrlClickLinks((url) => features?.openLink(url))],
+  );
   editor = editorHost;
+  // The desktop features follow every document the status line is told about.
+  const showDocument = parts.statusLine.showDocument.bind(parts.statusLine);
+  parts.statusLine.showDocument = (path, encoding) => {
+    showDocument(path, encoding);
+    features?.documentShown();
+  };
   const editorPage = new EditorPage(bridge, editorHost, parts, idMaker());
   page = editorPage;
+  features = new DesktopFeatures({
+    bridge,
+    activeTab: () => editorPage.activeTab,
+    text: (id) => editorHost.text(id),
+    message: (kind, text) => editorPage.say(null, { kind, text }),
+    titleStrip: parts.titleStrip.element,
+  });
+  for (const item of features.statusItems()) parts.statusLine.addItem("right", item);
 
   let appearance: Appearance = watchAppearance((next) => {
     appearance = next;
@@ -141,8 +162,9 @@ function start(): void {
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    el("div", "workbench", [projectPanel.element, editorParent]),
+    el("div", "workbench", [projectPanel.element, features.editorArea(editorParent)]),
     parts.statusLine.element,
+    ...features.overlays(),
   );
 
   window.editorCommand = (word) => registry.run(word);
@@ -171,6 +193,7 @@ function start(): void {
   // A 'files-opened' sent before the page loaded is lost, but its files still wait natively.
   if (bridgeAvailable(host)) {
     void editorPage.openPending();
+    features.start();
     reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
   } else editorPage.say(null, { kind: "warning", text: bridgeUnavailableText });
 }
