@@ -106,7 +106,8 @@ public:
     platform::SerialQueue recoveryIO{"recovery"};
     platform::SerialQueue fileReads{"file-reads"};
     // Long document texts on their way to or from the pages.
-    documents::TextParts textParts;
+    // Shared with queued reads, which may finish after the App is gone.
+    std::shared_ptr<documents::TextParts> textParts = std::make_shared<documents::TextParts>();
     platform::SerialQueue macroIO{"saved-macros"};
     platform::SerialQueue checksumIO{"checksums"};
     platform::SerialQueue handwritingIO{"handwriting"};

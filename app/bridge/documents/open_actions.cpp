@@ -20,7 +20,8 @@ void readFilesForPage(App& app, std::vector<std::string> files,
     }
     // The reply itself is delivered on the main queue.
     replyOnQueue(
-        app.fileReads, reply, [&app, files = std::move(files), encoding, reply, foldersAsProjects] {
+        app.fileReads, reply,
+        [parts = app.textParts, files = std::move(files), encoding, reply, foldersAsProjects] {
             nlohmann::json rows = nlohmann::json::array();
             for (const auto& file : files) {
                 struct stat status {};
@@ -32,7 +33,7 @@ void readFilesForPage(App& app, std::vector<std::string> files,
                 else
                     rows.push_back(documents::readDocument(file, encoding, std::nullopt));
             }
-            documents::offerLongTexts(app.textParts, rows);
+            documents::offerLongTexts(*parts, rows);
             reply.value(std::move(rows));
         });
 }

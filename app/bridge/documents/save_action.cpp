@@ -92,40 +92,12 @@ Result<std::optional<SavePlan>> planForPanel(App& app, const json& request, cons
     return std::optional<SavePlan>{SavePlan{std::move(destination), std::move(*bytes), load}};
 }
 
-// The answer to a written save.
-json savedAnswer(const SavePlan& plan, std::optional<DocumentEncoding> requested) {
-    const DocumentEncoding now =
-        requested.value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
-    json answer = {{"path", base::pathForPage(plan.destination)},
-                   {"name", base::pathForPage(base::lastPathComponent(plan.destination))},
-                   {"encoding", documents::wireName(now)}};
-    if (auto revision = documents::currentRevision(plan.destination))
-        answer["revision"] = *revision;
-    if (plan.overwrote) answer["overwrote"] = true;
-    return answer;
-}
-
-// The window as the App holds it: queued work keeps it until the write is done.
-std::shared_ptr<EditorContext> heldEditor(App& app, EditorContext& editor) {
-    for (const auto& held : app.editors)
-        if (held.get() == &editor) return held;
-    return {};
-}
-
-// What the history step reads of the request: all of it but the texts, which it gets apart.
-json requestWithoutTexts(const json& request) {
-    json rest = json::object();
-    for (const auto& [key, value] : request.items())
-        if (key != "text" && key != "original") rest[key] = value;
-    return rest;
-}
-
 } // namespace
 
 bool serveSave(App& app, EditorContext& editor, const json& request, const PageReply& reply) {
-    auto held = heldEditor(app, editor);
-    auto text = documents::requestText(app.textParts, request, "text");
-    if (!text || !held) {
+    // A long text arrives in parts ahead of the request, which then names them.
+    const auto text = documents::requestText(*app.textParts, request, "text");
+    if (!text) {
         reply.error(file_write_unknown_message);
         return true;
     }
@@ -134,54 +106,64 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
         reply.error(requested.error());
         return true;
     }
-    auto originalEncoding = documents::fromRequest(request, "originalEncoding");
-    if (!originalEncoding) {
-        reply.error(originalEncoding.error());
+    auto original = documents::fromRequest(request, "originalEncoding");
+    if (!original) {
+        reply.error(original.error());
         return true;
     }
-    const std::optional<DocumentEncoding> load = *originalEncoding ? *originalEncoding : *requested;
-    const auto skip = request.find("skipHistory");
-    const bool skipHistory = skip != request.end() && skip->is_boolean() && skip->get<bool>();
+    const std::optional<DocumentEncoding> load = *original ? *original : *requested;
 
     // The page holds the path in its page form; the file is named by the bytes it stands for.
     const auto pagePath = stringAt(request, "path");
     const auto path = pagePath ? std::optional(base::pathFromPage(*pagePath)) : std::nullopt;
+    SavePlan plan;
     if (path && !path->empty()) {
-        // Read, compare, encode and write on the project queue: the window stays live while a
-        // large document is saved, and the save stays ordered after the window's project work.
-        auto original = documents::requestText(app.textParts, request, "original").value_or("");
-        replyOnQueue(WorkspaceServices::queue(), reply,
-                     [held, reply, text = std::move(*text), original = std::move(original),
-                      path = *path, requested = *requested, load, skipHistory,
-                      rest = requestWithoutTexts(request)] {
-                         auto planned = planForPath(original, text, path, requested, load);
-                         if (!planned) {
-                             reply.error(planned.error());
-                             return;
-                         }
-                         held->workspace.afterSave(skipHistory, rest, planned->destination,
-                                                   planned->loadEncoding, planned->bytes, text);
-                         reply.value(savedAnswer(*planned, requested));
-                     });
+        const auto originalText = documents::requestText(*app.textParts, request, "original");
+        auto planned = planForPath(originalText.value_or(""), *text, *path, *requested, load);
+        if (!planned) {
+            reply.error(planned.error());
+            return true;
+        }
+        plan = std::move(*planned);
+    } else {
+        auto planned = planForPanel(app, request, *text, *requested, load);
+        if (!planned) {
+            reply.error(planned.error());
+            return true;
+        }
+        if (!*planned) {
+            reply.value(nullptr);
+            return true;
+        }
+        plan = std::move(**planned);
+    }
+
+    const auto skip = request.find("skipHistory");
+    const bool skipHistory = skip != request.end() && skip->is_boolean() && skip->get<bool>();
+    std::optional<std::string> failure;
+    // The main thread waits, so the save is ordered after the window's queued project work.
+    WorkspaceServices::queue().sync([&] {
+        try {
+            editor.workspace.afterSave(skipHistory, request, plan.destination, plan.loadEncoding,
+                                       plan.bytes, *text);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    });
+    if (failure) {
+        reply.error(*failure);
         return true;
     }
 
-    auto planned = planForPanel(app, request, *text, *requested, load);
-    if (!planned) {
-        reply.error(planned.error());
-        return true;
-    }
-    if (!*planned) {
-        reply.value(nullptr);
-        return true;
-    }
-    replyOnQueue(WorkspaceServices::queue(), reply,
-                 [held, reply, text = std::move(*text), plan = std::move(**planned),
-                  requested = *requested, skipHistory, rest = requestWithoutTexts(request)] {
-                     held->workspace.afterSave(skipHistory, rest, plan.destination,
-                                               plan.loadEncoding, plan.bytes, text);
-                     reply.value(savedAnswer(plan, requested));
-                 });
+    const DocumentEncoding now =
+        requested->value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
+    json answer = {{"path", base::pathForPage(plan.destination)},
+                   {"name", base::pathForPage(base::lastPathComponent(plan.destination))},
+                   {"encoding", documents::wireName(now)}};
+    if (auto revision = documents::currentRevision(plan.destination))
+        answer["revision"] = *revision;
+    if (plan.overwrote) answer["overwrote"] = true;
+    reply.value(std::move(answer));
     return true;
 }
 

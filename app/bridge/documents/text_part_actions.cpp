@@ -21,7 +21,7 @@ std::optional<std::pair<std::string, std::size_t>> partAddress(const json& reque
 
 bool serveTakeTextPart(App& app, EditorContext&, const json& request, const PageReply& reply) {
     const auto address = partAddress(request);
-    auto part = address ? app.textParts.take(address->first, address->second) : std::nullopt;
+    auto part = address ? app.textParts->take(address->first, address->second) : std::nullopt;
     if (part)
         reply.value(std::move(*part));
     else
@@ -33,7 +33,7 @@ bool servePutTextPart(App& app, EditorContext&, const json& request, const PageR
     const auto address = partAddress(request);
     const auto text = request.find("text");
     if (!address || text == request.end() || !text->is_string() ||
-        !app.textParts.put(address->first, address->second, text->get<std::string>())) {
+        !app.textParts->put(address->first, address->second, text->get<std::string>())) {
         reply.error(documents::text_part_missing_message);
         return true;
     }

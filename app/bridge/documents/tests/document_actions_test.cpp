@@ -22,7 +22,6 @@ protected:
     json ask(json request, std::optional<std::string>* error = nullptr) {
         const auto answer = webOf(*editor).post(std::move(request));
         app->fileReads.sync([] {});
-        WorkspaceServices::queue().sync([] {});
         platform.queue.runPending();
         EXPECT_EQ(answer->calls, 1);
         if (error)
