@@ -3,10 +3,10 @@
 #include "base/app_error.hpp"
 #include "base/file_errors.hpp"
 #include "base/path_util.hpp"
+#include "base/text_trim.hpp"
 #include "bridge/documents/revision_token.hpp"
 #include "project/request_args.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,9 +21,7 @@ namespace {
 bool validName(const std::string* name) {
     if (name == nullptr || name->empty() || *name == "." || *name == "..") return false;
     if (name->find('/') != std::string::npos || name->find('\0') != std::string::npos) return false;
-    return !std::all_of(name->begin(), name->end(), [](unsigned char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    });
+    return !base::trimWhitespaceAndNewlines(*name).empty();
 }
 
 // Fails with EEXIST instead of replacing: the test and the move are one step.

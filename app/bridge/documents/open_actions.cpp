@@ -4,6 +4,7 @@
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/document_reader.hpp"
 #include "bridge/documents/text_parts.hpp"
+#include "project/card_store_records.hpp"
 #include "shell/app.hpp"
 
 #include <sys/stat.h>
@@ -22,6 +23,7 @@ void readFilesForPage(App& app, std::vector<std::string> files,
     replyOnQueue(
         app.fileReads, reply,
         [parts = app.textParts, files = std::move(files), encoding, reply, foldersAsProjects] {
+            const project::CardStoreRecords records;
             nlohmann::json rows = nlohmann::json::array();
             for (const auto& file : files) {
                 struct stat status {};
@@ -31,7 +33,7 @@ void readFilesForPage(App& app, std::vector<std::string> files,
                                     {"path", base::pathForPage(base::resolveLinks(file))},
                                     {"directory", true}});
                 else
-                    rows.push_back(documents::readDocument(file, encoding, std::nullopt));
+                    rows.push_back(documents::readDocument(file, encoding, std::nullopt, &records));
             }
             documents::offerLongTexts(*parts, rows);
             reply.value(std::move(rows));
