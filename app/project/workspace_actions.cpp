@@ -74,9 +74,7 @@ json deleteFile(ProjectRoots&, const json& request, const WorkspaceTools& tools)
 
 // The record belongs to the document the path leads to.
 std::string cardDocument(const json& request) {
-    auto path =
-        valueOrThrow(base::validatePath(project::orNull(project::pathArg(request, "path"))));
-    return base::resolveLinks(path);
+    return base::resolveLinks(valueOrThrow(project::validPathArg(request, "path")));
 }
 
 json storeImageCards(ProjectRoots&, const json& request, const WorkspaceTools& tools) {

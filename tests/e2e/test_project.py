@@ -118,4 +118,6 @@ def test_a_saved_workspace_reopens_its_folders_and_files(launch, tmp_path):
     again.button("Open Workspace\u2026").click()
     again.answer_open_panel(workspace, title="^Open Workspace$")
     again.wait_for("the workspace's tree", lambda: tree_rows(again) == ["proj", "a.txt"])
-    again.wait_for_editor("alpha\n")
+    # The tab and its text; a key the panel answerer sends late may land in the editor.
+    again.wait_for("the document's tab", lambda: [t[:2] for t in again.tabs()] == [("a.txt", True)])
+    assert "alpha" in again.editor_text()
