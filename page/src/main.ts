@@ -8,6 +8,7 @@ import { contextMenuWords, editorCommands } from "./editor_commands";
 import { EditorHost } from "./editor_host";
 import { EditorPage } from "./editor_page";
 import type { Appearance } from "./editor_theme";
+import { EditorTools } from "./editor_tools";
 import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
 import { encodingEntries, indentationEntries, languageEntries, lineBreakEntries } from "./pickers";
@@ -104,13 +105,18 @@ function start(): void {
     statusLine: new StatusLine(openPicker),
   };
   let features: DesktopFeatures | null = null;
+  const tools = new EditorTools({
+    bridge,
+    activeTab: () => page?.activeTab ?? null,
+    message: (kind, text) => page?.say(null, { kind, text }),
+  });
   const editorHost = new EditorHost(
     editorParent,
     {
       change: (docChanged) => page?.noteEditorChange(docChanged),
       contextMenu: (event) => menu.open(contextMenuEntries(registry, contextMenuWords), { x: event.clientX, y: event.clientY }),
     },
-    [ctrlClickLinks((url) => features?.openLink(url))],
+    [ctrlClickLinks((url) => features?.openLink(url)), ...tools.extensions()],
   );
   editor = editorHost;
   // The desktop features follow every document the status line is told about.
@@ -129,6 +135,7 @@ function start(): void {
     titleStrip: parts.titleStrip.element,
   });
   for (const item of features.statusItems()) parts.statusLine.addItem("right", item);
+  parts.titleStrip.element.querySelector(".strip-actions")?.append(...tools.stripButtons());
 
   let appearance: Appearance = watchAppearance((next) => {
     appearance = next;
@@ -165,6 +172,7 @@ function start(): void {
     el("div", "workbench", [projectPanel.element, features.editorArea(editorParent)]),
     parts.statusLine.element,
     ...features.overlays(),
+    ...tools.overlays(),
   );
 
   window.editorCommand = (word) => registry.run(word);
@@ -194,6 +202,7 @@ function start(): void {
   if (bridgeAvailable(host)) {
     void editorPage.openPending();
     features.start();
+    tools.start();
     reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
   } else editorPage.say(null, { kind: "warning", text: bridgeUnavailableText });
 }
