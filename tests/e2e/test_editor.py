@@ -88,10 +88,16 @@ def test_menus_stay_inside_the_window_and_list_only_choices(launch, tmp_path):
                   "return [r.top, r.bottom, window.innerHeight];")
     assert box[0] >= 0 and box[1] <= box[2], box
     app.press(Keys.ESCAPE)
-    # The title sits in the middle of the window; the strip's buttons in the middle of the strip.
-    title = app.run("const r = document.querySelector('.title-text').getBoundingClientRect();"
-                    "return [r.left + r.width / 2, window.innerWidth / 2];")
-    assert abs(title[0] - title[1]) <= 2, title
+    # The title sits in the middle of the window, unless the strip's controls reach past it: then
+    # it starts right after them. The strip's buttons sit in the middle of the strip.
+    left, centre, half, controls = app.run(
+        "const r = document.querySelector('.title-text').getBoundingClientRect();"
+        "const c = document.querySelector('.strip-actions').getBoundingClientRect();"
+        "return [r.left, r.left + r.width / 2, window.innerWidth / 2, c.right];")
+    if controls + (centre - left) <= half:
+        assert abs(centre - half) <= 2, (centre, half)
+    else:
+        assert controls <= left <= controls + 30, (left, controls)
     strip = app.run("const s = document.querySelector('.title-strip').getBoundingClientRect();"
                     "const b = document.querySelector('.strip-button').getBoundingClientRect();"
                     "return [b.top - s.top, s.bottom - b.bottom];")
