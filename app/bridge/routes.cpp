@@ -1,6 +1,7 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/batch/batch_actions.hpp"
+#include "bridge/checksums/checksum_actions.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
@@ -37,6 +38,8 @@ static constexpr Route routes[] = {
     {"save", serveSave},
     {"takeTextPart", serveTakeTextPart},
     {"putTextPart", servePutTextPart},
+    {"dataHash", serveDataHash},
+    {"dataHashFile", serveDataHashFile},
     {"batchScanFolder", serveBatchScanFolder},
     {"batchReadFile", serveBatchReadFile},
     {"batchWriteFile", serveBatchWriteFile},
