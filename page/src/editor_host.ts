@@ -297,6 +297,22 @@ export class EditorHost {
     this.view.focus();
   }
 
+  // The main selection of the shown tab, in the editor's own offsets.
+  selection(): { from: number; to: number; text: string } {
+    const { from, to } = this.view.state.selection.main;
+    return { from, to, text: this.view.state.sliceDoc(from, to) };
+  }
+
+  // One undoable change of the shown tab's text; to of -1 means the end of the text.
+  replaceRange(from: number, to: number, text: string): void {
+    const end = to < 0 ? this.view.state.doc.length : to;
+    this.view.dispatch({
+      changes: { from, to: end, insert: text },
+      selection: { anchor: from, head: from + text.length },
+      userEvent: "input.replace",
+    });
+  }
+
   find(): void {
     openSearchPanel(this.view);
   }

@@ -57,6 +57,11 @@ export interface PageParts {
 }
 
 export class EditorPage {
+  // The text a save writes for the document (a locked document is locked again); may refuse.
+  saveTransform: ((id: string, text: string) => Promise<string>) | null = null;
+  // A document was brought to the front, or left the window.
+  documentShown: ((id: string) => void) | null = null;
+  documentClosed: ((id: string) => void) | null = null;
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
   private readonly messages = new MessageCenter();
@@ -186,6 +191,42 @@ export class EditorPage {
     this.refresh();
     this.showMessage();
     this.editor.focus();
+    this.documentShown?.(doc.id);
+  }
+
+  textOf(id: string): string {
+    return this.editor.text(id);
+  }
+
+  // Replaces a tab's text by what its file stands for (an unlocked text): not an unsaved change.
+  replaceShownText(id: string, text: string): void {
+    if (!this.tabs.get(id)) return;
+    this.editor.add(id, text, this.tabs.get(id)?.name ?? "");
+    if (this.tabs.active?.id === id) this.editor.show(id);
+    this.refresh();
+  }
+
+  // The file changed on disk by the page's own doing (a cell edited): the tab takes it as read.
+  fileReread(id: string, text: string, revision: string | null): void {
+    const doc = this.tabs.get(id);
+    if (!doc) return;
+    doc.original = text;
+    doc.revision = revision;
+    this.replaceShownText(id, text);
+  }
+
+  // A new untitled tab holding text, not yet saved.
+  openText(text: string): void {
+    const doc = this.tabs.addUntitled();
+    this.editor.add(doc.id, text, doc.name);
+    this.editor.setBase(doc.id, "");
+    this.show(doc);
+  }
+
+  saveTab(id: string): Promise<boolean> {
+    const doc = this.tabs.get(id);
+    if (!doc || this.saving.has(doc.id)) return Promise.resolve(false);
+    return this.saveDocument(doc, false);
   }
 
   private showNeighbour(step: 1 | -1): void {
@@ -327,10 +368,11 @@ export class EditorPage {
   }
 
   private async saveDocument(doc: DocumentTab, saveAs: boolean): Promise<boolean> {
-    const text = this.editor.text(doc.id);
+    const shown = this.editor.text(doc.id);
     this.saving.add(doc.id);
     this.parts.statusLine.showProgress(savingText(doc.name, null));
     try {
+      const text = this.saveTransform ? await this.saveTransform(doc.id, shown) : shown;
       const request = await sendLongTexts(
         this.bridge,
         saveRequest(doc, text, this.tabs.otherPaths(doc.id), saveAs),
@@ -342,7 +384,7 @@ export class EditorPage {
       const outcome = readSaveReply(reply, doc.encoding);
       if (outcome.kind === "cancelled") return false;
       this.tabs.markSaved(doc.id, { ...outcome, text });
-      this.editor.setBase(doc.id, text);
+      this.editor.setBase(doc.id, shown);
       this.editor.rename(doc.id, outcome.name);
       if (outcome.overwrote) this.say(doc.id, { kind: "warning", text: overwroteText(outcome.name), untilEdited: true });
       else this.clearMessage(doc.id);
@@ -387,6 +429,7 @@ export class EditorPage {
     const next = this.tabs.close(doc.id);
     this.messages.clear(doc.id);
     this.editor.remove(doc.id);
+    this.documentClosed?.(doc.id);
     this.show(next);
   }
 }

@@ -20,7 +20,9 @@ import { MessageBar } from "./ui/message_bar";
 import { type MenuAnchor, PopupMenu } from "./ui/popup_menu";
 import { type StatusPicker, StatusLine } from "./ui/status_line";
 import { TabBar } from "./ui/tab_bar";
+import { TerminalPanel } from "./terminal/terminal_panel";
 import { TitleStrip } from "./ui/title_strip";
+import { EngineTools } from "./tools_panel/engine_tools";
 import { WindowSettings } from "./window_settings";
 
 declare global {
@@ -165,11 +167,26 @@ function start(): void {
     projectChanged: (name) => parts.titleStrip.setProject(name),
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
+  const terminals = new TerminalPanel({
+    bridge,
+    activePath: () => editorPage.activeTab?.path ?? null,
+    message: (kind, text) => editorPage.say(null, { kind, text }),
+  });
+  const editorArea = features.editorArea(editorParent);
+  const engineTools = new EngineTools({
+    bridge,
+    page: editorPage,
+    editor: editorHost,
+    editorElement: editorArea,
+    message: (kind, text) => editorPage.say(null, { kind, text }),
+  });
+  parts.titleStrip.addControl(engineTools.menu);
   document.body.replaceChildren(
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    el("div", "workbench", [projectPanel.element, features.editorArea(editorParent)]),
+    el("div", "workbench", [projectPanel.element, editorArea, engineTools.grid.element]),
+    terminals.element,
     parts.statusLine.element,
     ...features.overlays(),
     ...tools.overlays(),
@@ -182,7 +199,7 @@ function start(): void {
   window.addEventListener(
     "keydown",
     (event) => {
-      if (menu.isOpen) return;
+      if (menu.isOpen || terminals.ownsKey(event)) return;
       const command = registry.forKey(event);
       if (command === null) return;
       // Taken even when it does nothing here, so the engine's own meaning of the key never runs.
