@@ -173,7 +173,8 @@ export class EditorHost {
         current.scroll = this.view.scrollSnapshot();
       }
     }
-    if (this.activeId === id) return;
+    // The shown tab again: only a state put in its place since (new text) is shown.
+    if (this.activeId === id && next.state === this.view.state) return;
     this.activeId = id;
     this.view.setState(next.state);
     const effects: StateEffect<unknown>[] = [];

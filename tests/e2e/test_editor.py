@@ -26,26 +26,26 @@ def lines(count, prefix="line"):
 
 
 def test_each_tab_keeps_its_cursor_and_scroll(launch, tmp_path):
-    data = tmp_path / "data.csv"
+    data = tmp_path / "data.txt"
     data.write_text(lines(2000, "row"))
     big = tmp_path / "big.txt"
     big.write_text(lines(3000))
     app = launch(data, big)
-    app.wait_for("both tabs", lambda: [t[0] for t in app.tabs()] == ["data.csv", "big.txt"])
+    app.wait_for("both tabs", lambda: [t[0] for t in app.tabs()] == ["data.txt", "big.txt"])
     app.ctrl(Keys.END)
     app.wait_for("big.txt scrolled to its end", lambda: 3000 in app.run(VISIBLE_LINES))
     assert app.run(STATUS_PLACE).startswith("Ln 3001")
     app.ctrl(Keys.PAGE_UP)
-    app.wait_for("data.csv at its start", lambda: app.run(STATUS_PLACE).startswith("Ln 1,"))
-    app.wait_for("data.csv shows its own first line", lambda: 1 in app.run(VISIBLE_LINES))
+    app.wait_for("data.txt at its start", lambda: app.run(STATUS_PLACE).startswith("Ln 1,"))
+    app.wait_for("data.txt shows its own first line", lambda: 1 in app.run(VISIBLE_LINES))
     app.ctrl(Keys.END)
-    app.wait_for("data.csv scrolled to its end", lambda: 2000 in app.run(VISIBLE_LINES))
+    app.wait_for("data.txt scrolled to its end", lambda: 2000 in app.run(VISIBLE_LINES))
     app.ctrl(Keys.PAGE_DOWN)
     app.wait_for("big.txt again", lambda: app.tabs()[1][1])
     assert app.run(STATUS_PLACE).startswith("Ln 3001")
     app.wait_for("big.txt shows its cursor's line again", lambda: 3000 in app.run(VISIBLE_LINES))
     app.ctrl(Keys.PAGE_UP)
-    app.wait_for("data.csv shows its end again", lambda: 2000 in app.run(VISIBLE_LINES))
+    app.wait_for("data.txt shows its end again", lambda: 2000 in app.run(VISIBLE_LINES))
     assert app.run(STATUS_PLACE).startswith("Ln 2001")
 
 
