@@ -2,6 +2,8 @@
 
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/title_bar_action.hpp"
+#include "shell/session/session_actions.hpp"
+#include "shell/session/support_files.hpp"
 
 namespace gwpp {
 
@@ -12,6 +14,16 @@ static constexpr Route routes[] = {
     {"open", serveOpen},
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
+    {"restore", serveRestore},
+    {"persist", servePersist},
+    {"persistDelta", servePersistDelta},
+    {"moveTabToWindow", serveMoveTabToWindow},
+    {"transferredTabs", serveTransferredTabs},
+    {"openWorkspaceWindow", serveOpenWorkspaceWindow},
+    {"saveVaultSeal", serveSaveVaultSeal},
+    {"loadVaultSeal", serveLoadVaultSeal},
+    {"savePersonalKeyVault", serveSavePersonalKeyVault},
+    {"loadPersonalKeyVault", serveLoadPersonalKeyVault},
 };
 
 std::span<const Route> bridgeRoutes() {

@@ -1,6 +1,7 @@
 #pragma once
 // The shared application: single instance, windows and web views, activation.
 
+#include "platform/alerts.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/panels.hpp"
 #include "platform/web_view.hpp"
@@ -39,6 +40,8 @@ public:
     virtual Window* keyWindow() = 0;
     // The open and save panels, over the key window.
     virtual Panels& panels() = 0;
+    // Application-modal alerts.
+    virtual Alerts& alerts() = 0;
     // Brings the application to the front, ignoring other applications.
     virtual void activate() = 0;
     // Ends the main loop; the process then exits.

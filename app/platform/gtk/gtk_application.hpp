@@ -3,6 +3,7 @@
 // its files (or its wish to be shown) to the first one over D-Bus.
 
 #include "platform/application.hpp"
+#include "platform/gtk/gtk_alerts.hpp"
 #include "platform/gtk/gtk_main_queue.hpp"
 #include "platform/gtk/gtk_panels.hpp"
 
@@ -33,6 +34,7 @@ public:
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return panels_; }
+    platform::Alerts& alerts() override { return alerts_; }
     void activate() override {}
     void terminate() override;
 
@@ -47,6 +49,7 @@ public:
 private:
     GtkMainQueue queue_;
     GtkPanels panels_;
+    GtkAlerts alerts_;
     std::string resources_;
     GtkApplication* app_ = nullptr;
     platform::ApplicationDelegate* delegate_ = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/application.hpp"
 #include "platform/headless/headless_web_view.hpp"
 #include "platform/headless/headless_window.hpp"
+#include "platform/headless/scripted_alerts.hpp"
 #include "platform/headless/scripted_panels.hpp"
 #include "platform/headless/virtual_main_queue.hpp"
 
@@ -24,11 +25,13 @@ public:
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return scriptedPanels; }
+    platform::Alerts& alerts() override { return scriptedAlerts; }
     void activate() override { ++activations; }
     void terminate() override { ++terminations; }
 
     VirtualMainQueue queue;
     ScriptedPanels scriptedPanels;
+    ScriptedAlerts scriptedAlerts;
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors
     std::vector<HeadlessWebView*> webViews; // likewise
     int activations = 0;
