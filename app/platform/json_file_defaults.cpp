@@ -1,6 +1,6 @@
 #include "platform/json_file_defaults.hpp"
 
-#include "platform/private_file.hpp"
+#include "base/private_file.hpp"
 
 #include <fstream>
 #include <iostream>
@@ -51,9 +51,9 @@ void JsonFileDefaults::scheduleWrite() {
 std::string JsonFileDefaults::flush() {
     if (!dirty_) return {};
     const auto slash = path_.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makePrivateFolder(path_.substr(0, slash)))
+    if (slash != std::string::npos && slash > 0 && !base::makePrivateFolder(path_.substr(0, slash)))
         return "The preferences folder could not be created.";
-    auto reason = writePrivateFile(path_, values_.dump());
+    auto reason = base::writePrivateFile(path_, values_.dump());
     if (reason.empty()) dirty_ = false;
     return reason;
 }

@@ -1,7 +1,7 @@
 #include "project/workspace_services.hpp"
 
-#include "bridge/app_error.hpp"
-#include "bridge/documents/atomic_file_writer.hpp"
+#include "base/app_error.hpp"
+#include "base/atomic_file_writer.hpp"
 
 namespace gwpp {
 
@@ -50,7 +50,7 @@ void WorkspaceServices::afterSave(bool /*skipHistory*/, const nlohmann::json& /*
                                   const std::string& destination,
                                   std::optional<documents::DocumentEncoding> /*loadEncoding*/,
                                   std::string_view bytes, std::string_view /*text*/) {
-    auto written = documents::writeFileAtomically(destination, bytes);
+    auto written = base::writeFileAtomically(destination, bytes);
     if (!written) {
         const auto& failure = written.failure();
         throw AppError(failure.message, failure.domain, failure.code);

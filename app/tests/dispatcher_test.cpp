@@ -1,5 +1,5 @@
 #include "app_fixture.hpp"
-#include "bridge/app_error.hpp"
+#include "base/app_error.hpp"
 #include "bridge/page_events.hpp"
 #include "platform/headless/scripted_alerts.hpp"
 

@@ -1,7 +1,7 @@
+#include "base/xdg_folders.hpp"
 #include "platform/headless/virtual_main_queue.hpp"
 #include "platform/json_file_defaults.hpp"
 #include "platform/serial_queue.hpp"
-#include "platform/xdg_folders.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -109,11 +109,11 @@ TEST(XdgFolders, FollowTheEnvironment) {
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     setenv("XDG_CONFIG_HOME", "/cfg", 1);
     setenv("XDG_DATA_HOME", "relative/ignored", 1);
-    EXPECT_EQ(platform::configFolder(), "/cfg/Inkhollow++");
-    EXPECT_EQ(platform::supportFolder(), home + "/.local/share/Inkhollow++");
+    EXPECT_EQ(base::configFolder(), "/cfg/Inkhollow++");
+    EXPECT_EQ(base::supportFolder(), home + "/.local/share/Inkhollow++");
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(platform::configFolder(), home + "/.config/Inkhollow++");
+    EXPECT_EQ(base::configFolder(), home + "/.config/Inkhollow++");
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 // "start <resources>" quits when the editor page has loaded; "bridge <resources>" serves the
 // page's messages through the dispatcher (checks, routing, reply) and prints the page's time.
 
+#include "base/xdg_folders.hpp"
 #include "platform/gtk/gtk_application.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/json_file_defaults.hpp"
-#include "platform/xdg_folders.hpp"
 #include "shell/app.hpp"
 
 #include <cstdio>
@@ -52,11 +52,11 @@ int main(int argc, char** argv) {
     if (argc != 3) return 2;
     const bool bridge = std::strcmp(argv[1], "bridge") == 0;
     gtk::GtkPlatformApplication application(argv[2]);
-    platform::JsonFileDefaults defaults(
-        platform::configFolder() + "/" + platform::defaults_file_name, application.mainQueue());
+    platform::JsonFileDefaults defaults(base::configFolder() + "/" + platform::defaults_file_name,
+                                        application.mainQueue());
     std::span<const Route> routes = bench_routes;
     const auto app = std::make_shared<App>(application, defaults,
-                                           platform::supportFolder() + "/" + session_file_name,
+                                           base::supportFolder() + "/" + session_file_name,
                                            bridge ? routes : bridgeRoutes());
     application.setDelegate(*app);
     // Watch for the first editor's web view, then for its page.

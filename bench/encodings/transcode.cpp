@@ -1,8 +1,8 @@
 // transcode decode|encode <wire name> <in> <out>: one pass of the document decoder or encoder
 // over a file, for timing against iconv doing the same conversion.
 
+#include "base/file_reading.hpp"
 #include "bridge/documents/document_encoding.hpp"
-#include "bridge/documents/file_reading.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     }
     const bool decoding = std::strcmp(argv[1], "decode") == 0;
     const auto encoding = encodingFromWireName(argv[2]);
-    auto input = readRegularFile(argv[3]);
+    auto input = gwpp::base::readRegularFile(argv[3]);
     if (!encoding || !input) {
         std::fprintf(stderr, "bad encoding or input\n");
         return 2;

@@ -1,6 +1,6 @@
 #include "document_encoding.hpp"
 
-#include "large_buffer.hpp"
+#include "base/large_buffer.hpp"
 #include "text_codecs.hpp"
 
 #include <array>
@@ -52,7 +52,7 @@ std::string invalidMessage(DocumentEncoding encoding) {
 }
 
 std::string copyOf(std::string_view bytes) {
-    std::string copy = largeBuffer(bytes.size());
+    std::string copy = base::largeBuffer(bytes.size());
     if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
     return copy;
 }

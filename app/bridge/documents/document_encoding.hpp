@@ -2,7 +2,7 @@
 // The eight document encodings: names, the bridge value, and the one decoder and encoder that
 // every window, the folder tools and the project services share.
 
-#include "bridge/result.hpp"
+#include "base/result.hpp"
 
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>

@@ -1,7 +1,7 @@
 #include "document_reader.hpp"
 
-#include "file_errors.hpp"
-#include "file_reading.hpp"
+#include "base/file_errors.hpp"
+#include "base/file_reading.hpp"
 #include "revision_token.hpp"
 
 #include <cerrno>
@@ -21,20 +21,20 @@ std::string resolvedPath(const std::string& path) {
 }
 
 nlohmann::json errorRow(const std::string& path, const std::string& message) {
-    return {{"name", lastPathComponent(path)}, {"error", message}};
+    return {{"name", base::lastPathComponent(path)}, {"error", message}};
 }
 
 } // namespace
 
 static nlohmann::json readRow(const std::string& target, std::optional<DocumentEncoding> requested,
                               std::optional<DocumentEncoding> fallback) {
-    auto contents = readRegularFile(target);
+    auto contents = base::readRegularFile(target);
     if (!contents) return errorRow(target, contents.error());
     const std::string before = revisionToken(contents->status);
     auto decoded = decode(contents->bytes, requested, fallback);
     if (!decoded) return errorRow(target, decoded.error());
 
-    nlohmann::json row = {{"name", lastPathComponent(target)},
+    nlohmann::json row = {{"name", base::lastPathComponent(target)},
                           {"path", target},
                           {"text", std::move(decoded->text)},
                           {"encoding", wireName(decoded->encoding)}};
@@ -49,7 +49,7 @@ nlohmann::json readDocument(const std::string& path, std::optional<DocumentEncod
         return readRow(target, requested, fallback);
     } catch (const std::bad_alloc&) {
         // A file whose text does not fit in memory is refused, not a reason to stop.
-        return errorRow(target, readFailure(ENOMEM, target).message);
+        return errorRow(target, base::readFailure(ENOMEM, target).message);
     }
 }
 
@@ -80,7 +80,7 @@ bool fileHoldsText(std::string_view text, const nlohmann::json* encodingValue,
     const auto before = currentRevision(path);
     if (!before) return false;
     if (betweenStats) betweenStats();
-    auto contents = readRegularFile(path);
+    auto contents = base::readRegularFile(path);
     if (!contents || contents->bytes != *expected) return false;
     const auto after = currentRevision(path);
     return after && *after == *before;

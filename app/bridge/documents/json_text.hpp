@@ -1,7 +1,7 @@
 #pragma once
 // The compact JSON text of a dictionary, as stored and handed to the page.
 
-#include "bridge/result.hpp"
+#include "base/result.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 #include <string>

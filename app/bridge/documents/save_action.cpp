@@ -1,7 +1,7 @@
-#include "bridge/app_error.hpp"
+#include "base/app_error.hpp"
+#include "base/file_errors.hpp"
+#include "base/file_reading.hpp"
 #include "bridge/documents/document_actions.hpp"
-#include "bridge/documents/file_errors.hpp"
-#include "bridge/documents/file_reading.hpp"
 #include "bridge/documents/revision_token.hpp"
 #include "shell/app.hpp"
 
@@ -50,12 +50,11 @@ bool listContains(const json& request, const char* key, const std::string& path)
 }
 
 // Saving to the document's own file: the base text tells whether the disk copy changed.
-Result<SavePlan> planForPath(const json& request, const std::string& text,
-                                        const std::string& path,
-                                        std::optional<DocumentEncoding> requested,
-                                        std::optional<DocumentEncoding> load) {
+Result<SavePlan> planForPath(const json& request, const std::string& text, const std::string& path,
+                             std::optional<DocumentEncoding> requested,
+                             std::optional<DocumentEncoding> load) {
     std::optional<std::string> disk;
-    if (auto contents = documents::readRegularFile(path)) disk = std::move(contents->bytes);
+    if (auto contents = base::readRegularFile(path)) disk = std::move(contents->bytes);
     const std::string base = stringAt(request, "original").value_or("");
 
     DocumentEncoding compare = DocumentEncoding::utf8;
@@ -76,10 +75,9 @@ Result<SavePlan> planForPath(const json& request, const std::string& text,
 }
 
 // Save As: encoded before the panel, so text that cannot be saved shows no panel.
-Result<std::optional<SavePlan>> planForPanel(App& app, const json& request,
-                                                        const std::string& text,
-                                                        std::optional<DocumentEncoding> requested,
-                                                        std::optional<DocumentEncoding> load) {
+Result<std::optional<SavePlan>> planForPanel(App& app, const json& request, const std::string& text,
+                                             std::optional<DocumentEncoding> requested,
+                                             std::optional<DocumentEncoding> load) {
     auto bytes =
         documents::encodeText(text, requested.value_or(load.value_or(DocumentEncoding::utf8)));
     if (!bytes) return bytes.failure();
@@ -88,8 +86,7 @@ Result<std::optional<SavePlan>> planForPanel(App& app, const json& request,
     const auto chosen = app.application.panels().runSave(panel);
     if (!chosen || chosen->empty()) return std::optional<SavePlan>{};
     std::string destination = resolvedChosenPath(*chosen);
-    if (listContains(request, "openPaths", destination))
-        return fail(already_open_message);
+    if (listContains(request, "openPaths", destination)) return fail(already_open_message);
     return std::optional<SavePlan>{SavePlan{std::move(destination), std::move(*bytes), load}};
 }
 
@@ -155,7 +152,7 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
     const DocumentEncoding now =
         requested->value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
     json answer = {{"path", plan.destination},
-                   {"name", documents::lastPathComponent(plan.destination)},
+                   {"name", base::lastPathComponent(plan.destination)},
                    {"encoding", documents::wireName(now)}};
     if (auto revision = documents::currentRevision(plan.destination))
         answer["revision"] = *revision;

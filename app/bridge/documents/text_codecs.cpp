@@ -1,6 +1,6 @@
 #include "text_codecs.hpp"
 
-#include "large_buffer.hpp"
+#include "base/large_buffer.hpp"
 
 #include <array>
 #include <cstdint>
@@ -293,7 +293,7 @@ Decoded decodeUtf16(std::string_view bytes, ByteOrder order) {
     if (bytes.size() % 2 != 0) return {{}, DecodeProblem::invalid};
     const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
     const Byte* end = p + bytes.size();
-    std::string text = largeBuffer(utf8LengthOfUnits(p, end, order));
+    std::string text = base::largeBuffer(utf8LengthOfUnits(p, end, order));
     char* out = text.data();
     char* const limit = out + text.size();
     while (p < end) {
@@ -327,7 +327,7 @@ std::string decodeCodePage(std::string_view bytes, CodePage page) {
     const auto& table = page == CodePage::windows1252 ? windows1252_table : latin1_table;
     const Byte* p = reinterpret_cast<const Byte*>(bytes.data());
     const Byte* end = p + bytes.size();
-    std::string text = largeBuffer(utf8LengthOfCodePage(p, end, table));
+    std::string text = base::largeBuffer(utf8LengthOfCodePage(p, end, table));
     char* out = text.data();
     char* const limit = out + text.size();
     while (p < end) {
@@ -346,7 +346,7 @@ std::optional<std::string> encodeUtf16(std::string_view text, ByteOrder order) {
     const Byte* p = reinterpret_cast<const Byte*>(text.data());
     const Byte* end = p + text.size();
     std::size_t astral = 0;
-    std::string bytes = largeBuffer(2 * scalarCount(p, end, astral) + 2 * astral);
+    std::string bytes = base::largeBuffer(2 * scalarCount(p, end, astral) + 2 * astral);
     char* out = bytes.data();
     char* const limit = out + bytes.size();
     while (p < end) {
@@ -376,7 +376,7 @@ std::optional<std::string> encodeCodePage(std::string_view text, CodePage page) 
     const Byte* p = reinterpret_cast<const Byte*>(text.data());
     const Byte* end = p + text.size();
     std::size_t astral = 0;
-    std::string bytes = largeBuffer(scalarCount(p, end, astral));
+    std::string bytes = base::largeBuffer(scalarCount(p, end, astral));
     char* out = bytes.data();
     char* const limit = out + bytes.size();
     while (p < end) {

@@ -1,6 +1,6 @@
 #include "app_fixture.hpp"
+#include "base/tests/temp_folder.hpp"
 #include "bridge/documents/revision_token.hpp"
-#include "temp_folder.hpp"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@ namespace gwpp::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using documents::testing::readBytes;
-using documents::testing::TempFolder;
-using documents::testing::writeBytes;
+using gwpp::testing::readBytes;
+using gwpp::testing::TempFolder;
+using gwpp::testing::writeBytes;
 using nlohmann::json;
 
 class DocumentActions : public AppFixture {

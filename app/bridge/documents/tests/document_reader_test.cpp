@@ -1,7 +1,7 @@
+#include "base/file_reading.hpp"
+#include "base/tests/temp_folder.hpp"
 #include "bridge/documents/document_reader.hpp"
-#include "bridge/documents/file_reading.hpp"
 #include "bridge/documents/revision_token.hpp"
-#include "temp_folder.hpp"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -24,20 +24,20 @@ TEST(OpenForReading, RefusesWhatIsNotARegularFileWithoutWaiting) {
     ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
     fs::create_directory(folder.path() / "dir");
 
-    const auto file = openForReading(folder.file("a.txt"));
+    const auto file = base::openForReading(folder.file("a.txt"));
     ASSERT_TRUE(file.ok()) << file.error();
     EXPECT_EQ(::fcntl(file->fd(), F_GETFL) & O_NONBLOCK, 0);
     char bytes[8];
     EXPECT_EQ(::read(file->fd(), bytes, sizeof bytes), 5);
 
-    const auto pipe = openForReading(folder.file("pipe"));
+    const auto pipe = base::openForReading(folder.file("pipe"));
     ASSERT_FALSE(pipe.ok());
     EXPECT_EQ(pipe.error(), "This is not a regular file.");
     EXPECT_EQ(pipe.failure().code, 2);
-    const auto dir = openForReading(folder.file("dir"));
+    const auto dir = base::openForReading(folder.file("dir"));
     ASSERT_FALSE(dir.ok());
     EXPECT_EQ(dir.error(), "This is a folder. Open a text or source-code file inside it.");
-    const auto gone = openForReading(folder.file("gone.txt"));
+    const auto gone = base::openForReading(folder.file("gone.txt"));
     ASSERT_FALSE(gone.ok());
     EXPECT_EQ(gone.failure().domain, "POSIX");
     EXPECT_EQ(gone.failure().code, ENOENT);

@@ -1,7 +1,7 @@
+#include "base/tests/temp_folder.hpp"
 #include "bridge/documents/json_text.hpp"
 #include "bridge/documents/revision_token.hpp"
 #include "bridge/documents/text_key.hpp"
-#include "temp_folder.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 // A value or one error: what the application's operations return across module borders.
 
-#include "bridge/app_error.hpp"
+#include "base/app_error.hpp"
 
 #include <string>
 #include <utility>

@@ -1,18 +1,18 @@
 // The program's entry: one App for the life of the process, on the GTK application.
 
+#include "base/xdg_folders.hpp"
 #include "platform/gtk/bundle_location.hpp"
 #include "platform/gtk/gtk_application.hpp"
 #include "platform/json_file_defaults.hpp"
-#include "platform/xdg_folders.hpp"
 #include "shell/app.hpp"
 
 int main(int argc, char** argv) {
     using namespace gwpp;
     gtk::GtkPlatformApplication application(gtk::bundleResourcesFolder());
-    platform::JsonFileDefaults defaults(
-        platform::configFolder() + "/" + platform::defaults_file_name, application.mainQueue());
+    platform::JsonFileDefaults defaults(base::configFolder() + "/" + platform::defaults_file_name,
+                                        application.mainQueue());
     const auto app = std::make_shared<App>(application, defaults,
-                                           platform::supportFolder() + "/" + session_file_name);
+                                           base::supportFolder() + "/" + session_file_name);
     application.setDelegate(*app);
     return application.run(argc, argv);
 }

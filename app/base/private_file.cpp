@@ -1,11 +1,11 @@
-#include "platform/private_file.hpp"
+#include "base/private_file.hpp"
 
-#include "bridge/documents/atomic_file_writer.hpp"
+#include "base/atomic_file_writer.hpp"
 
 #include <cerrno>
 #include <sys/stat.h>
 
-namespace gwpp::platform {
+namespace gwpp::base {
 
 bool makePrivateFolder(const std::string& folder) {
     if (folder.empty()) return false;
@@ -20,11 +20,11 @@ bool makePrivateFolder(const std::string& folder) {
 // Through the application's one file writer: 0600 from creation, and a link at the path is
 // replaced rather than followed, since these files belong to the application's own store.
 std::string writePrivateFile(const std::string& path, std::string_view bytes) {
-    documents::WriteOptions options;
+    WriteOptions options;
     options.mode = 0600;
     options.followSymlink = false;
-    auto written = documents::writeFileAtomically(path, bytes, options);
+    auto written = writeFileAtomically(path, bytes, options);
     return written ? std::string() : written.error();
 }
 
-} // namespace gwpp::platform
+} // namespace gwpp::base

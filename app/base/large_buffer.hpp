@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace gwpp::documents {
+namespace gwpp::base {
 
 // A string of size bytes (zero-filled), backed by huge pages where the system allows.
 std::string largeBuffer(std::size_t size);
 
-} // namespace gwpp::documents
+} // namespace gwpp::base

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace gwpp::platform {
+namespace gwpp::base {
 
 inline constexpr const char* app_folder_name = "Inkhollow++";
 
@@ -12,4 +12,4 @@ std::string configFolder();
 // $XDG_DATA_HOME/Inkhollow++ (default ~/.local/share/Inkhollow++): session and support files.
 std::string supportFolder();
 
-} // namespace gwpp::platform
+} // namespace gwpp::base

@@ -3,7 +3,7 @@
 // written, flushed to disk and renamed over it, so a reader sees the old file or the new one,
 // never a part.
 
-#include "bridge/result.hpp"
+#include "base/result.hpp"
 
 #include <functional>
 #include <optional>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace gwpp::documents {
+namespace gwpp::base {
 
 enum class WriteStep { create, write, sync, rename };
 
@@ -33,4 +33,4 @@ Result<std::string> writeFileAtomically(const std::string& path, std::string_vie
 // Follows symbolic links of the last path component only (at most 40), even to a missing target.
 std::string resolveFinalSymlinks(const std::string& path);
 
-} // namespace gwpp::documents
+} // namespace gwpp::base

@@ -1,7 +1,7 @@
-#include "file_reading.hpp"
+#include "base/file_reading.hpp"
 
-#include "file_errors.hpp"
-#include "large_buffer.hpp"
+#include "base/file_errors.hpp"
+#include "base/large_buffer.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace gwpp::documents {
+namespace gwpp::base {
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this != &other) {
@@ -92,4 +92,4 @@ Result<FileContents> readRegularFile(const std::string& path) {
     return contents;
 }
 
-} // namespace gwpp::documents
+} // namespace gwpp::base

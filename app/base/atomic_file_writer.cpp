@@ -1,6 +1,6 @@
-#include "atomic_file_writer.hpp"
+#include "base/atomic_file_writer.hpp"
 
-#include "file_errors.hpp"
+#include "base/file_errors.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -13,7 +13,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace gwpp::documents {
+namespace gwpp::base {
 
 namespace {
 
@@ -183,4 +183,4 @@ Result<std::string> writeFileAtomically(const std::string& path, std::string_vie
     return target;
 }
 
-} // namespace gwpp::documents
+} // namespace gwpp::base

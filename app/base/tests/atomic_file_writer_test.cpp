@@ -1,5 +1,5 @@
-#include "bridge/documents/atomic_file_writer.hpp"
-#include "temp_folder.hpp"
+#include "base/atomic_file_writer.hpp"
+#include "base/tests/temp_folder.hpp"
 
 #include <cerrno>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace gwpp::documents {
+namespace gwpp::base {
 namespace {
 
 namespace fs = std::filesystem;
@@ -136,4 +136,4 @@ TEST(AtomicFileWriter, RefusesFoldersAndSpecialFiles) {
 }
 
 } // namespace
-} // namespace gwpp::documents
+} // namespace gwpp::base

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace gwpp::platform {
+namespace gwpp::base {
 
 // Creates the folder and its missing parents with mode 0700. False when it cannot be made.
 bool makePrivateFolder(const std::string& folder);
@@ -12,4 +12,4 @@ bool makePrivateFolder(const std::string& folder);
 // Returns an empty string, or the system's reason on failure (the target is then untouched).
 std::string writePrivateFile(const std::string& path, std::string_view bytes);
 
-} // namespace gwpp::platform
+} // namespace gwpp::base

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-namespace gwpp::documents::testing {
+namespace gwpp::testing {
 
 class TempFolder {
 public:
@@ -36,4 +36,4 @@ inline std::string readBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-} // namespace gwpp::documents::testing
+} // namespace gwpp::testing

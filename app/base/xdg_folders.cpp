@@ -1,10 +1,10 @@
-#include "platform/xdg_folders.hpp"
+#include "base/xdg_folders.hpp"
 
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 
-namespace gwpp::platform {
+namespace gwpp::base {
 
 static std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
@@ -26,4 +26,4 @@ std::string supportFolder() {
     return baseFolder("XDG_DATA_HOME", ".local/share") + "/" + app_folder_name;
 }
 
-} // namespace gwpp::platform
+} // namespace gwpp::base

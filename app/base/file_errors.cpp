@@ -1,8 +1,8 @@
-#include "file_errors.hpp"
+#include "base/file_errors.hpp"
 
 #include <cerrno>
 
-namespace gwpp::documents {
+namespace gwpp::base {
 
 namespace {
 
@@ -79,4 +79,4 @@ Failure writeFailure(int error, const std::string& path) {
     return Failure{std::move(message), posix_domain, error};
 }
 
-} // namespace gwpp::documents
+} // namespace gwpp::base

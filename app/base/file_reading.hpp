@@ -2,12 +2,12 @@
 // Opening and reading user files. Reads refuse what is not a regular file, and never block on
 // a FIFO or a device that happens to sit at the path.
 
-#include "bridge/result.hpp"
+#include "base/result.hpp"
 
 #include <string>
 #include <sys/stat.h>
 
-namespace gwpp::documents {
+namespace gwpp::base {
 
 class FileHandle {
 public:
@@ -37,4 +37,4 @@ struct FileContents {
 // Follows symbolic links. A folder or special file fails with its sentence (code 2).
 Result<FileContents> readRegularFile(const std::string& path);
 
-} // namespace gwpp::documents
+} // namespace gwpp::base

@@ -1,12 +1,12 @@
 #pragma once
 // The sentences a user sees when the system refuses to read or write one of their files.
 
-#include "bridge/result.hpp"
+#include "base/result.hpp"
 
 #include <string>
 #include <string_view>
 
-namespace gwpp::documents {
+namespace gwpp::base {
 
 inline constexpr std::string_view folder_message =
     "This is a folder. Open a text or source-code file inside it.";
@@ -19,4 +19,4 @@ Failure writeFailure(int error, const std::string& path);
 
 std::string lastPathComponent(const std::string& path);
 
-} // namespace gwpp::documents
+} // namespace gwpp::base

@@ -1,9 +1,9 @@
-#include "large_buffer.hpp"
+#include "base/large_buffer.hpp"
 
 #include <cstdint>
 #include <sys/mman.h>
 
-namespace gwpp::documents {
+namespace gwpp::base {
 
 namespace {
 
@@ -25,4 +25,4 @@ std::string largeBuffer(std::size_t size) {
     return buffer;
 }
 
-} // namespace gwpp::documents
+} // namespace gwpp::base
