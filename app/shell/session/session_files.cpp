@@ -1,9 +1,9 @@
 #include "shell/session/session_files.hpp"
 
-#include "bridge/app_error.hpp"
-#include "bridge/documents/file_reading.hpp"
+#include "base/app_error.hpp"
+#include "base/file_reading.hpp"
 #include "bridge/documents/json_text.hpp"
-#include "platform/private_file.hpp"
+#include "base/private_file.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -93,11 +93,11 @@ void writeSession(bool layout, const std::string& generation, const std::string&
     auto text = documents::jsonText(file);
     if (!text) throw AppError(text.error());
     const auto folder = folderOf(store);
-    if (!platform::makePrivateFolder(folder))
+    if (!base::makePrivateFolder(folder))
         throw AppError(save_failed_prefix + std::string(std::strerror(errno)) + ".");
     ::chmod(folder.c_str(), 0700);
     const auto target = layout ? layoutPathFor(store) : store;
-    if (const auto failed = platform::writePrivateFile(target, *text); !failed.empty())
+    if (const auto failed = base::writePrivateFile(target, *text); !failed.empty())
         throw AppError(failed);
     ::chmod(target.c_str(), 0600);
 }
@@ -217,7 +217,7 @@ std::vector<std::string> documentIds(const json& session) {
 }
 
 static std::optional<json> readJSONObject(const std::string& path) {
-    auto contents = documents::readRegularFile(path);
+    auto contents = base::readRegularFile(path);
     if (!contents) return std::nullopt;
     json parsed = json::parse(contents->bytes, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
@@ -259,7 +259,7 @@ static bool everyWindowUsable(const json& windows) {
 }
 
 StoredSession readStoredSession(const std::string& store) {
-    auto contents = documents::readRegularFile(store);
+    auto contents = base::readRegularFile(store);
     if (!contents) {
         const auto& failure = contents.failure();
         const bool absent = failure.domain == "POSIX" && failure.code == ENOENT;

@@ -1,8 +1,8 @@
 #include "shell/session/support_files.hpp"
 
-#include "bridge/documents/file_errors.hpp"
-#include "bridge/documents/file_reading.hpp"
-#include "platform/private_file.hpp"
+#include "base/file_errors.hpp"
+#include "base/file_reading.hpp"
+#include "base/private_file.hpp"
 #include "shell/app.hpp"
 #include "shell/session/session_files.hpp"
 
@@ -47,17 +47,17 @@ void persistSupportFile(App& app, std::optional<std::string> text, const std::st
     replyOnQueue(app.recoveryIO, reply, [path, folder, text = std::move(text), limit, reply] {
         if (!text) {
             if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-                return reply.error("The file “" + documents::lastPathComponent(path) +
+                return reply.error("The file “" + base::lastPathComponent(path) +
                                    "” couldn’t be removed: " +
                                    std::strerror(errno) + ".");
             return reply.value(true);
         }
         if (text->size() > limit) return reply.error(invalid_seal_message);
-        if (!platform::makePrivateFolder(folder))
+        if (!base::makePrivateFolder(folder))
             return reply.error("The folder for the file couldn’t be created: " +
                                std::string(std::strerror(errno)) + ".");
         ::chmod(folder.c_str(), 0700);
-        if (const auto failed = platform::writePrivateFile(path, *text); !failed.empty())
+        if (const auto failed = base::writePrivateFile(path, *text); !failed.empty())
             return reply.error(failed);
         ::chmod(path.c_str(), 0600);
         reply.value(true);
@@ -67,7 +67,7 @@ void persistSupportFile(App& app, std::optional<std::string> text, const std::st
 void restoreSupportFile(App& app, const std::string& name, std::size_t limit,
                         const PageReply& reply) {
     replyOnQueue(app.recoveryIO, reply, [path = supportPath(app, name), limit, reply] {
-        auto contents = documents::readRegularFile(path);
+        auto contents = base::readRegularFile(path);
         if (!contents || contents->bytes.size() > limit || !isUTF8(contents->bytes))
             return reply.value(nullptr);
         reply.value(std::move(contents->bytes));

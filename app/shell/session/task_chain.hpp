@@ -2,7 +2,7 @@
 // The session task chain: session operations run one after another on the main queue, each
 // answering before the next one starts; a failing operation does not stop the chain.
 
-#include "bridge/result.hpp"
+#include "base/result.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/serial_queue.hpp"
 
