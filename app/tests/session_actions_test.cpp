@@ -42,9 +42,13 @@ TEST_F(SessionActions, PersistDeltaLayoutRule) {
         json sent;
         bool layoutOnly;
     } rows[] = {
-        {"names and active only", {{"docs", {{{"id", "a"}, {"name", "A2"}}, {{"id", "b"}}}}, {"active", "b"}}, true},
+        {"names and active only",
+         {{"docs", {{{"id", "a"}, {"name", "A2"}}, {{"id", "b"}}}}, {"active", "b"}},
+         true},
         {"a text", {{"docs", {{{"id", "a"}, {"text", "A!"}}, {{"id", "b"}}}}}, false},
-        {"sealed cards", {{"docs", {{{"id", "a"}, {"sealedImageCards", "S"}}, {{"id", "b"}}}}}, false},
+        {"sealed cards",
+         {{"docs", {{{"id", "a"}, {"sealedImageCards", "S"}}, {{"id", "b"}}}}},
+         false},
         {"a closed document", {{"docs", {{{"id", "a"}}}}}, false},
     };
     for (const auto& row : rows) {
@@ -71,7 +75,8 @@ TEST_F(SessionActions, PersistOfAWaitingTabTakesIt) {
     ASSERT_TRUE(persist(*editor, {{"docs", {{{"id", "a"}}}}}, "persistDelta")->value);
     EXPECT_EQ(editor->pendingTabs.size(), 1u);
     EXPECT_EQ(restored(*editor)["active"], "t");
-    ASSERT_TRUE(persist(*editor, {{"docs", {{{"id", "a"}}, {{"id", "t"}}}}}, "persistDelta")->value);
+    ASSERT_TRUE(
+        persist(*editor, {{"docs", {{{"id", "a"}}, {{"id", "t"}}}}}, "persistDelta")->value);
     EXPECT_TRUE(editor->pendingTabs.empty());
     EXPECT_EQ(editor->session["docs"][1]["text"], "T");
     EXPECT_TRUE(fs::exists(layout()));
@@ -88,8 +93,10 @@ TEST_F(SessionActions, BadPersistsChangeNothing) {
         {"no session", {{"action", "persistDelta"}}},
         {"not json", {{"action", "persist"}, {"session", "{oops"}}},
         {"no docs", {{"action", "persist"}, {"session", "{}"}}},
-        {"unknown doc without text", {{"action", "persistDelta"}, {"session", R"({"docs":[{"id":"n"}]})"}}},
-        {"twice the same id", {{"action", "persistDelta"}, {"session", R"({"docs":[{"id":"a"},{"id":"a"}]})"}}},
+        {"unknown doc without text",
+         {{"action", "persistDelta"}, {"session", R"({"docs":[{"id":"n"}]})"}}},
+        {"twice the same id",
+         {{"action", "persistDelta"}, {"session", R"({"docs":[{"id":"a"},{"id":"a"}]})"}}},
     };
     for (const auto& row : rows) {
         auto answer = send(*editor, row.request);
@@ -106,7 +113,8 @@ TEST_F(SessionActions, FailedSaveRollsBackSessionAndWaitingTabs) {
     const auto title = windowOf(*editor).title();
     const auto generation = app->recoveryGeneration;
     breakStore();
-    auto answer = persist(*editor, {{"docs", {doc("a", "A", "A"), doc("t", "T", "")}}, {"active", "t"}});
+    auto answer =
+        persist(*editor, {{"docs", {doc("a", "A", "A"), doc("t", "T", "")}}, {"active", "t"}});
     ASSERT_TRUE(answer->error);
     EXPECT_NE(answer->error->find("could not be saved"), std::string::npos) << *answer->error;
     EXPECT_EQ(editor->session, before);
@@ -118,9 +126,11 @@ TEST_F(SessionActions, FailedSaveRollsBackSessionAndWaitingTabs) {
 TEST_F(SessionActions, PersistUpdatesTheTitleAndTwoPersistsLandInOrder) {
     auto editor = open();
     auto first = webOf(*editor).post(
-        {{"action", "persist"}, {"session", json{{"docs", {doc("a", "1", "1")}}, {"active", "a"}}.dump()}});
+        {{"action", "persist"},
+         {"session", json{{"docs", {doc("a", "1", "1")}}, {"active", "a"}}.dump()}});
     auto second = webOf(*editor).post(
-        {{"action", "persist"}, {"session", json{{"docs", {doc("a", "2", "2")}}, {"active", "a"}}.dump()}});
+        {{"action", "persist"},
+         {"session", json{{"docs", {doc("a", "2", "2")}}, {"active", "a"}}.dump()}});
     settle();
     EXPECT_TRUE(first->value && second->value);
     EXPECT_EQ(readJSON(store())["windows"][0]["session"]["docs"][0]["text"], "2");
@@ -128,15 +138,17 @@ TEST_F(SessionActions, PersistUpdatesTheTitleAndTwoPersistsLandInOrder) {
 }
 
 TEST(SessionHistory, SelectsTheDocumentsToSnapshot) {
-    const json session = {{"docs",
-                           {doc("a", "x", "x"),
-                            {{"id", "b"}, {"text", "y"}, {"skipHistory", true}},
-                            {{"id", "c"}, {"text", "  -----BEGIN GLYPHWICK++ VAVODU+4 LOCKED FILE-----\n"}},
-                            {{"text", "no id"}},
-                            doc("d", "z", "z")}}};
+    const json session = {
+        {"docs",
+         {doc("a", "x", "x"),
+          {{"id", "b"}, {"text", "y"}, {"skipHistory", true}},
+          {{"id", "c"}, {"text", "  -----BEGIN GLYPHWICK++ VAVODU+4 LOCKED FILE-----\n"}},
+          {{"text", "no id"}},
+          doc("d", "z", "z")}}};
     const auto ids = [](const std::vector<json>& entries) {
         std::vector<std::string> out;
-        for (const auto& entry : entries) out.push_back(entry["id"]);
+        for (const auto& entry : entries)
+            out.push_back(entry["id"]);
         return out;
     };
     const json none = json::object();
@@ -172,9 +184,18 @@ TEST_F(LaunchRestore, VisibilityAndActiveWindowTable) {
         std::string preferred;
         std::vector<std::string> revealed;
     } rows[] = {
-        {"A active, B hidden", {{"activeWindow", "A"}, {"windows", {win("A"), win("B", false)}}}, "A", {"A"}},
-        {"B hidden but active", {{"activeWindow", "B"}, {"windows", {win("A"), win("B", false)}}}, "B", {"A", "B"}},
-        {"active names none", {{"activeWindow", "Z"}, {"windows", {win("A"), win("B"), win("C", false)}}}, "B", {"A", "B"}},
+        {"A active, B hidden",
+         {{"activeWindow", "A"}, {"windows", {win("A"), win("B", false)}}},
+         "A",
+         {"A"}},
+        {"B hidden but active",
+         {{"activeWindow", "B"}, {"windows", {win("A"), win("B", false)}}},
+         "B",
+         {"A", "B"}},
+        {"active names none",
+         {{"activeWindow", "Z"}, {"windows", {win("A"), win("B"), win("C", false)}}},
+         "B",
+         {"A", "B"}},
         {"visible not a boolean", {{"windows", {win("A", false), win("B", "yes")}}}, "B", {"B"}},
         {"all hidden", {{"windows", {win("A", false), win("B", false)}}}, "A", {"A"}},
     };
@@ -242,7 +263,8 @@ TEST_F(LaunchRestore, GarbageStartsEmptySaysSoOnceAndKeepsTheFile) {
 
 TEST_F(LaunchRestore, RecentListsFromSessionsPreferredFirstNoRepeatsAtMostForty) {
     json many = json::array();
-    for (int i = 0; i < 45; ++i) many.push_back("/f" + std::to_string(i));
+    for (int i = 0; i < 45; ++i)
+        many.push_back("/f" + std::to_string(i));
     json a = win("A");
     a["session"]["recentFiles"] = many;
     json b = win("B");
@@ -263,7 +285,9 @@ protected:
     void SetUp() override {
         source = open();
         target = open();
-        ASSERT_TRUE(persist(*source, {{"docs", {doc("s1", "one", "one"), movable()}}, {"wordWrap", false}})->value);
+        ASSERT_TRUE(
+            persist(*source, {{"docs", {doc("s1", "one", "one"), movable()}}, {"wordWrap", false}})
+                ->value);
         ASSERT_TRUE(persist(*target, {{"docs", {doc("t1", "t", "t")}}})->value);
     }
     static json movable() {
@@ -275,7 +299,8 @@ protected:
                                                json pageSession = json()) {
         if (pageSession.is_null())
             pageSession = {{"docs", {doc("s1", "one", "one")}}, {"wordWrap", false}};
-        json request = {{"action", "moveTabToWindow"}, {"document", std::move(document)},
+        json request = {{"action", "moveTabToWindow"},
+                        {"document", std::move(document)},
                         {"session", pageSession.dump()}};
         if (!targetWindow.empty()) request["targetWindow"] = targetWindow;
         return send(*source, request);
@@ -295,7 +320,8 @@ TEST_F(TabMoves, IntoAnExistingWindowTheTabWaitsUntilTaken) {
     EXPECT_EQ(webOf(*target).scripts.back(), "window.dispatchEvent(new Event('tabs-transferred'))");
     const json file = readJSON(store());
     EXPECT_EQ(file["activeWindow"], target->id);
-    ASSERT_TRUE(persist(*target, {{"docs", {{{"id", "t1"}}, {{"id", "s2"}}}}}, "persistDelta")->value);
+    ASSERT_TRUE(
+        persist(*target, {{"docs", {{{"id", "t1"}}, {{"id", "s2"}}}}}, "persistDelta")->value);
     EXPECT_TRUE(target->pendingTabs.empty());
     // Moving it again from the source fails: it is no longer there.
     EXPECT_EQ(move(movable(), target->id)->error.value_or(""), tab_not_in_source_message);
@@ -305,7 +331,8 @@ TEST_F(TabMoves, OutIntoANewWindowWithTheWordWrapSetting) {
     ASSERT_TRUE(move(movable(), "")->value);
     ASSERT_EQ(app->editors.size(), 3u);
     const auto& created = *app->editors.back();
-    EXPECT_EQ(created.session, (json{{"docs", {movable()}}, {"active", "s2"}, {"wordWrap", false}}));
+    EXPECT_EQ(created.session,
+              (json{{"docs", {movable()}}, {"active", "s2"}, {"wordWrap", false}}));
     EXPECT_EQ(created.id.size(), 36u);
     EXPECT_TRUE(created.pendingKeyFocus);
     for (const auto& script : webOf(created).scripts)
@@ -329,7 +356,8 @@ TEST_F(TabMoves, RefusedMovesLeaveEveryWindowAsItWas) {
         {"no name", noName, "", json(), session::corrupt_session_message},
         {"not an object", json("s2"), "", json(), session::corrupt_session_message},
         {"not in the source", doc("zz", "", ""), "", json(), tab_not_in_source_message},
-        {"page still has it", movable(), "", json{{"docs", {movable()}}}, session::corrupt_session_message},
+        {"page still has it", movable(), "", json{{"docs", {movable()}}},
+         session::corrupt_session_message},
         {"its own window", movable(), "SELF", json(), window_unavailable_message},
         {"no such window", movable(), "NOPE", json(), window_unavailable_message},
         {"same id in target", doc("t1", "", ""), "T", json(), tab_not_in_source_message},
@@ -337,8 +365,11 @@ TEST_F(TabMoves, RefusedMovesLeaveEveryWindowAsItWas) {
     };
     const json sourceBefore = source->session, targetBefore = target->session;
     for (const auto& row : rows) {
-        const std::string named = row.target == "SELF" ? source->id : row.target == "T" ? target->id : row.target;
-        EXPECT_EQ(move(row.document, named, row.pageSession)->error.value_or(""), row.error) << row.name;
+        const std::string named = row.target == "SELF" ? source->id
+                                  : row.target == "T"  ? target->id
+                                                       : row.target;
+        EXPECT_EQ(move(row.document, named, row.pageSession)->error.value_or(""), row.error)
+            << row.name;
         EXPECT_EQ(source->session, sourceBefore) << row.name;
         EXPECT_EQ(target->session, targetBefore) << row.name;
         EXPECT_TRUE(target->pendingTabs.empty()) << row.name;
@@ -347,7 +378,8 @@ TEST_F(TabMoves, RefusedMovesLeaveEveryWindowAsItWas) {
     // A tab the target already holds, by id or by path.
     source->session["docs"].push_back(doc("t1", "", ""));
     source->session["docs"].push_back(pathClash);
-    EXPECT_EQ(move(doc("t1", "", ""), target->id)->error.value_or(""), already_open_in_window_message);
+    EXPECT_EQ(move(doc("t1", "", ""), target->id)->error.value_or(""),
+              already_open_in_window_message);
     EXPECT_EQ(move(pathClash, target->id)->error.value_or(""), already_open_in_window_message);
     EXPECT_EQ(move(samePath, target->id)->value, json(true));
 }
@@ -365,19 +397,22 @@ TEST_F(TabMoves, FailedSaveRemovesTheNewWindowAndRestoresBoth) {
 }
 
 TEST_F(TabMoves, OpenWorkspaceWindow) {
-    auto answer = send(*source, {{"action", "openWorkspaceWindow"},
-                                 {"session", R"({"docs":[{"id":"w","text":"t","originalSameAsText":true}]})"}});
+    auto answer = send(
+        *source, {{"action", "openWorkspaceWindow"},
+                  {"session", R"({"docs":[{"id":"w","text":"t","originalSameAsText":true}]})"}});
     ASSERT_TRUE(answer->value);
     ASSERT_EQ(app->editors.size(), 3u);
     EXPECT_EQ(app->editors.back()->session["docs"][0]["originalSameAsText"], true);
     EXPECT_EQ(readJSON(store())["activeWindow"], app->editors.back()->id);
     for (const char* bad : {R"({"active":"a"})", "not json"}) {
-        EXPECT_EQ(send(*source, {{"action", "openWorkspaceWindow"}, {"session", bad}})->error.value_or(""),
+        EXPECT_EQ(send(*source, {{"action", "openWorkspaceWindow"}, {"session", bad}})
+                      ->error.value_or(""),
                   session::corrupt_session_message);
         EXPECT_EQ(app->editors.size(), 3u);
     }
     breakStore();
-    EXPECT_TRUE(send(*source, {{"action", "openWorkspaceWindow"}, {"session", R"({"docs":[]})"}})->error);
+    EXPECT_TRUE(
+        send(*source, {{"action", "openWorkspaceWindow"}, {"session", R"({"docs":[]})"}})->error);
     EXPECT_EQ(app->editors.size(), 3u);
 }
 
@@ -392,18 +427,21 @@ protected:
 
 TEST_F(SupportFiles, LimitsCountUTF8BytesInclusive) {
     const auto seal = folder.file("vault-shield.seal");
-    ASSERT_EQ(call({{"action", "saveVaultSeal"}, {"seal", std::string(65'536, 'a')}})->value, json(true));
+    ASSERT_EQ(call({{"action", "saveVaultSeal"}, {"seal", std::string(65'536, 'a')}})->value,
+              json(true));
     EXPECT_EQ(readBytes(seal).size(), 65'536u);
     struct stat info {};
     ::stat(seal.c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     std::string wide;
-    for (int i = 0; i < 21'846; ++i) wide += "\u20ac";
+    for (int i = 0; i < 21'846; ++i)
+        wide += "\u20ac";
     for (const std::string& tooLong : {std::string(65'537, 'a'), wide})
         EXPECT_EQ(call({{"action", "saveVaultSeal"}, {"seal", tooLong}})->error.value_or(""),
                   invalid_seal_message);
     EXPECT_EQ(readBytes(seal).size(), 65'536u);
-    EXPECT_EQ(call({{"action", "saveVaultSeal"}, {"seal", 5}})->error.value_or(""), invalid_seal_message);
+    EXPECT_EQ(call({{"action", "saveVaultSeal"}, {"seal", 5}})->error.value_or(""),
+              invalid_seal_message);
     ASSERT_EQ(call({{"action", "saveVaultSeal"}, {"seal", ""}})->value, json(true));
     EXPECT_EQ(call({{"action", "loadVaultSeal"}})->value, json(""));
 }

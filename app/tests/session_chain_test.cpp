@@ -59,7 +59,8 @@ TEST_F(SessionChain, LayoutSaveBeforeAnyGenerationIsFullThenLayout) {
     const std::string generation = *app->recoveryGeneration;
     EXPECT_EQ(generation.size(), 36u);
     EXPECT_EQ(generation, readJSON(store())["generation"]);
-    for (char c : generation) EXPECT_FALSE(std::islower(static_cast<unsigned char>(c)));
+    for (char c : generation)
+        EXPECT_FALSE(std::islower(static_cast<unsigned char>(c)));
     EXPECT_FALSE(std::filesystem::exists(layout()));
 
     app->saveSession(nullptr, true, [&](std::optional<std::string> e) { error = e; });

@@ -17,7 +17,9 @@ using namespace gwpp::session;
 namespace fs = std::filesystem;
 
 json window(const std::string& id, json docs, bool visible = true) {
-    return {{"id", id}, {"session", {{"docs", std::move(docs)}, {"active", "a"}}}, {"visible", visible}};
+    return {{"id", id},
+            {"session", {{"docs", std::move(docs)}, {"active", "a"}}},
+            {"visible", visible}};
 }
 
 mode_t modeOf(const std::string& path) {
@@ -58,9 +60,9 @@ TEST_F(SessionFiles, FullFormCompactsUnchangedOriginalsAndEmptyCardsAndReadsBack
 }
 
 TEST_F(SessionFiles, LayoutOfTheSameGenerationWinsAndTakesContentById) {
-    const json full = json::array(
-        {window("W1", {doc("a", "alpha", "alpha0")}), window("W2", {doc("b", "beta", "beta")}),
-         window("W3", {doc("c", "gone", "gone")})});
+    const json full = json::array({window("W1", {doc("a", "alpha", "alpha0")}),
+                                   window("W2", {doc("b", "beta", "beta")}),
+                                   window("W3", {doc("c", "gone", "gone")})});
     writeSession(false, "G", "W1", full, store());
     // The layout: W2 before W1, W1 hidden, a renamed doc, no W3.
     json w1 = window("W1", {{{"id", "a"}, {"name", "renamed.txt"}}}, false);
@@ -160,7 +162,8 @@ TEST_F(SessionFiles, MissingFileIsNoSessionAndNoProblem) {
 
 TEST_F(SessionFiles, WindowsThatCannotBeReadAreReportedAndTheRestKept) {
     fs::create_directories(folder.file("store"));
-    writeBytes(store(), R"({"windows":[{"session":{"docs":[]}},{"id":"W","session":{"docs":[]}}]})");
+    writeBytes(store(),
+               R"({"windows":[{"session":{"docs":[]}},{"id":"W","session":{"docs":[]}}]})");
     const auto stored = readStoredSession(store());
     ASSERT_TRUE(stored.session);
     EXPECT_EQ((*stored.session)["windows"].size(), 2u);
@@ -194,8 +197,9 @@ TEST(SessionMerge, CompletesPartialEntriesOrFails) {
         {{"docs", {{{"id", "b"}, {"name", "B"}}, {{"id", "a"}, {"text", "mine"}}}}, {"k", 1}},
         stored);
     EXPECT_EQ(merged["k"], 1);
-    EXPECT_EQ(merged["docs"][0],
-              (json{{"id", "b"}, {"name", "B"}, {"text", "b"}, {"original", "b"}, {"imageCards", {1}}}));
+    EXPECT_EQ(
+        merged["docs"][0],
+        (json{{"id", "b"}, {"name", "B"}, {"text", "b"}, {"original", "b"}, {"imageCards", {1}}}));
     EXPECT_EQ(merged["docs"][1], (json{{"id", "a"}, {"text", "mine"}, {"original", "orig a"}}));
 
     const json same = mergeSessionDocs(
@@ -223,7 +227,7 @@ TEST(SessionMerge, CompletesPartialEntriesOrFails) {
 TEST(SessionMerge, ParsesOnlyObjectsWithDocumentLists) {
     EXPECT_EQ(parseSessionText(R"({"docs":[]})"), (json{{"docs", json::array()}}));
     for (const json& bad : {json("[1]"), json(R"({"active":"a"})"), json(R"({"docs":[1]})"),
-                           json("{not json"), json(7), json()}) {
+                            json("{not json"), json(7), json()}) {
         try {
             parseSessionText(bad);
             ADD_FAILURE() << bad;
@@ -243,9 +247,10 @@ TEST(SessionMerge, SessionDocumentsAppendsWaitingTabsLastOneActive) {
 
 TEST(SessionMerge, ExpandOriginalLeavesOtherFlagsAlone) {
     const json expanded = expandOriginalText(
-        {{"docs", {{{"id", "a"}, {"text", "t"}, {"originalSameAsText", true}},
-                   {{"id", "b"}, {"text", "t"}, {"originalSameAsText", false}},
-                   {{"id", "c"}, {"text", "t"}, {"original", "o"}, {"originalSameAsText", true}}}}});
+        {{"docs",
+          {{{"id", "a"}, {"text", "t"}, {"originalSameAsText", true}},
+           {{"id", "b"}, {"text", "t"}, {"originalSameAsText", false}},
+           {{"id", "c"}, {"text", "t"}, {"original", "o"}, {"originalSameAsText", true}}}}});
     EXPECT_EQ(expanded["docs"][0], (json{{"id", "a"}, {"text", "t"}, {"original", "t"}}));
     EXPECT_EQ(expanded["docs"][1]["originalSameAsText"], false);
     EXPECT_EQ(expanded["docs"][2]["original"], "o");

@@ -11,9 +11,7 @@ namespace gwpp::testing {
 
 class SessionFixture : public AppFixture {
 protected:
-    SessionFixture() {
-        app = std::make_shared<App>(platform, defaults, store());
-    }
+    SessionFixture() { app = std::make_shared<App>(platform, defaults, store()); }
     std::string store() const { return folder.file("session.json"); }
     std::string layout() const { return folder.file("session-layout.json"); }
     nlohmann::json readJSON(const std::string& path) const {
@@ -38,9 +36,8 @@ protected:
         settle();
         return answer;
     }
-    std::shared_ptr<headless::PageAnswer> persist(EditorContext& editor,
-                                                  const nlohmann::json& session,
-                                                  const char* action = "persist") {
+    std::shared_ptr<headless::PageAnswer>
+    persist(EditorContext& editor, const nlohmann::json& session, const char* action = "persist") {
         return send(editor, {{"action", action}, {"session", session.dump()}});
     }
     // The folder of the store turned into a file: every save fails from now on.

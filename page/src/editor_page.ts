@@ -7,6 +7,7 @@ import { encodingFromReply } from "./encodings";
 import { overwroteText, recentUnavailableText, unknownActionText, unsavedChangesText } from "./messages";
 import { readOpenReply } from "./open_rows";
 import { readSaveReply, saveRequest } from "./save_request";
+import type { RestoredSession, SessionDocument } from "./session/session_codec";
 import { type DocumentTab, isModified, isPristineUntitled, TabModel } from "./tab_model";
 import { titleText } from "./title";
 import type { MessageChoice, MessageKind } from "./ui/message_bar";
@@ -37,6 +38,8 @@ export class EditorPage {
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
   private renderedTabs = "";
+  // Told whenever the tabs or a text change, so the window session can be saved.
+  onSessionChange: () => void = () => {};
 
   constructor(
     private readonly bridge: Bridge,
@@ -85,6 +88,7 @@ export class EditorPage {
 
   // Redraws the chrome; the tab row only when a tab's label or mark can have changed.
   private refresh(tabsChanged = true): void {
+    if (tabsChanged) this.onSessionChange();
     const active = this.tabs.active;
     if (tabsChanged) {
       const views = this.tabs.tabs.map((doc) => ({ doc, active: doc === active, modified: this.modified(doc) }));
@@ -113,6 +117,42 @@ export class EditorPage {
 
   private showNeighbour(step: 1 | -1): void {
     this.show(this.tabs.neighbour(step));
+  }
+
+  // The documents as the window session stores them, in tab order.
+  sessionDocuments(): SessionDocument[] {
+    return this.tabs.tabs.map((tab) => ({ tab, text: this.editor.text(tab.id) }));
+  }
+
+  // The documents of the stored session take the place of the fresh untitled tab.
+  restoreSession(session: RestoredSession): void {
+    if (session.docs.length === 0) return;
+    const fresh = this.tabs.active;
+    if (fresh && isPristineUntitled(fresh, this.editor.text(fresh.id)) && this.tabs.tabs.length === 1) {
+      this.tabs.close(fresh.id);
+      this.editor.remove(fresh.id);
+    }
+    this.addSessionTabs(session);
+    this.show(this.tabs.get(session.active ?? "") ?? this.tabs.active ?? this.tabs.tabs.at(-1) ?? null);
+  }
+
+  // Tabs moved here from another window; the last one opened is shown.
+  addTransferred(session: RestoredSession): string[] {
+    const opened = this.addSessionTabs(session);
+    if (opened.length > 0) this.activate(opened[opened.length - 1] as string);
+    return opened;
+  }
+
+  private addSessionTabs(session: RestoredSession): string[] {
+    const opened: string[] = [];
+    for (const doc of session.docs) {
+      if (this.tabs.get(doc.tab.id) || (doc.tab.path !== null && this.tabs.findByPath(doc.tab.path))) continue;
+      this.tabs.addRestored(doc.tab);
+      this.editor.add(doc.tab.id, doc.text);
+      this.editor.setBase(doc.tab.id, doc.tab.original);
+      opened.push(doc.tab.id);
+    }
+    return opened;
   }
 
   activate(id: string): void {

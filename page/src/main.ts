@@ -9,13 +9,13 @@ import { el } from "./ui/dom";
 import { MessageBar } from "./ui/message_bar";
 import { StatusLine } from "./ui/status_line";
 import { TabBar } from "./ui/tab_bar";
+import { attachSession } from "./session/attach_session";
 import { reportTitlebarDragRegion } from "./title_drag";
 import { TitleStrip } from "./ui/title_strip";
 
 declare global {
   interface Window {
     editorCommand?: (word: string) => boolean;
-    flushSession?: () => Promise<boolean>;
   }
 }
 
@@ -42,7 +42,8 @@ function start(): void {
     statusLine: new StatusLine((wireName) => page?.chooseEncoding(wireName)),
   };
   const editor = new EditorHost(editorParent, (docChanged) => page?.noteEditorChange(docChanged));
-  const editorPage = new EditorPage(bridge, editor, parts, idMaker());
+  const newId = idMaker();
+  const editorPage = new EditorPage(bridge, editor, parts, newId);
   page = editorPage;
   document.body.replaceChildren(
     parts.titleStrip.element,
@@ -54,8 +55,7 @@ function start(): void {
 
   const commands = editorPage.commands;
   window.editorCommand = (word) => runCommand(word, commands);
-  // Until the page keeps a window session there is nothing to write, so a flush is done at once.
-  window.flushSession = () => Promise.resolve(true);
+  const session = attachSession(bridge, editorPage, newId, (text) => parts.messageBar.show("error", text));
   window.addEventListener("files-opened", () => void editorPage.openPending());
   window.addEventListener(
     "keydown",
@@ -74,7 +74,7 @@ function start(): void {
   });
   // A 'files-opened' sent before the page loaded is lost, but its files still wait natively.
   if (bridgeAvailable(host)) {
-    void editorPage.openPending();
+    void session.restore().then(() => editorPage.openPending());
     reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
   } else parts.messageBar.show("warning", bridgeUnavailableText);
 }

@@ -126,9 +126,8 @@ static void updateFromPage(const std::shared_ptr<App>& app,
             const bool layoutOnly = isLayoutOnlyUpdate(delta, *parsed, merged, stored);
             const auto taken = idSet(merged);
             editor->session = merged;
-            std::erase_if(editor->pendingTabs, [&](const json& tab) {
-                return taken.contains(stringOr(tab, "id", ""));
-            });
+            std::erase_if(editor->pendingTabs,
+                          [&](const json& tab) { return taken.contains(stringOr(tab, "id", "")); });
             owner->saveSession(
                 nullptr, layoutOnly,
                 [weak, editor, request = std::move(request), delta, finish,

@@ -2,8 +2,8 @@
 
 #include "base/app_error.hpp"
 #include "base/file_reading.hpp"
-#include "bridge/documents/json_text.hpp"
 #include "base/private_file.hpp"
+#include "bridge/documents/json_text.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -74,8 +74,7 @@ static json fullFormWindow(json window) {
 json compactSessionWindow(json window) {
     if (!window.is_object()) return window;
     const auto session = window.find("session");
-    if (session == window.end() || !session->is_object() || session->empty() ||
-        !docsOf(*session))
+    if (session == window.end() || !session->is_object() || session->empty() || !docsOf(*session))
         return window;
     for (auto& doc : (*session)["docs"])
         for (const char* key : content_keys)

@@ -21,7 +21,7 @@ inline constexpr const char* corrupt_session_message =
 
 // The keys of a document entry that carry its content.
 inline constexpr const char* content_keys[] = {"text", "original", "originalSameAsText",
-                                                "imageCards", "sealedImageCards"};
+                                               "imageCards", "sealedImageCards"};
 
 // The folder of a file path ("." for a bare name).
 std::string folderOf(const std::string& path);

@@ -23,10 +23,10 @@ void App::saveSession(EditorContext* forWindow, bool layoutOnly,
         // window's page does not store it hidden.
         const bool visible = editor.get() == forWindow || window.isVisible() ||
                              window.isMiniaturized() || editor->pendingReveal;
-        windows.push_back({{"id", editor->id},
-                           {"session", session::sessionDocuments(editor->session,
-                                                                 editor->pendingTabs)},
-                           {"visible", visible}});
+        windows.push_back(
+            {{"id", editor->id},
+             {"session", session::sessionDocuments(editor->session, editor->pendingTabs)},
+             {"visible", visible}});
     }
     const bool layout = layoutOnly && recoveryGeneration.has_value();
     const std::string generation = layout ? *recoveryGeneration : newWindowId();

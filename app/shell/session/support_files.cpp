@@ -19,8 +19,11 @@ static bool isUTF8(const std::string& bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                                             : (lead >> 3) == 30 ? 4 : 0;
+        std::size_t length = lead < 0x80         ? 1
+                             : (lead >> 5) == 6  ? 2
+                             : (lead >> 4) == 14 ? 3
+                             : (lead >> 3) == 30 ? 4
+                                                 : 0;
         if (length == 0 || i + length > bytes.size()) return false;
         std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
         for (std::size_t k = 1; k < length; ++k) {
@@ -48,8 +51,7 @@ void persistSupportFile(App& app, std::optional<std::string> text, const std::st
         if (!text) {
             if (::unlink(path.c_str()) != 0 && errno != ENOENT)
                 return reply.error("The file “" + base::lastPathComponent(path) +
-                                   "” couldn’t be removed: " +
-                                   std::strerror(errno) + ".");
+                                   "” couldn’t be removed: " + std::strerror(errno) + ".");
             return reply.value(true);
         }
         if (text->size() > limit) return reply.error(invalid_seal_message);

@@ -81,8 +81,8 @@ static void transferTabs(App& app, const std::shared_ptr<EditorContext>& source,
 
     std::weak_ptr<App> weak = app.weak_from_this();
     app.saveSession(target.get(), false,
-                    [weak, source, target, created, finish, sourceSession = std::move(sourceSession),
-                     sourceTabs = std::move(sourceTabs),
+                    [weak, source, target, created, finish,
+                     sourceSession = std::move(sourceSession), sourceTabs = std::move(sourceTabs),
                      targetTabs = std::move(targetTabs)](std::optional<std::string> error) {
                         const auto owner = weak.lock();
                         if (error) {
@@ -112,15 +112,14 @@ bool serveMoveTabToWindow(App& app, EditorContext& editor, const json& request,
             const json document = request.value("document", json());
             if (!isMovableDocument(document)) return finish(fail(session::corrupt_session_message));
             const json sent = request.value("session", json());
-            session::onQueue(owner->recoveryIO, owner->main,
-                             [sent] { return session::parseSessionText(sent); },
-                             [weak, source, request, document, finish](Result<json> parsed) {
-                                 const auto app = weak.lock();
-                                 if (!app) return finish(fail(window_unavailable_message));
-                                 if (!parsed) return finish(parsed.failure());
-                                 transferTabs(*app, source, request, document,
-                                              std::move(*parsed), finish);
-                             });
+            session::onQueue(
+                owner->recoveryIO, owner->main, [sent] { return session::parseSessionText(sent); },
+                [weak, source, request, document, finish](Result<json> parsed) {
+                    const auto app = weak.lock();
+                    if (!app) return finish(fail(window_unavailable_message));
+                    if (!parsed) return finish(parsed.failure());
+                    transferTabs(*app, source, request, document, std::move(*parsed), finish);
+                });
         },
         chainReply(reply));
     return true;
