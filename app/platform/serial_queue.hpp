@@ -1,9 +1,14 @@
 #pragma once
-// A labelled serial work queue: one thread running its tasks in submission order.
+// A labelled serial work queue: one thread running its tasks in submission order. The thread
+// waits in epoll, so the same queue also serves descriptors that become readable and timers,
+// which is what process runners and file watchers need.
 
-#include <condition_variable>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -15,6 +20,9 @@ inline constexpr std::string_view queue_label_prefix = "local.inkhollow.";
 
 class SerialQueue {
 public:
+    using SourceId = std::uint64_t;
+    using TimerId = std::uint64_t;
+
     // The label is "local.inkhollow." followed by the component's name.
     explicit SerialQueue(std::string_view component);
     ~SerialQueue();
@@ -28,13 +36,37 @@ public:
     void sync(const std::function<void()>& task);
     bool isCurrent() const { return std::this_thread::get_id() == worker_.get_id(); }
 
+    // Calls onReadable on the queue while fd is readable, hung up or in error (level-triggered).
+    // The queue does not own fd: remove the source before closing it. Any thread.
+    SourceId addReadSource(int fd, std::function<void()> onReadable);
+    // After this returns on the queue, the handler is not called again. Any thread.
+    void removeReadSource(SourceId source);
+
+    // Runs the task on the queue once, `seconds` from now (monotonic clock). Any thread.
+    TimerId after(double seconds, std::function<void()> task);
+    // A timer that has not started yet never runs. Any thread.
+    void cancel(TimerId timer);
+
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Source {
+        int fd;
+        std::shared_ptr<std::function<void()>> handler;
+    };
+
     void run();
+    void wake();
+    int waitMilliseconds();
+    void runTask(const std::function<void()>& task);
 
     std::string label_;
+    int epoll_ = -1;
+    int wakeup_ = -1;
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
+    std::map<SourceId, Source> sources_;
+    std::multimap<Clock::time_point, std::pair<TimerId, std::function<void()>>> timers_;
+    std::uint64_t nextId_ = 1;
     bool stopping_ = false;
     std::thread worker_;
 };

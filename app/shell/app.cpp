@@ -1,5 +1,6 @@
 #include "shell/app.hpp"
 
+#include "base/standard_path.hpp"
 #include "shell/file_url.hpp"
 #include "shell/frame_autosave.hpp"
 #include "shell/window_id.hpp"
@@ -10,7 +11,8 @@ App::App(platform::Application& application, platform::UserDefaults& defaults, s
          std::span<const Route> routes)
     : application(application), main(application.mainQueue()), defaults(defaults),
       store(std::move(store)), recoveryChain(main),
-      editorPagePath_(standardizePath(application.resourcesFolder() + "/" + editor_page_name)),
+      editorPagePath_(
+          base::standardizePath(application.resourcesFolder() + "/" + editor_page_name)),
       dispatcher_(routes) {}
 
 App::~App() {

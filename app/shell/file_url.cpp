@@ -59,29 +59,6 @@ std::optional<FileLocation> parseFileURL(std::string_view url) {
     return location;
 }
 
-std::string standardizePath(std::string_view path) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const auto slash = path.find('/', start);
-        const auto part =
-            path.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    std::string out;
-    for (const auto part : parts) {
-        out += '/';
-        out += part;
-    }
-    return out.empty() ? "/" : out;
-}
-
 std::string fileURLFromPath(std::string_view path) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out = "file://";

@@ -1,5 +1,5 @@
 #pragma once
-// File URLs as WebKit reports them, and the lexical standardizing of paths.
+// File URLs as WebKit reports them.
 
 #include <optional>
 #include <string>
@@ -14,8 +14,6 @@ struct FileLocation {
 
 // The local file a URL names, or none when it is not a file URL of this machine.
 std::optional<FileLocation> parseFileURL(std::string_view url);
-// Removes "." and ".." components and repeated slashes, without touching the disk.
-std::string standardizePath(std::string_view path);
 std::string fileURLFromPath(std::string_view path);
 
 } // namespace gwpp

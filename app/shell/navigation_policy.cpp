@@ -1,5 +1,6 @@
 #include "shell/navigation_policy.hpp"
 
+#include "base/standard_path.hpp"
 #include "shell/file_url.hpp"
 
 namespace gwpp {
@@ -11,7 +12,7 @@ static constexpr std::string_view inline_documents[] = {"about:srcdoc", "about:b
 bool isEditorPageURL(std::string_view url, std::string_view editorPagePath) {
     const auto location = parseFileURL(url);
     return location && !location->hasQueryOrFragment &&
-           standardizePath(location->path) == standardizePath(editorPagePath);
+           base::standardizePath(location->path) == base::standardizePath(editorPagePath);
 }
 
 static NavigationDecision subFrameDecision(const platform::NavigationRequest& request) {

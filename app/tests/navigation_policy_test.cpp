@@ -1,3 +1,4 @@
+#include "base/standard_path.hpp"
 #include "shell/file_url.hpp"
 #include "shell/navigation_policy.hpp"
 
@@ -91,8 +92,8 @@ TEST(NavigationPolicy, DecidesEveryRowOfTheTable) {
 }
 
 TEST(FileURL, StandardizesAndRoundTrips) {
-    EXPECT_EQ(standardizePath("/a/./b//c/../d"), "/a/b/d");
-    EXPECT_EQ(standardizePath("/../.."), "/");
+    EXPECT_EQ(base::standardizePath("/a/./b//c/../d"), "/a/b/d");
+    EXPECT_EQ(base::standardizePath("/../.."), "/");
     const std::string path = "/home/u/a b#c%d?.txt";
     const auto back = parseFileURL(fileURLFromPath(path));
     ASSERT_TRUE(back);

@@ -3,11 +3,16 @@
 #include "platform/json_file_defaults.hpp"
 #include "platform/serial_queue.hpp"
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace gwpp {
 namespace {
@@ -32,6 +37,57 @@ TEST(SerialQueue, RunsInOrderOnItsOwnThread) {
     EXPECT_TRUE(onQueue);
     EXPECT_EQ(order.size(), 100u);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST(SerialQueue, ServesReadableDescriptorsUntilTheSourceIsRemoved) {
+    platform::SerialQueue queue("coding-processes");
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    std::promise<std::string> received;
+    std::string bytes;
+    platform::SerialQueue::SourceId source = 0;
+    source = queue.addReadSource(ends[0], [&] {
+        EXPECT_TRUE(queue.isCurrent());
+        char buffer[64];
+        const auto count = ::read(ends[0], buffer, sizeof buffer);
+        if (count > 0) bytes.append(buffer, count);
+        if (count == 0) { // the writer closed: the handler goes away from inside itself
+            queue.removeReadSource(source);
+            received.set_value(bytes);
+        }
+    });
+    ASSERT_EQ(::write(ends[1], "hello", 5), 5);
+    ::close(ends[1]);
+    auto result = received.get_future();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.get(), "hello");
+    queue.sync([] {}); // a removed source at end of file would otherwise fire again
+    ::close(ends[0]);
+}
+
+TEST(SerialQueue, RunsTimersInTheirOrderAndNeverACancelledOne) {
+    platform::SerialQueue queue("file-watch");
+    std::mutex guard;
+    std::vector<std::string> log;
+    std::promise<void> done;
+    const auto note = [&](std::string word) {
+        std::lock_guard lock(guard);
+        log.push_back(std::move(word));
+    };
+    const auto start = std::chrono::steady_clock::now();
+    queue.after(0.2, [&] {
+        note("late");
+        done.set_value();
+    });
+    queue.after(0.05, [&] { note("early"); });
+    const auto cancelled = queue.after(0.1, [&] { note("never"); });
+    queue.cancel(cancelled);
+    queue.async([&] { note("now"); });
+    auto finished = done.get_future();
+    ASSERT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    std::lock_guard lock(guard);
+    EXPECT_EQ(log, (std::vector<std::string>{"now", "early", "late"}));
 }
 
 TEST(VirtualMainQueue, RunsTimersAtTheirMomentsInOrder) {

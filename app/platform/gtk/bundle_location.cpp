@@ -1,6 +1,6 @@
 #include "platform/gtk/bundle_location.hpp"
 
-#include "shell/file_url.hpp"
+#include "base/standard_path.hpp"
 
 #include <climits>
 #include <unistd.h>
@@ -13,7 +13,7 @@ std::string bundleResourcesFolder() {
     if (length <= 0) return "Resources";
     const std::string program(buffer, static_cast<std::size_t>(length));
     const std::string bin = program.substr(0, program.find_last_of('/'));
-    return standardizePath(bin + "/../Resources");
+    return base::standardizePath(bin + "/../Resources");
 }
 
 } // namespace gwpp::gtk
