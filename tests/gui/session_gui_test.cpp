@@ -18,6 +18,9 @@ constexpr const char* type_script =
     "(() => { const content = document.querySelector('main.editor').shadowRoot"
     ".querySelector('.cm-content'); content.focus();"
     "document.execCommand('insertText', false, 'kept across restarts'); })()";
+// The window may be revealed by its fallback before the page's scripts have run.
+constexpr const char* probe_editor_script =
+    "document.title = 'editor:' + !!document.querySelector('main.editor')?.shadowRoot";
 constexpr const char* show_text_script =
     "document.title = 'text:' + document.querySelector('main.editor').shadowRoot"
     ".querySelector('.cm-content').textContent";
@@ -31,7 +34,12 @@ protected:
         app = std::make_shared<App>(*application, defaults, (root / "session.json").string());
         application->setDelegate(*app);
     }
-    bool ready() const { return editor() && editor()->pageReady; }
+    bool ready() const {
+        if (!editor() || !editor()->pageReady) return false;
+        if (title() == "editor:true") return true;
+        run(probe_editor_script);
+        return false;
+    }
     void run(const char* script) const {
         webkit_web_view_evaluate_javascript(view(), script, -1, nullptr, nullptr, nullptr, nullptr,
                                             nullptr);
@@ -55,6 +63,7 @@ TEST_F(SessionGui, AnEditSurvivesSigtermAndARestart) {
              [] { std::raise(SIGTERM); }},
         },
         {}, true);
+    if (HasFatalFailure()) return;
     start();
     runSteps({
         {"the page is ready again", [&] { return ready(); }, [&] { run(show_text_script); }},
