@@ -8,7 +8,7 @@ namespace gwpp {
 
 using nlohmann::json;
 
-static session::ChainReply chainReply(const PageReply& reply) {
+session::ChainReply chainReply(const PageReply& reply) {
     return [reply](std::optional<json> value, std::optional<std::string> error) {
         reply(std::move(value), std::move(error));
     };

@@ -3,6 +3,7 @@
 // persistDelta; moveTabToWindow, transferredTabs and openWorkspaceWindow.
 
 #include "bridge/page_reply.hpp"
+#include "shell/session/task_chain.hpp"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -35,6 +36,9 @@ bool serveTransferredTabs(App& app, EditorContext& editor, const nlohmann::json&
                           const PageReply& reply);
 bool serveOpenWorkspaceWindow(App& app, EditorContext& editor, const nlohmann::json& request,
                               const PageReply& reply);
+
+// The page's reply as the end of a chained operation.
+session::ChainReply chainReply(const PageReply& reply);
 
 // Whether a persist may be written to the layout file only: a delta whose documents are the
 // stored ones and whose entries, as the page sent them, carry no content.

@@ -11,12 +11,6 @@ namespace gwpp {
 
 using nlohmann::json;
 
-static session::ChainReply chainReply(const PageReply& reply) {
-    return [reply](std::optional<json> value, std::optional<std::string> error) {
-        reply(std::move(value), std::move(error));
-    };
-}
-
 static bool isString(const json& object, const char* key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_string();
