@@ -1,5 +1,6 @@
 // The program's entry: one App for the life of the process, on the GTK application.
 
+#include "base/child_process.hpp"
 #include "base/xdg_folders.hpp"
 #include "platform/gtk/bundle_location.hpp"
 #include "platform/gtk/gtk_application.hpp"
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv) {
     using namespace gwpp;
+    base::ignoreBrokenPipes();
     gtk::GtkPlatformApplication application(gtk::bundleResourcesFolder());
     platform::JsonFileDefaults defaults(base::configFolder() + "/" + platform::defaults_file_name,
                                         application.mainQueue());

@@ -2,6 +2,7 @@
 
 #include "base/file_errors.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int max_link_hops = 40;
 constexpr int temp_name_attempts = 16;
+constexpr std::size_t max_name_bytes = NAME_MAX;
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -56,6 +58,18 @@ mode_t defaultMode() {
     return 0666 & ~mask;
 }
 
+// "." + as much of the target's name as fits + "." + random part + ".tmp": the name never
+// passes the limit for one name, and a shortened name is cut between UTF-8 characters.
+std::string tempName(std::string_view base, const std::string& random) {
+    const std::size_t fixed = std::min(max_name_bytes, 1 + 1 + random.size() + 4);
+    std::size_t keep = std::min(base.size(), max_name_bytes - fixed);
+    for (int back = 0; back < 3 && keep > 0 && keep < base.size() &&
+                       (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80;
+         ++back)
+        --keep;
+    return "." + std::string(base.substr(0, keep)) + "." + random + ".tmp";
+}
+
 int renameNoReplace(const char* from, const char* to) {
     if (::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return -1;
@@ -78,11 +92,12 @@ public:
         if (fd_ >= 0) ::close(fd_);
         if (!path_.empty()) ::unlink(path_.c_str());
     }
-    int create(const std::string& target) {
+    int create(const std::string& target, const std::function<std::string()>& randomPart) {
         const std::string folder = folderOf(target);
         const std::string base = lastPathComponent(target);
         for (int attempt = 0; attempt < temp_name_attempts; ++attempt) {
-            std::string candidate = folder + "/." + base + "." + randomSuffix() + ".tmp";
+            const std::string random = randomPart ? randomPart() : randomSuffix();
+            std::string candidate = folder + "/" + tempName(base, random);
             // 0600 from creation: the text may be a private key.
             fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                          0600);
@@ -108,11 +123,15 @@ private:
     std::string path_;
 };
 
-int writeAll(int fd, std::string_view bytes) {
+using WriteCall = std::function<ssize_t(int, const void*, std::size_t)>;
+
+int writeAll(const WriteCall& write, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n =
+            write ? write(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
+        if (n == 0) return EIO; // no progress: a retry would loop for ever
         bytes.remove_prefix(std::size_t(n));
     }
     return 0;
@@ -146,21 +165,23 @@ Result<std::string> writeFileAtomically(const std::string& path, std::string_vie
     if (exists && S_ISDIR(existing.st_mode)) return writeFailure(EISDIR, path);
     // A link left here was not followed; renaming over it replaces the link itself.
     if (exists && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
-        return Failure{"The file “" + lastPathComponent(path) +
-                           "” couldn’t be saved because it is not a regular file.",
+        return Failure{"The file " + quotedFileName(path) +
+                           " couldn’t be saved because it is not a regular file.",
                        app_error_domain, not_regular_code};
     if (exists && options.exclusive) return writeFailure(EEXIST, path);
 
     TempFile temp;
     if (int error = injected(WriteStep::create); error != 0) return writeFailure(error, path);
-    if (int error = temp.create(target); error != 0) return writeFailure(error, path);
+    if (int error = temp.create(target, options.randomPart); error != 0)
+        return writeFailure(error, path);
 
     if (int error = injected(WriteStep::write); error != 0) {
         // A write that stops part-way, as a full disk would.
-        writeAll(temp.fd(), bytes.substr(0, bytes.size() / 2));
+        writeAll(options.write, temp.fd(), bytes.substr(0, bytes.size() / 2));
         return writeFailure(error, path);
     }
-    if (int error = writeAll(temp.fd(), bytes); error != 0) return writeFailure(error, path);
+    if (int error = writeAll(options.write, temp.fd(), bytes); error != 0)
+        return writeFailure(error, path);
 
     const bool keepOwner = exists && S_ISREG(existing.st_mode);
     const mode_t mode = options.mode ? *options.mode

@@ -24,6 +24,9 @@ struct WriteOptions {
     bool exclusive = false;
     // Tests make a step fail with the returned errno (0 lets it run).
     std::function<int(WriteStep)> injectFailure;
+    // Tests stand in for write(2), and choose the random part of temp names.
+    std::function<ssize_t(int, const void*, std::size_t)> write;
+    std::function<std::string()> randomPart;
 };
 
 // The path written: the link's target when a link was followed.

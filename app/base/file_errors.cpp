@@ -1,5 +1,7 @@
 #include "base/file_errors.hpp"
 
+#include "base/page_path.hpp"
+
 #include <cerrno>
 
 namespace gwpp::base {
@@ -8,11 +10,11 @@ namespace {
 
 constexpr const char* posix_domain = "POSIX";
 
-std::string quoted(const std::string& path) {
-    return "“" + lastPathComponent(path) + "”";
-}
-
 } // namespace
+
+std::string quotedFileName(const std::string& path) {
+    return "“" + pathForPage(lastPathComponent(path)) + "”";
+}
 
 std::string lastPathComponent(const std::string& path) {
     std::string_view view = path;
@@ -28,20 +30,22 @@ Failure readFailure(int error, const std::string& path) {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        message = "The file " + quoted(path) + " couldn’t be opened because there is no such file.";
+        message = "The file " + quotedFileName(path) +
+                  " couldn’t be opened because there is no such file.";
         break;
     case EACCES:
     case EPERM:
-        message = "The file " + quoted(path) +
+        message = "The file " + quotedFileName(path) +
                   " couldn’t be opened because you don’t have permission to view it.";
         break;
     case EFBIG:
     case ENOMEM:
     case EOVERFLOW:
-        message = "The file " + quoted(path) + " couldn’t be opened because it is too large.";
+        message =
+            "The file " + quotedFileName(path) + " couldn’t be opened because it is too large.";
         break;
     default:
-        message = "The file " + quoted(path) + " couldn’t be opened.";
+        message = "The file " + quotedFileName(path) + " couldn’t be opened.";
     }
     return Failure{std::move(message), posix_domain, error};
 }
@@ -51,30 +55,31 @@ Failure writeFailure(int error, const std::string& path) {
     switch (error) {
     case EACCES:
     case EPERM:
-        message = "You don’t have permission to save the file " + quoted(path) + ".";
+        message = "You don’t have permission to save the file " + quotedFileName(path) + ".";
         break;
     case ENOSPC:
     case EDQUOT:
-        message =
-            "The file " + quoted(path) + " couldn’t be saved because there isn’t enough space.";
+        message = "The file " + quotedFileName(path) +
+                  " couldn’t be saved because there isn’t enough space.";
         break;
     case EROFS:
-        message =
-            "The file " + quoted(path) + " couldn’t be saved because the volume is read only.";
+        message = "The file " + quotedFileName(path) +
+                  " couldn’t be saved because the volume is read only.";
         break;
     case ENOENT:
     case ENOTDIR:
-        message =
-            "The file " + quoted(path) + " couldn’t be saved because the folder doesn’t exist.";
+        message = "The file " + quotedFileName(path) +
+                  " couldn’t be saved because the folder doesn’t exist.";
         break;
     case EEXIST:
-        message = "The file " + quoted(path) + " couldn’t be saved because it already exists.";
+        message =
+            "The file " + quotedFileName(path) + " couldn’t be saved because it already exists.";
         break;
     case EISDIR:
-        message = "The file " + quoted(path) + " couldn’t be saved because it is a folder.";
+        message = "The file " + quotedFileName(path) + " couldn’t be saved because it is a folder.";
         break;
     default:
-        message = "The file " + quoted(path) + " couldn’t be saved.";
+        message = "The file " + quotedFileName(path) + " couldn’t be saved.";
     }
     return Failure{std::move(message), posix_domain, error};
 }

@@ -19,4 +19,7 @@ Failure writeFailure(int error, const std::string& path);
 
 std::string lastPathComponent(const std::string& path);
 
+// The file's name in quotes for a sentence, as the page shows it (always valid UTF-8).
+std::string quotedFileName(const std::string& path);
+
 } // namespace gwpp::base

@@ -1,19 +1,41 @@
 #include "bridge/routes.hpp"
 
+#include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
+#include "bridge/engine/engine_action.hpp"
+#include "bridge/preference_actions.hpp"
+#include "bridge/process_usage_action.hpp"
 #include "bridge/title_bar_action.hpp"
+<<<<<<< HEAD
 #include "shell/session/session_actions.hpp"
 #include "shell/session/support_files.hpp"
+=======
+#include "bridge/vault_key_files.hpp"
+>>>>>>> main
 
 namespace gwpp {
 
 // Rows stay in the order of the action table, so that an action served by two rows
 // (one of which may decline) is tried in the right order. Each service adds its rows here.
 static constexpr Route routes[] = {
+    {"processUsage", serveProcessUsage},
+    {"saveAvailability", serveSaveAvailability},
+    {"startupWelcome", serveStartupWelcome},
+    {"characterArtwork", serveCharacterArtwork},
+    {"characterMotionPreference", serveCharacterMotionPreference},
+    {"terminalOpacity", serveTerminalOpacity},
+    {"appIconPreference", serveAppIconPreference},
     {"titlebarDragRegion", serveTitlebarDragRegion},
+    {"markdownImage", serveMarkdownImage},
+    {"externalLink", serveExternalLink},
+    {"clipboardWrite", serveClipboardWrite},
+    {"saveVaultKeyFile", serveSaveVaultKeyFile},
+    {"openVaultKeyFile", serveOpenVaultKeyFile},
+    {"course", serveCourse},
     {"open", serveOpen},
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
+<<<<<<< HEAD
     {"restore", serveRestore},
     {"persist", servePersist},
     {"persistDelta", servePersistDelta},
@@ -24,6 +46,9 @@ static constexpr Route routes[] = {
     {"loadVaultSeal", serveLoadVaultSeal},
     {"savePersonalKeyVault", serveSavePersonalKeyVault},
     {"loadPersonalKeyVault", serveLoadPersonalKeyVault},
+=======
+    {"vantorEngine", serveVantorEngine},
+>>>>>>> main
 };
 
 std::span<const Route> bridgeRoutes() {

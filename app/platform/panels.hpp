@@ -7,12 +7,15 @@
 
 namespace gwpp::platform {
 
+// An empty title leaves the panel's own ("Open", "Save").
 struct OpenPanelOptions {
     bool multipleSelection = false;
+    std::string title;
 };
 
 struct SavePanelOptions {
     std::string suggestedName;
+    std::string title;
 };
 
 class Panels {

@@ -20,7 +20,6 @@ App::~App() {
 }
 
 // The steps whose services come with later work are here so that the order stays visible.
-static void applyAppIconPreference(App&) {}
 static void buildMainMenu(App&) {}
 static void applyKeyboardShortcuts(App&) {}
 static void installStatusItem(App&) {}
@@ -28,7 +27,7 @@ static void installStatusItem(App&) {}
 void App::finishLaunching() {
     if (launched_) return;
     launched_ = true;
-    applyAppIconPreference(*this);
+    applyAppIconPreference();
     buildMainMenu(*this);
     applyKeyboardShortcuts(*this);
     installStatusItem(*this);

@@ -6,10 +6,12 @@
 #include "platform/application.hpp"
 #include "platform/serial_queue.hpp"
 #include "platform/user_defaults.hpp"
+#include "shell/app_icon.hpp"
 #include "shell/editor_context.hpp"
 #include "shell/session/task_chain.hpp"
 #include "tools/folder_tools.hpp"
 #include "tools/pdf_export.hpp"
+#include "tools/process_usage.hpp"
 
 #include <memory>
 #include <optional>
@@ -64,6 +66,8 @@ public:
     void focusEditor(EditorContext& editor);
     void revealWindow(EditorContext& editor, bool showWelcome);
     void showStartupWelcome(EditorContext& editor);
+    // True once: when this is the welcome editor and its window is visible, not miniaturized.
+    bool takeStartupWelcome(EditorContext& editor);
     void updateWindowTitle(EditorContext& editor);
     void pageDidLoad(EditorContext& editor, const platform::WebView& web);
 
@@ -75,6 +79,13 @@ public:
     void dispatchBridgeAction(platform::WebView& sender, platform::ScriptMessage message,
                               PageReply reply);
     void broadcastPageEvent(const std::string& script, const EditorContext* sender);
+
+    // Application icon: false when the icon's picture is missing (nothing changes then).
+    bool applyAppIcon(AppIcon icon);
+    void applyAppIconPreference();
+
+    // The usage meter, made on first use.
+    ProcessUsageSampler& processUsage();
 
     void healthTimerTick() { ++healthTicks; }
     void scheduleSkyferryStartupInstall() {}
@@ -99,6 +110,7 @@ public:
     std::weak_ptr<EditorContext> startupWelcomeEditor;
     std::shared_ptr<EditorContext> preferredEditor;
     platform::UserDefaults& defaults;
+    AppIcon appIcon = AppIcon::notebook;
     bool skyFerryStartupPending = false;
     std::string store;
     platform::SerialQueue recoveryIO{"recovery"};
@@ -119,6 +131,7 @@ private:
     void restoreFrame(platform::Window& window, const std::string& autosaveName);
 
     std::string editorPagePath_;
+    std::unique_ptr<ProcessUsageSampler> processUsage_;
     BridgeDispatcher dispatcher_;
     bool launched_ = false;
 };

@@ -144,6 +144,13 @@ void App::showStartupWelcome(EditorContext& editor) {
     editor.web->evaluateScript(pageEventScript("startup-welcome"));
 }
 
+bool App::takeStartupWelcome(EditorContext& editor) {
+    if (startupWelcomeEditor.lock().get() != &editor) return false;
+    if (!editor.window->isVisible() || editor.window->isMiniaturized()) return false;
+    startupWelcomeEditor.reset();
+    return true;
+}
+
 void App::pageFinishedLoading(platform::WebView& web) {
     EditorContext* editor = editorForWebView(web);
     if (!editor) return;

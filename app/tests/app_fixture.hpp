@@ -11,8 +11,10 @@ namespace gwpp::testing {
 
 class AppFixture : public ::testing::Test {
 protected:
-    explicit AppFixture(std::span<const Route> routes = bridgeRoutes())
-        : app(std::make_shared<App>(platform, defaults, "/nowhere/session.json", routes)) {}
+    explicit AppFixture(std::span<const Route> routes = bridgeRoutes(),
+                        std::string resources = "/bundle/Resources")
+        : platform(std::move(resources)),
+          app(std::make_shared<App>(platform, defaults, "/nowhere/session.json", routes)) {}
 
     headless::HeadlessWindow& windowOf(const EditorContext& editor) {
         return static_cast<headless::HeadlessWindow&>(*editor.window);

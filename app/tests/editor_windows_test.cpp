@@ -170,9 +170,12 @@ TEST_F(EditorWindows, FilesOpenedWithoutAWindowWaitInTheApp) {
 TEST_F(EditorWindows, DelayedWorkDoesNothingOnceTheAppIsGone) {
     auto editor = open();
     app->focusEditor(*editor);
+    const std::shared_ptr<platform::Window> window = editor->window;
     editor.reset();
     app.reset();
     platform.queue.advance(2); // the fallback finds neither App nor editor: nothing happens
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(platform.activations, 0);
 }
 
 } // namespace

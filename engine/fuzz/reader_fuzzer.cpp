@@ -1,5 +1,6 @@
 // Feeds arbitrary texts to every request reader: no input may crash, hang or overflow the
-// stack, and every refusal is one line naming a position inside the text.
+// stack, every refusal is one line naming a position inside the text, and reading in place
+// changes nothing.
 #include "wire/bundle.hpp"
 #include "wire/request_reader.hpp"
 #include "wire/unicode.hpp"
@@ -28,26 +29,41 @@ void check(const gwpp::Result<T>& result, std::string_view text) {
     if (line < 1 || line > feeds + 1 || column > text.size()) std::abort();
 }
 
+// Reading in place, as the frame does, must give the same outcome as reading a copy.
+template <typename S, typename T>
+void same_in_place(const gwpp::Result<T>& copied, std::string_view text) {
+    std::string buffer(text);
+    gwpp::Result<S> in_place = gwpp::wire::parse_in_place<S>(buffer);
+    if (static_cast<bool>(in_place) != static_cast<bool>(copied)) std::abort();
+    if (!copied && in_place.error() != copied.error()) std::abort();
+}
+
+template <typename S>
+void check_request(const gwpp::Result<S>& copied, std::string_view text) {
+    check(copied, text);
+    same_in_place<S>(copied, text);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (!gwpp::valid_utf8(text)) return 0; // the frame refuses these before any reading
     using namespace gwpp::wire;
-    check(parse_lock_req(text), text);
-    check(parse_unlock_req(text), text);
-    check(parse_recover_req(text), text);
-    check(parse_batch_req(text), text);
-    check(parse_clean_emails_request(text), text);
-    check(parse_pack_domains_request(text), text);
-    check(parse_btc_hash_request(text), text);
-    check(parse_audit_request(text), text);
-    check(parse_csv_page_request(text), text);
-    check(parse_csv_edit_cell_request(text), text);
-    check(parse_csv_smart_arrange_request(text), text);
-    check(parse_extract_emails_request(text), text);
-    check(parse_line_transform_request(text), text);
-    check(parse_btc_merkle_request(text), text);
+    check_request<gwpp::LockReq>(parse_lock_req(text), text);
+    check_request<gwpp::UnlockReq>(parse_unlock_req(text), text);
+    check_request<gwpp::RecoverReq>(parse_recover_req(text), text);
+    check_request<gwpp::BatchReq>(parse_batch_req(text), text);
+    check_request<gwpp::CleanEmailsRequest>(parse_clean_emails_request(text), text);
+    check_request<gwpp::PackDomainsRequest>(parse_pack_domains_request(text), text);
+    check_request<gwpp::BtcHashRequest>(parse_btc_hash_request(text), text);
+    check_request<gwpp::AuditRequest>(parse_audit_request(text), text);
+    check_request<gwpp::CsvPageRequest>(parse_csv_page_request(text), text);
+    check_request<gwpp::CsvEditCellRequest>(parse_csv_edit_cell_request(text), text);
+    check_request<gwpp::CsvSmartArrangeRequest>(parse_csv_smart_arrange_request(text), text);
+    check_request<gwpp::ExtractEmailsRequest>(parse_extract_emails_request(text), text);
+    check_request<gwpp::LineTransformRequest>(parse_line_transform_request(text), text);
+    check_request<gwpp::BtcMerkleRequest>(parse_btc_merkle_request(text), text);
     check(parse_decrypted_bundle(text), text);
     return 0;
 }

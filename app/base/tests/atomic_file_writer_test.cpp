@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace gwpp::base {
 namespace {
@@ -113,6 +114,90 @@ TEST(AtomicFileWriter, FailureAtAnyStepLeavesTheOriginal) {
         EXPECT_EQ(result.failure().code, c.error);
         EXPECT_EQ(readBytes(path), "original contents");
         EXPECT_EQ(entries(folder), 1u);
+    }
+}
+
+// The name a descriptor was opened under.
+std::string nameOf(int fd) {
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).filename().string();
+}
+
+TEST(AtomicFileWriter, TheTempFileIsNewAndOwnerOnlyWhatLiesAtItsName) {
+    TempFolder folder;
+    const std::string path = folder.file("doc.txt");
+    writeBytes(path, "original");
+    writeBytes(folder.file("victim.txt"), "victim");
+    fs::create_symlink("victim.txt", folder.path() / ".doc.txt.planted-link.tmp");
+    writeBytes(folder.file(".doc.txt.planted-file.tmp"), "theirs");
+
+    WriteOptions options;
+    std::vector<std::string> parts = {"planted-link", "planted-file", "fresh"};
+    options.randomPart = [&] {
+        std::string part = parts.front();
+        parts.erase(parts.begin());
+        return part;
+    };
+    std::string writtenName;
+    mode_t modeWhileWriting = 0;
+    options.write = [&](int fd, const void* data, std::size_t size) {
+        struct stat status {};
+        ::fstat(fd, &status);
+        modeWhileWriting = status.st_mode & 07777;
+        writtenName = nameOf(fd);
+        return ::write(fd, data, size);
+    };
+    ASSERT_TRUE(writeFileAtomically(path, "saved", options).ok());
+    EXPECT_EQ(readBytes(path), "saved");
+    EXPECT_EQ(writtenName, ".doc.txt.fresh.tmp");
+    EXPECT_EQ(modeWhileWriting, 0600u);
+    EXPECT_EQ(readBytes(folder.file("victim.txt")), "victim");
+    EXPECT_TRUE(fs::is_symlink(folder.path() / ".doc.txt.planted-link.tmp"));
+    EXPECT_EQ(readBytes(folder.file(".doc.txt.planted-file.tmp")), "theirs");
+    EXPECT_EQ(entries(folder), 4u);
+}
+
+TEST(AtomicFileWriter, AWriteThatMakesNoProgressFails) {
+    TempFolder folder;
+    const std::string path = folder.file("doc.txt");
+    writeBytes(path, "original");
+    int calls = 0;
+    WriteOptions options;
+    options.write = [&](int, const void*, std::size_t) -> ssize_t {
+        if (++calls < 100) return 0;
+        errno = EFBIG; // a writer that retries is stopped here, not left to loop for ever
+        return -1;
+    };
+    auto result = writeFileAtomically(path, "replacement", options);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(result.error(), "The file “doc.txt” couldn’t be saved.");
+    EXPECT_EQ(readBytes(path), "original");
+    EXPECT_EQ(entries(folder), 1u);
+}
+
+TEST(AtomicFileWriter, TheLongestNamesAreSavedThroughShortenedTempNames) {
+    std::string euros;
+    for (int i = 0; i < 85; ++i)
+        euros += "\xE2\x82\xAC"; // 255 bytes of three-byte characters
+    for (const std::string& name : {std::string(255, 'n'), euros}) {
+        TempFolder folder;
+        const std::string path = folder.file(name);
+        writeBytes(path, "old");
+        std::string tempName;
+        WriteOptions options;
+        options.write = [&](int fd, const void* data, std::size_t size) {
+            tempName = nameOf(fd);
+            return ::write(fd, data, size);
+        };
+        auto written = writeFileAtomically(path, "new", options);
+        ASSERT_TRUE(written.ok()) << written.error();
+        EXPECT_EQ(readBytes(path), "new");
+        EXPECT_EQ(entries(folder), 1u);
+        EXPECT_LE(tempName.size(), 255u);
+        // "." + kept + "." + 16 random digits + ".tmp", cut between characters of the name.
+        const std::string kept = tempName.substr(1, tempName.size() - 1 - 21);
+        EXPECT_TRUE(name.starts_with(kept)) << tempName;
+        EXPECT_EQ(kept.size() % (name == euros ? 3 : 1), 0u) << tempName;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
+#include "base/page_path.hpp"
 #include "revision_token.hpp"
 
 #include <cerrno>
@@ -21,7 +22,7 @@ std::string resolvedPath(const std::string& path) {
 }
 
 nlohmann::json errorRow(const std::string& path, const std::string& message) {
-    return {{"name", base::lastPathComponent(path)}, {"error", message}};
+    return {{"name", base::pathForPage(base::lastPathComponent(path))}, {"error", message}};
 }
 
 } // namespace
@@ -34,8 +35,8 @@ static nlohmann::json readRow(const std::string& target, std::optional<DocumentE
     auto decoded = decode(contents->bytes, requested, fallback);
     if (!decoded) return errorRow(target, decoded.error());
 
-    nlohmann::json row = {{"name", base::lastPathComponent(target)},
-                          {"path", target},
+    nlohmann::json row = {{"name", base::pathForPage(base::lastPathComponent(target))},
+                          {"path", base::pathForPage(target)},
                           {"text", std::move(decoded->text)},
                           {"encoding", wireName(decoded->encoding)}};
     if (auto after = currentRevision(target); after && *after == before) row["revision"] = before;

@@ -1,6 +1,7 @@
 #include "base/app_error.hpp"
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
+#include "base/page_path.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/revision_token.hpp"
 #include "shell/app.hpp"
@@ -45,8 +46,9 @@ bool listContains(const json& request, const char* key, const std::string& path)
     if (found == request.end() || !found->is_array()) return false;
     if (!std::all_of(found->begin(), found->end(), [](const json& v) { return v.is_string(); }))
         return false;
-    return std::any_of(found->begin(), found->end(),
-                       [&](const json& v) { return v.get_ref<const std::string&>() == path; });
+    return std::any_of(found->begin(), found->end(), [&](const json& v) {
+        return base::pathFromPage(v.get_ref<const std::string&>()) == path;
+    });
 }
 
 // Saving to the document's own file: the base text tells whether the disk copy changed.
@@ -110,7 +112,9 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
     }
     const std::optional<DocumentEncoding> load = *original ? *original : *requested;
 
-    const auto path = stringAt(request, "path");
+    // The page holds the path in its page form; the file is named by the bytes it stands for.
+    const auto pagePath = stringAt(request, "path");
+    const auto path = pagePath ? std::optional(base::pathFromPage(*pagePath)) : std::nullopt;
     SavePlan plan;
     if (path && !path->empty()) {
         auto planned = planForPath(request, *text, *path, *requested, load);
@@ -151,8 +155,8 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
 
     const DocumentEncoding now =
         requested->value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
-    json answer = {{"path", plan.destination},
-                   {"name", base::lastPathComponent(plan.destination)},
+    json answer = {{"path", base::pathForPage(plan.destination)},
+                   {"name", base::pathForPage(base::lastPathComponent(plan.destination))},
                    {"encoding", documents::wireName(now)}};
     if (auto revision = documents::currentRevision(plan.destination))
         answer["revision"] = *revision;

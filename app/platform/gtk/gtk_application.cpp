@@ -101,6 +101,22 @@ platform::Window* GtkPlatformApplication::keyWindow() {
     return nullptr;
 }
 
+// New windows take the default icon; those open now are given it one by one.
+bool GtkPlatformApplication::setIconImage(const std::string& pngPath) {
+    GdkPixbuf* image = nullptr;
+    if (!pngPath.empty()) {
+        image = gdk_pixbuf_new_from_file(pngPath.c_str(), nullptr);
+        if (!image) return false;
+        gtk_window_set_default_icon(image);
+    } else {
+        gtk_window_set_default_icon_list(nullptr);
+    }
+    for (auto* window : windows_)
+        gtk_window_set_icon(GTK_WINDOW(window->widget()), image);
+    if (image) g_object_unref(image);
+    return true;
+}
+
 void GtkPlatformApplication::terminate() {
     if (held_) {
         held_ = false;

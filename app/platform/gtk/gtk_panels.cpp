@@ -16,7 +16,8 @@ static GtkWidget* chooser(GtkFileChooserAction action, const char* title, const 
 
 std::optional<std::vector<std::string>>
 GtkPanels::runOpen(const platform::OpenPanelOptions& options) {
-    GtkWidget* dialog = chooser(GTK_FILE_CHOOSER_ACTION_OPEN, "Open", "_Open");
+    GtkWidget* dialog = chooser(GTK_FILE_CHOOSER_ACTION_OPEN,
+                                options.title.empty() ? "Open" : options.title.c_str(), "_Open");
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), options.multipleSelection);
     std::optional<std::vector<std::string>> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
@@ -33,7 +34,8 @@ GtkPanels::runOpen(const platform::OpenPanelOptions& options) {
 }
 
 std::optional<std::string> GtkPanels::runSave(const platform::SavePanelOptions& options) {
-    GtkWidget* dialog = chooser(GTK_FILE_CHOOSER_ACTION_SAVE, "Save", "_Save");
+    GtkWidget* dialog = chooser(GTK_FILE_CHOOSER_ACTION_SAVE,
+                                options.title.empty() ? "Save" : options.title.c_str(), "_Save");
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), options.suggestedName.c_str());

@@ -1,5 +1,7 @@
 #include "platform/headless/headless_application.hpp"
 
+#include <fstream>
+
 namespace gwpp::headless {
 
 void HeadlessWindow::makeKeyAndOrderFront() {
@@ -71,6 +73,12 @@ platform::Window* HeadlessApplication::keyWindow() {
     for (auto* window : windows)
         if (window->isKey()) return window;
     return nullptr;
+}
+
+bool HeadlessApplication::setIconImage(const std::string& pngPath) {
+    if (!pngPath.empty() && !std::ifstream(pngPath, std::ios::binary).good()) return false;
+    iconImage = pngPath;
+    return true;
 }
 
 } // namespace gwpp::headless

@@ -1,5 +1,6 @@
 #include "crypto4/atomic_write.hpp"
 
+#include "common/temp_file_name.hpp"
 #include "crypto4/primitives.hpp"
 #include "crypto4/utf8.hpp"
 
@@ -37,14 +38,12 @@ static std::optional<std::string> temp_name(std::string_view file_name) {
     std::array<unsigned char, temp_suffix_bytes> suffix{};
     if (!random_bytes(suffix)) return std::nullopt;
     static constexpr char digits[] = "0123456789abcdef";
-    std::string name(temp_prefix);
-    name += is_valid_utf8(file_name) ? file_name : "file";
-    name += '-';
+    std::string random = "-";
     for (unsigned char b : suffix) {
-        name += digits[b >> 4];
-        name += digits[b & 15];
+        random += digits[b >> 4];
+        random += digits[b & 15];
     }
-    return name;
+    return temporary_file_name(temp_prefix, is_valid_utf8(file_name) ? file_name : "file", random);
 }
 
 static Result<Written> write_all(int fd, std::string_view text, const WriteCalls& calls) {

@@ -100,7 +100,7 @@ static Outcome batch_file_worker(BatchWork& work, const std::string& path) {
         const auto found = work.cards_by_path.find(shown);
         static const ImageCards no_cards;
         Result<std::string> locked =
-            lock(file.bytes, work.password,
+            lock(file.bytes.view(), work.password,
                  found == work.cards_by_path.end() ? no_cards : *found->second, work.recovery,
                  work.personal_key);
         if (!locked) return locked.error();
@@ -113,7 +113,7 @@ static Outcome batch_file_worker(BatchWork& work, const std::string& path) {
         work.skipped.fetch_add(1);
         return Skipped{};
     }
-    Result<Unlocked> unlocked = unlock(file.bytes, work.password, work.private_key);
+    Result<Unlocked> unlocked = unlock(file.bytes.view(), work.password, work.private_key);
     if (!unlocked) return unlocked.error();
     Result<Written> written =
         write_file_atomic(path, unlocked->text.view(), file.stamp, work.calls);

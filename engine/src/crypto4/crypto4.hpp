@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gwpp::crypto4 {
@@ -20,16 +21,19 @@ struct Unlocked {
     bool has_bundle = false;
 };
 
+// The texts are plaintext or locked text in wiping storage (the request buffer) that the
+// caller keeps alive.
+
 // The armored locked-file text.
-Result<std::string> lock(const SecretString& text, const SecretString& password,
+Result<std::string> lock(std::string_view text, const SecretString& password,
                          const ImageCards& image_cards,
                          const std::optional<RecoveryInput>& recovery,
                          const std::optional<PersonalKeyLockInput>& personal_key);
 
-Result<Unlocked> unlock(const SecretString& text, const SecretString& password,
+Result<Unlocked> unlock(std::string_view text, const SecretString& password,
                         const std::optional<SecretString>& private_key);
 
-Result<Unlocked> recover(const SecretString& text, const SecretString& answer,
+Result<Unlocked> recover(std::string_view text, const SecretString& answer,
                          const std::optional<SecretString>& private_key);
 
 // A complete reply, its engine tag already set.

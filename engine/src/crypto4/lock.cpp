@@ -23,17 +23,17 @@ static constexpr SealSentences seal_sentences = {
     "Layer 3 AES-GCM encryption failed.", "Layer 4 outer encryption failed."};
 static constexpr std::size_t outer_key_bytes = 32;
 
-Result<std::string> lock(const SecretString& text, const SecretString& password,
+Result<std::string> lock(std::string_view text, const SecretString& password,
                          const ImageCards& image_cards,
                          const std::optional<RecoveryInput>& recovery,
                          const std::optional<PersonalKeyLockInput>& personal_key) {
     if (password.empty()) return fail(enter_password);
-    if (is_locked(text.view())) return fail(already_locked);
+    if (is_locked(text)) return fail(already_locked);
 
     const ImageCards cards = collect_image_cards(image_cards);
     const SecretString bundle =
-        cards.empty() ? SecretString() : wire::write_decrypted_bundle(text.view(), cards);
-    const Bytes payload = bytes_of(cards.empty() ? text.view() : bundle.view());
+        cards.empty() ? SecretString() : wire::write_decrypted_bundle(text, cards);
+    const Bytes payload = bytes_of(cards.empty() ? text : bundle.view());
 
     LockedFileHeader header;
     header.version = cards.empty() ? 1 : 2;

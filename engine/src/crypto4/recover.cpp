@@ -3,10 +3,10 @@
 
 namespace gwpp::crypto4 {
 
-Result<Unlocked> recover(const SecretString& text, const SecretString& answer,
+Result<Unlocked> recover(std::string_view text, const SecretString& answer,
                          const std::optional<SecretString>& private_key) {
     Result<SecretString> password =
-        recover_password(text.view(), answer.view(), private_key ? private_key->view() : "");
+        recover_password(text, answer.view(), private_key ? private_key->view() : "");
     if (!password) return password.failure();
     return unlock(text, *password, private_key);
 }

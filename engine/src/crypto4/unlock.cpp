@@ -21,11 +21,11 @@ static constexpr const char* not_utf8 = "Incorrect password or invalid UTF-8 pla
 static constexpr const char* bad_bundle = "This locked file bundle is damaged or corrupted.";
 static constexpr std::size_t outer_key_bytes = 32;
 
-Result<Unlocked> unlock(const SecretString& text, const SecretString& password,
+Result<Unlocked> unlock(std::string_view text, const SecretString& password,
                         const std::optional<SecretString>& private_key) {
     if (password.empty()) return fail(enter_password);
-    if (!is_locked(text.view())) return fail(not_locked);
-    Result<LockedFile> file = parse_locked_file(text.view());
+    if (!is_locked(text)) return fail(not_locked);
+    Result<LockedFile> file = parse_locked_file(text);
     if (!file) return file.failure();
     const LockedFileHeader& header = file->header;
 

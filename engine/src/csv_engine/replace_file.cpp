@@ -1,8 +1,10 @@
 #include "csv_engine/replace_file.hpp"
 
+#include "common/temp_file_name.hpp"
 #include "csv_engine/utf8_text.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -21,10 +23,20 @@ std::string with_system_text(std::string_view prefix, int error) {
     return std::string(prefix) + std::strerror(error);
 }
 
-// The mode a new file would get: 0666 less the process mask.
+// The mode a new file would get: 0666 less the process mask, read from /proc because umask()
+// would change the mask for every thread while it looks.
 mode_t default_file_mode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned int value = 0;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        std::fclose(status);
+    }
     return 0666 & ~mask;
 }
 
@@ -72,8 +84,8 @@ Result<std::string> temporary_path_for(const std::string& path, std::string_view
     if (!target.has_filename()) return fail(std::string(invalid_target_directory_message));
     std::string name = target.filename().string();
     if (!is_valid_utf8(name)) name = fallback_name;
-    std::string temp_name = "." + name + std::string(marker) + std::to_string(::getpid());
-    return (target.parent_path() / temp_name).string();
+    const std::string suffix = std::string(marker) + std::to_string(::getpid());
+    return (target.parent_path() / temporary_file_name(".", name, suffix)).string();
 }
 
 Result<bool> replace_file(const std::string& path, std::span<const WritePiece> pieces,

@@ -35,7 +35,7 @@ struct FileCalls {
 const FileCalls& system_file_calls();
 
 // "." + file name + marker + process id, in the folder of path; "data.csv" stands in for a
-// name that is not UTF-8.
+// name that is not UTF-8, and a long name is shortened so the whole name fits.
 Result<std::string> temporary_path_for(const std::string& path, std::string_view marker);
 
 // On failure the target is untouched and no temporary file is left behind.

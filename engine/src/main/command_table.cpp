@@ -30,10 +30,11 @@ static Outcome invalid_request_message(std::string_view word, std::string_view e
     return failure(sentence);
 }
 
-// Read, handle, write: the one path every command with a request takes.
-template <typename Request, auto parse, auto handle, auto write>
-static Outcome serve(std::string_view word, std::string_view text) {
-    Result<Request> request = parse(text);
+// Read, handle, write: the one path every command with a request takes. The request's long
+// texts are views into the buffer, which outlives them.
+template <typename Request, auto handle, auto write, auto parse = wire::parse_in_place<Request>>
+static Outcome serve(std::string_view word, std::span<char> buffer) {
+    Result<Request> request = parse(buffer);
     if (!request) return invalid_request_message(word, request.error());
     auto handled = handle(*request);
     if (!handled) return failure(handled.error());
@@ -73,54 +74,42 @@ static Result<BatchReply> batch(const BatchReq& request) {
                           request.private_key);
 }
 
-static Outcome serve_info(std::string_view, std::string_view) {
+static Outcome serve_info(std::string_view, std::span<char>) {
     char text[wire::info_reply_capacity];
     std::size_t length = wire::write_info_reply(worker_pool_size(), text);
     return reply(SecretString(std::string_view(text, length)));
 }
 
 // An audit request of nothing but Unicode white space is the request with every key absent.
-static Result<AuditRequest> parse_audit(std::string_view text) {
-    if (trim_unicode_white_space(text).empty()) return AuditRequest{};
-    return wire::parse_audit_request(text);
+static Result<AuditRequest> parse_audit(std::span<char> buffer) {
+    if (trim_unicode_white_space({buffer.data(), buffer.size()}).empty()) return AuditRequest{};
+    return wire::parse_in_place<AuditRequest>(buffer);
 }
 
 static constexpr std::array<Command, 15> commands = {{
     {info_command, false, serve_info},
-    {"lock", true, serve<LockReq, wire::parse_lock_req, lock, wire::write_lock_reply>},
-    {"unlock", true, serve<UnlockReq, wire::parse_unlock_req, unlock, wire::write_unlock_reply>},
-    {"recover", true,
-     serve<RecoverReq, wire::parse_recover_req, recover, wire::write_unlock_reply>},
-    {"batch", true, serve<BatchReq, wire::parse_batch_req, batch, wire::write_batch_reply>},
+    {"lock", true, serve<LockReq, lock, wire::write_lock_reply>},
+    {"unlock", true, serve<UnlockReq, unlock, wire::write_unlock_reply>},
+    {"recover", true, serve<RecoverReq, recover, wire::write_unlock_reply>},
+    {"batch", true, serve<BatchReq, batch, wire::write_batch_reply>},
     {"clean_emails", true,
-     serve<CleanEmailsRequest, wire::parse_clean_emails_request, million_lines::clean_emails,
-           wire::write_clean_emails_reply>},
+     serve<CleanEmailsRequest, million_lines::clean_emails, wire::write_clean_emails_reply>},
     {"extract_emails", true,
-     serve<ExtractEmailsRequest, wire::parse_extract_emails_request, million_lines::extract_emails,
-           wire::write_extract_emails_reply>},
+     serve<ExtractEmailsRequest, million_lines::extract_emails, wire::write_extract_emails_reply>},
     {"pack_domains", true,
-     serve<PackDomainsRequest, wire::parse_pack_domains_request, million_lines::pack_domains,
-           wire::write_pack_domains_reply>},
+     serve<PackDomainsRequest, million_lines::pack_domains, wire::write_pack_domains_reply>},
     {"transform_lines", true,
-     serve<LineTransformRequest, wire::parse_line_transform_request, million_lines::transform_lines,
-           wire::write_line_transform_reply>},
-    {"csv_page", true,
-     serve<CsvPageRequest, wire::parse_csv_page_request, csv_engine::page,
-           wire::write_csv_page_reply>},
+     serve<LineTransformRequest, million_lines::transform_lines, wire::write_line_transform_reply>},
+    {"csv_page", true, serve<CsvPageRequest, csv_engine::page, wire::write_csv_page_reply>},
     {"csv_edit_cell", true,
-     serve<CsvEditCellRequest, wire::parse_csv_edit_cell_request, csv_engine::edit_cell,
-           wire::write_csv_edit_cell_reply>},
+     serve<CsvEditCellRequest, csv_engine::edit_cell, wire::write_csv_edit_cell_reply>},
     {"csv_smart_arrange", true,
-     serve<CsvSmartArrangeRequest, wire::parse_csv_smart_arrange_request, csv_engine::smart_arrange,
-           wire::write_csv_smart_arrange_reply>},
-    {"btc_hash", true,
-     serve<BtcHashRequest, wire::parse_btc_hash_request, bitcoin_crypto::btc_hash,
-           wire::write_btc_hash_reply>},
+     serve<CsvSmartArrangeRequest, csv_engine::smart_arrange, wire::write_csv_smart_arrange_reply>},
+    {"btc_hash", true, serve<BtcHashRequest, bitcoin_crypto::btc_hash, wire::write_btc_hash_reply>},
     {"btc_merkle", true,
-     serve<BtcMerkleRequest, wire::parse_btc_merkle_request, bitcoin_crypto::btc_merkle,
-           wire::write_btc_merkle_reply>},
+     serve<BtcMerkleRequest, bitcoin_crypto::btc_merkle, wire::write_btc_merkle_reply>},
     {"audit", true,
-     serve<AuditRequest, parse_audit, security_audit::run_audit, wire::write_audit_reply>},
+     serve<AuditRequest, security_audit::run_audit, wire::write_audit_reply, parse_audit>},
 }};
 
 const Command* find_command(std::string_view word) {

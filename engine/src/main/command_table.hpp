@@ -4,6 +4,7 @@
 #include "common/secret.hpp"
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace gwpp::main {
@@ -17,8 +18,8 @@ struct Outcome {
 struct Command {
     std::string_view word;
     bool reads_input;
-    // Given the request text (empty when the command reads none).
-    Outcome (*serve)(std::string_view word, std::string_view request);
+    // Given the request buffer (empty when the command reads none), which it may rewrite.
+    Outcome (*serve)(std::string_view word, std::span<char> request);
 };
 
 // Exact match: same length, same bytes.

@@ -16,7 +16,7 @@ Outcome run(int argc, char** argv) {
 
     auto request = read_request();
     if (!request) return {false, SecretString(request.error())};
-    return command->serve(command->word, {request->data(), request->size()});
+    return command->serve(command->word, *request);
 }
 
 } // namespace gwpp::main

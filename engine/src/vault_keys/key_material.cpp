@@ -31,7 +31,8 @@ std::string key_material_path() {
 }
 
 static std::optional<SecretString> read_whole_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, and checked on the open file: a FIFO at the path must not hang the engine.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat status {};
     std::optional<SecretString> text;

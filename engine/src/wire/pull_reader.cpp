@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -37,14 +38,28 @@ static constexpr std::string_view key_not_string = "key must be a string";
 static constexpr std::string_view trailing_comma = "trailing comma";
 static constexpr std::string_view recursion_limit = "recursion limit exceeded";
 
-std::string render_read_error(std::string_view text, const ReadError& error) {
-    std::size_t offset = std::min(error.offset, text.size());
+std::string render_read_error(std::string_view text, const ReadError& error,
+                              const RewrittenRanges& rewritten) {
+    const std::size_t offset = std::min(error.offset, text.size());
     std::size_t line = 1, line_start = 0;
     const char* data = text.data();
-    while (const void* feed = std::memchr(data + line_start, '\n', offset - line_start)) {
-        ++line;
-        line_start = static_cast<std::size_t>(static_cast<const char*>(feed) - data) + 1;
+    // Counts the line feeds of [from, to), remembering where the last line starts.
+    auto count = [&](std::size_t from, std::size_t to) {
+        while (from < to) {
+            const void* feed = std::memchr(data + from, '\n', to - from);
+            if (!feed) return;
+            from = static_cast<std::size_t>(static_cast<const char*>(feed) - data) + 1;
+            ++line;
+            line_start = from;
+        }
+    };
+    std::size_t at = 0;
+    for (const auto& [first, second] : rewritten) {
+        if (first >= offset) break;
+        count(at, first);
+        at = std::min(second, offset);
     }
+    count(at, offset);
     std::size_t column = offset - line_start;
     return error.message + " at line " + std::to_string(line) + " column " + std::to_string(column);
 }
@@ -111,13 +126,33 @@ std::size_t PullReader::string_end(std::size_t from) const {
     }
 }
 
+namespace {
+
+// Decodes a string over its own bytes: decoded text is never longer than its escaped form,
+// so writing trails reading.
+struct InPlaceSink {
+    char* begin;
+    std::size_t length = 0;
+
+    std::size_t size() const { return length; }
+    void append(const char* bytes, std::size_t n) {
+        if (bytes != begin + length) std::memmove(begin + length, bytes, n);
+        length += n;
+    }
+    void push_back(char c) { begin[length++] = c; }
+};
+
+} // namespace
+
 template <typename Text>
 void PullReader::read_string(Text* out) {
     ++pos_; // opening quote
-    if (out) {
-        // One block of the right size: no growth copies left behind in freed memory.
-        std::size_t end = string_end(pos_);
-        if (end != std::string_view::npos) out->reserve(out->size() + (end - pos_));
+    if constexpr (!std::is_same_v<Text, InPlaceSink>) {
+        if (out) {
+            // One block of the right size: no growth copies left behind in freed memory.
+            std::size_t end = string_end(pos_);
+            if (end != std::string_view::npos) out->reserve(out->size() + (end - pos_));
+        }
     }
     for (;;) {
         std::size_t run = plain_run(pos_);
@@ -136,6 +171,19 @@ void PullReader::read_string(Text* out) {
 
 void PullReader::skip_string() {
     read_string<std::string>(nullptr);
+}
+
+std::string_view PullReader::read_string_in_place() {
+    const std::size_t body = pos_ + 1;
+    InPlaceSink sink{writable_ + body};
+    try {
+        read_string(&sink);
+    } catch (const ReadError&) {
+        rewritten_.emplace_back(body, body + sink.length);
+        throw;
+    }
+    rewritten_.emplace_back(body, body + sink.length);
+    return {sink.begin, sink.length};
 }
 
 unsigned PullReader::read_hex4() {

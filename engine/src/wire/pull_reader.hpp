@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace gwpp::wire {
 
@@ -15,8 +18,13 @@ struct ReadError {
     std::size_t offset;
 };
 
-// "message at line L column C", as the user sees it.
-std::string render_read_error(std::string_view text, const ReadError& error);
+// Byte ranges [first, second) of the text that a reader rewrote in place, in text order.
+using RewrittenRanges = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// "message at line L column C", as the user sees it. Line feeds inside rewritten ranges are
+// not counted: they were escapes in the text as it was given.
+std::string render_read_error(std::string_view text, const ReadError& error,
+                              const RewrittenRanges& rewritten = {});
 
 struct JsonNumber {
     enum class Kind { unsigned_integer, negative_integer, floating } kind;
@@ -32,8 +40,13 @@ public:
     static constexpr int max_depth = 127;
 
     explicit PullReader(std::string_view text) : text_(text) {}
+    // A text the reader may rewrite: long strings are then decoded over their own bytes.
+    explicit PullReader(std::span<char> text)
+        : text_(text.data(), text.size()), writable_(text.data()) {}
 
     std::string_view text() const { return text_; }
+    bool writable() const { return writable_ != nullptr; }
+    const RewrittenRanges& rewritten() const { return rewritten_; }
     std::size_t position() const { return pos_; }
 
     // Skips JSON white space; the next byte, or -1 at the end of the text.
@@ -48,6 +61,8 @@ public:
     template <typename Text>
     void read_string(Text* out);
     void skip_string();
+    // At the opening quote of a writable text: the decoded string, a view into the text.
+    std::string_view read_string_in_place();
 
     // At '-' or a digit. Syntax only when convert is false.
     JsonNumber read_number(bool convert = true);
@@ -81,6 +96,8 @@ private:
     std::size_t string_end(std::size_t from) const;
 
     std::string_view text_;
+    char* writable_ = nullptr;
+    RewrittenRanges rewritten_;
     std::size_t pos_ = 0;
     int depth_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "common/result.hpp"
 #include "wire/requests.hpp"
 
+#include <span>
 #include <string_view>
 
 namespace gwpp::wire {
@@ -23,5 +24,11 @@ Result<CsvSmartArrangeRequest> parse_csv_smart_arrange_request(std::string_view 
 Result<ExtractEmailsRequest> parse_extract_emails_request(std::string_view text);
 Result<LineTransformRequest> parse_line_transform_request(std::string_view text);
 Result<BtcMerkleRequest> parse_btc_merkle_request(std::string_view text);
+
+// Any of these requests read from a text the reader may rewrite, with the same results and
+// refusals: long texts are decoded in place and the structure holds views into the text, so
+// it must not outlive it.
+template <typename S>
+Result<S> parse_in_place(std::span<char> text);
 
 } // namespace gwpp::wire

@@ -1,9 +1,10 @@
 #pragma once
 // Every engine request as the reader fills it. A member's initializer is the value a defaulted
 // field takes when it is absent; optional fields start as none. Passwords, answers, private
-// keys and the document texts of the locked-file commands live in wiping storage.
+// keys and the long texts live in wiping storage.
 
 #include "common/secret.hpp"
+#include "wire/request_text.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +45,7 @@ struct RuntimeLogInput {
 };
 
 struct LockReq {
-    SecretString text;
+    RequestText text;
     SecretString password;
     std::optional<RecoveryInput> recovery;
     ImageCards image_cards;
@@ -52,13 +53,13 @@ struct LockReq {
 };
 
 struct UnlockReq {
-    SecretString text;
+    RequestText text;
     SecretString password;
     std::optional<SecretString> private_key;
 };
 
 struct RecoverReq {
-    SecretString text;
+    RequestText text;
     SecretString answer;
     std::optional<SecretString> private_key;
 };
@@ -75,14 +76,14 @@ struct BatchReq {
 };
 
 struct CleanEmailsRequest {
-    std::string text;
+    RequestText text;
     bool deduplicate = true;
     std::vector<std::string> remove_domains;
     bool sort = true;
 };
 
 struct PackDomainsRequest {
-    std::string text;
+    RequestText text;
     std::size_t min_group_size = 10;
 };
 
@@ -130,13 +131,13 @@ struct CsvSmartArrangeRequest {
 };
 
 struct ExtractEmailsRequest {
-    std::string text;
+    RequestText text;
     std::string filter;
     bool deduplicate = false;
 };
 
 struct LineTransformRequest {
-    std::string text;
+    RequestText text;
     std::string mode;
     std::string query;
     bool case_sensitive = false;

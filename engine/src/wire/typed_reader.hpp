@@ -4,6 +4,7 @@
 
 #include "common/secret.hpp"
 #include "wire/pull_reader.hpp"
+#include "wire/request_text.hpp"
 
 #include <array>
 #include <bitset>
@@ -61,6 +62,17 @@ inline void read_value(PullReader& reader, SecretString& out) {
     if (c != '"') reader.invalid_type("a string");
     out.wipe();
     reader.read_string(&out);
+}
+
+// In place where the reader may rewrite its text: no copy of a long text.
+inline void read_value(PullReader& reader, RequestText& out) {
+    int c = reader.peek();
+    if (c != '"') reader.invalid_type("a string");
+    if (reader.writable()) {
+        out = RequestText::borrowed(reader.read_string_in_place());
+    } else {
+        reader.read_string(&out.own());
+    }
 }
 
 inline void read_value(PullReader& reader, bool& out) {
@@ -256,12 +268,17 @@ void read_usize_member(PullReader& reader, auto& out) {
 
 // Reads the whole text as one S: white space only after it.
 template <typename S>
-S read_whole(std::string_view text) {
-    PullReader reader(text);
+S read_whole(PullReader& reader) {
     S out{};
     read_value(reader, out);
     if (reader.peek() >= 0) reader.fail_at_peek("trailing characters");
     return out;
+}
+
+template <typename S>
+S read_whole(std::string_view text) {
+    PullReader reader(text);
+    return read_whole<S>(reader);
 }
 
 } // namespace gwpp::wire

@@ -56,6 +56,16 @@ TEST(WriteFileAtomic, ReplacesTheTargetKeepingItsModeAndWritesOwnerOnlyMeanwhile
     EXPECT_FALSE(has_temp_files(folder.path()));
 }
 
+TEST(WriteFileAtomic, TheLongestNameIsReplacedThroughAShortenedTemporaryName) {
+    testing::TempFolder folder;
+    const std::string target = folder / (std::string(251, 'n') + ".txt");
+    std::ofstream(target) << "old";
+    Result<Written> written = write_file_atomic(target, "new", stamp_of(target));
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(read_text(target), "new");
+    EXPECT_FALSE(has_temp_files(folder.path()));
+}
+
 TEST(WriteFileAtomic, AFailedStepLeavesTheTargetAndNoTemporaryFile) {
     const auto failing = [](int code) {
         return [code](auto...) {

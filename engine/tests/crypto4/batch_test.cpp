@@ -131,6 +131,19 @@ TEST_F(Batch, LocksThenUnlocksTheSelectedFiles) {
     EXPECT_FALSE(has_temp_files(base));
 }
 
+TEST_F(Batch, AFileWithTheLongestNameIsLockedAndUnlocked) {
+    const fs::path file = root / (std::string(251, 'n') + ".txt");
+    write_text(file, "long named");
+    paths = {file.string()};
+    for (const char* mode : {"lock", "unlock"}) {
+        Result<BatchReply> reply = run(mode);
+        ASSERT_TRUE(reply) << reply.error();
+        EXPECT_EQ(reply->processed, 1u) << mode << ": " << reply->first_error.value_or("");
+    }
+    EXPECT_EQ(read_text(file), "long named");
+    EXPECT_FALSE(has_temp_files(base));
+}
+
 TEST_F(Batch, AWrongPasswordFailsEachLockedFileAndSkipsPlainOnes) {
     Result<BatchReply> reply = run("unlock", SecretString("nope"));
     ASSERT_TRUE(reply);

@@ -3,10 +3,20 @@
 #include "csv_engine/replace_file.hpp"
 #include "temp_folder.hpp"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+// Every umask() call of this program comes here, so a test can tell that none was made: a
+// call changes the mask of every thread while it looks.
+static std::atomic<int> umask_calls{0};
+extern "C" mode_t umask(mode_t mask) noexcept {
+    ++umask_calls;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 namespace gwpp::csv_engine {
 namespace {
@@ -105,6 +115,42 @@ TEST_F(EditCell, KeepsTheModeAndRefusesAPlantedLink) {
     EXPECT_TRUE(refused.error().starts_with("Failed to create temporary CSV file: "));
     EXPECT_EQ(read(victim), "keep me");
     EXPECT_EQ(read(file), "h,i\nx,2\n");
+}
+
+// Every name a file may have can be edited and arranged: the temporary name is shortened.
+TEST_F(EditCell, TheLongestNamesAreEditedAndArrangedInPlace) {
+    std::string two_byte;
+    for (int i = 0; i < 125; ++i)
+        two_byte += "\xC3\xA9";
+    for (const std::string& name : {std::string(251, 'n') + ".csv", two_byte + ".csv"}) {
+        std::string file = write(name, "Name,Email\nAnn,a@b.cd\n");
+        auto edited = edit_cell(edit(file, 0, 0, "Bea"));
+        ASSERT_TRUE(edited.ok()) << name.size() << " bytes: " << edited.error();
+        EXPECT_EQ(read(file), "Name,Email\nBea,a@b.cd\n");
+        CsvSmartArrangeRequest request;
+        request.path = file;
+        request.filename = name;
+        request.write_in_place = true;
+        auto arranged = smart_arrange(request);
+        ASSERT_TRUE(arranged.ok()) << name.size() << " bytes: " << arranged.error();
+        EXPECT_TRUE(arranged->written_in_place);
+        EXPECT_TRUE(others(name).empty());
+        std::filesystem::remove(file);
+    }
+}
+
+TEST_F(EditCell, ANewFileGetsTheProcessMaskWithoutChangingIt) {
+    const mode_t before = static_cast<mode_t>(::syscall(SYS_umask, 027));
+    const int calls = umask_calls;
+    const ReplaceTexts texts{".gwpp-tmp-", "create: ", "flush: ", "rename: "};
+    const WritePiece pieces[] = {{"new", "write: "}};
+    Result<bool> written = replace_file(path("new.csv"), pieces, texts);
+    ::syscall(SYS_umask, before);
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(umask_calls, calls);
+    struct stat info {};
+    ASSERT_EQ(::stat(path("new.csv").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 TEST_F(EditCell, FailedStepsRemoveTheTemporaryFile) {

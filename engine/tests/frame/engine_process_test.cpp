@@ -12,7 +12,11 @@
 namespace gwpp::testing {
 namespace {
 
-constexpr const char* not_available = "This command is not available yet.";
+// The audit's reply up to its thread count, when no key material can be found.
+constexpr const char* audit_without_key_material =
+    R"({"score":75,"grade":"C","checks":[{"id":"crypto4-core","name":"Vezizodozizi +4 Core )"
+    R"(Engine","status":"fail","detail":"Encryption failed: Unable to load app public key"}],)"
+    R"("findings":[],"bug_clusters":[],"files_scanned":0,"threads":)";
 
 void expect_failure(const EngineRun& run, const std::string& sentence, const std::string& label) {
     EXPECT_FALSE(run.timed_out) << label;
@@ -59,14 +63,12 @@ TEST(EngineProcess, EmptyInputIsTheReadersEndOfText) {
 }
 
 TEST(EngineProcess, AuditOfNothingRunsTheAudit) {
+    ::setenv("GWPP_KEY_MATERIAL", "/nonexistent/key-material.json", 1);
     for (const char* input : {"", "  \n", "\xE3\x80\x80"}) {
         EngineRun run = run_engine({"audit"}, {input});
-        // The audit itself answers (or says it is not built yet); nothing is parsed.
-        if (run.status == 0) {
-            EXPECT_EQ(run.out.rfind("{\"score\":", 0), 0u) << run.out;
-        } else {
-            expect_failure(run, not_available, input);
-        }
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(run.out.starts_with(audit_without_key_material)) << run.out;
     }
     expect_failure(run_engine({"audit"}, {"\xE3\x80\x80{}"}),
                    "Invalid audit request: expected value at line 1 column 1", "ideographic space");
@@ -92,32 +94,58 @@ TEST(EngineProcess, ParseFailuresStopBeforeTheHandler) {
                    "i8");
 }
 
-TEST(EngineProcess, HandlersNotBuiltYetSayItAfterAFullParse) {
+// A request that parses reaches its handler, whose own reply or sentence goes out alone.
+TEST(EngineProcess, EveryHandlerAnswersAfterAFullParse) {
+    ::setenv("GWPP_KEY_MATERIAL", "/nonexistent/key-material.json", 1);
     struct Row {
         const char* word;
         const char* request;
+        const char* reply_start; // or null for a failure
+        const char* sentence;
     };
     const Row rows[] = {
-        {"lock", R"({"text":"a","password":"b"})"},
-        {"unlock", R"(["t","p"])"},
-        {"recover", R"(["t","a"])"},
-        {"batch", R"({"folder":"/nonexistent","mode":"lock","password":"p","paths":[]})"},
-        {"clean_emails", R"({"text":""})"},
-        {"extract_emails", R"({"text":""})"},
-        {"pack_domains", R"({"text":""})"},
-        {"transform_lines", R"({"text":"","mode":"no such mode"})"},
-        {"csv_page", R"({"filename":"f.csv","text":"a,b\n1,2\n"})"},
+        {"lock", R"({"text":"a","password":"b"})", nullptr, "Unable to load app public key"},
+        {"unlock", R"(["t","p"])", nullptr,
+         "This file is not locked with Glyphwick++ Vezizodozizi +4."},
+        {"recover", R"(["t","a"])", nullptr,
+         "This file is not locked with Glyphwick++ Vezizodozizi +4."},
+        {"batch", R"({"folder":"/nonexistent","mode":"lock","password":"p","paths":[]})", nullptr,
+         "The selected folder could not be found."},
+        {"clean_emails", R"({"text":""})",
+         R"({"text":"","total_before":1,"total_after":0,"duplicates_removed":0,)"
+         R"("domain_removed":0,"elapsed_ms":)",
+         nullptr},
+        {"extract_emails", R"({"text":""})", R"({"emails":[],"total_found":0,"elapsed_ms":)",
+         nullptr},
+        {"pack_domains", R"({"text":""})",
+         R"({"groups":[],"other":[],"total_emails":0,"elapsed_ms":)", nullptr},
+        {"transform_lines", R"({"text":"","mode":"no such mode"})", nullptr,
+         "Unknown line transform mode: no such mode"},
+        {"csv_page", R"({"filename":"f.csv","text":"a,b\n1,2\n"})",
+         R"({"structured":true,"delimiter":",","headers":["a","b"],"total_rows":1,)"
+         R"("filtered_rows":1,"page":0,"page_size":250,"column_count":2,)"
+         R"("rows":[{"row_index":0,"cells":["1","2"]}],"elapsed_ms":)",
+         nullptr},
         {"csv_edit_cell",
-         R"({"path":"/nonexistent.csv","delimiter":",","row_index":0,"col_index":0,"value":""})"},
-        {"csv_smart_arrange", R"({"filename":"f.csv","text":"a,b\n"})"},
-        {"audit", "{}"},
+         R"({"path":"/nonexistent.csv","delimiter":",","row_index":0,"col_index":0,"value":""})",
+         nullptr, "Cannot inspect CSV file: No such file or directory"},
+        {"csv_smart_arrange", R"({"filename":"f.csv","text":"a,b\n"})",
+         R"({"text":"Name,Category\na,b\n","written_in_place":false,)"
+         R"("headers":["Name","Category"],"rows_arranged":1,"rows_repaired":1,"elapsed_ms":)",
+         nullptr},
+        {"audit", "{}", audit_without_key_material, nullptr},
     };
     for (const Row& row : rows) {
         EngineRun run = run_engine({row.word}, {row.request});
+        if (row.sentence) {
+            expect_failure(run, row.sentence, row.word);
+            continue;
+        }
         EXPECT_FALSE(run.timed_out) << row.word;
-        // Either its handler has landed (an answer of its own) or the honest placeholder.
-        EXPECT_NE(run.err.rfind("Invalid ", 0), 0u) << row.word << ": " << run.err;
-        EXPECT_EQ(run.status == 0 ? run.err : run.out, "") << row.word; // never both
+        EXPECT_EQ(run.status, 0) << row.word << ": " << run.err;
+        EXPECT_EQ(run.err, "") << row.word;
+        EXPECT_TRUE(run.out.starts_with(row.reply_start)) << row.word << ": " << run.out;
+        EXPECT_TRUE(run.out.ends_with("}")) << row.word << ": " << run.out;
     }
 }
 

@@ -41,6 +41,9 @@ EngineRun run_engine_at(const std::string& program, const std::vector<std::strin
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             close(fd);
+        // This process ignores SIGPIPE while it feeds the pipe (from its first run on); the
+        // engine starts with the default, as any program's child would, and ignores it itself.
+        std::signal(SIGPIPE, SIG_DFL);
         if (input.address_space_limit > 0) {
             rlimit limit{static_cast<rlim_t>(input.address_space_limit),
                          static_cast<rlim_t>(input.address_space_limit)};

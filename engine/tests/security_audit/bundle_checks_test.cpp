@@ -1,4 +1,5 @@
 // Bundle checks on small fixture bundles, and on the bundle this build produced.
+#include "../support/fifo.hpp"
 #include "../support/temp_folder.hpp"
 #include "security_audit/bundle_checks.hpp"
 
@@ -107,6 +108,26 @@ TEST(BundleChecks, UnreadablePageGivesNoPolicyCheck) {
     TempFolder linked;
     fs::create_symlink(folder.path() / "index.html", linked.path() / "index.html");
     EXPECT_EQ(find(bundle_checks(linked.path().string()), "bundle-csp"), nullptr);
+}
+
+// Both are opened by name, past any listing of entry types: the open itself must not wait.
+TEST(BundleChecks, AFifoOpenedByNameIsNotReadAndDoesNotHang) {
+    TempFolder folder;
+    testing::make_fifo(folder / "index.html");
+    testing::make_fifo(folder / "pipe.js");
+    std::vector<AuditCheck> checks;
+    EXPECT_TRUE(testing::finishes_without_a_writer(
+        folder / "index.html", [&] { checks = bundle_checks(folder.path().string()); }));
+    EXPECT_EQ(ids(checks),
+              (std::vector<std::string>{"bundle-sourcemaps", "bundle-key-obfuscation"}));
+
+    std::optional<FolderHandle> root = FolderHandle::open_root(folder.path().string());
+    ASSERT_TRUE(root);
+    BundleFileFlags flags;
+    flags.source_map = true;
+    EXPECT_TRUE(testing::finishes_without_a_writer(
+        folder / "pipe.js", [&] { flags = check_bundle_file(*root, "pipe.js"); }));
+    EXPECT_FALSE(flags.source_map || flags.private_key || flags.leaked);
 }
 
 TEST(BundleChecks, LeakedFilesSourceMapsAndKeys) {

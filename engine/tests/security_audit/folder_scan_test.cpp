@@ -1,4 +1,5 @@
 // The folder scan: which files are scanned and how their findings are named.
+#include "../support/fifo.hpp"
 #include "../support/temp_folder.hpp"
 #include "security_audit/folder_scan.hpp"
 
@@ -116,6 +117,20 @@ TEST(FolderScan, AFifoIsNeverOpenedForReading) {
     FolderScan scan = scan_folder(folder.path().string());
     EXPECT_EQ(scan.files_scanned, 1u);
     EXPECT_EQ(scan.findings.size(), 1u);
+}
+
+// A FIFO that was a regular file when the folder was listed: opened by name, it must not wait.
+TEST(FolderScan, AFifoReachedByNameIsNotReadAndDoesNotHang) {
+    TempFolder folder;
+    fs::create_directories(folder.path() / "sub");
+    testing::make_fifo(folder / "sub/pipe.ts");
+    std::optional<FolderHandle> root = FolderHandle::open_root(folder.path().string());
+    ASSERT_TRUE(root);
+    std::vector<AuditFinding> findings{AuditFinding{}};
+    EXPECT_TRUE(testing::finishes_without_a_writer(folder / "sub/pipe.ts", [&] {
+        findings = scan_file_chunk(*root, {"sub/pipe.ts", "sub/pipe.ts"}, audit_rules());
+    }));
+    EXPECT_TRUE(findings.empty());
 }
 
 } // namespace

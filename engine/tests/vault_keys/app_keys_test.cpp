@@ -1,3 +1,4 @@
+#include "../support/fifo.hpp"
 #include "key_material_fixture.hpp"
 #include "vault_keys/app_keys.hpp"
 #include "vault_keys/rsa_key.hpp"
@@ -52,6 +53,14 @@ TEST(AppKeys, RefusesMissingOrMismatchedMaterialThenLoadsAGoodPair) {
     ::setenv("GWPP_KEY_MATERIAL", folder.path().c_str(), 1); // a folder is not a file
     EXPECT_EQ(app_public_key().error(), "Unable to load app public key");
 
+    const std::string fifo = folder / "fifo.json";
+    testing::make_fifo(fifo);
+    ::setenv("GWPP_KEY_MATERIAL", fifo.c_str(), 1);
+    std::string sentence;
+    EXPECT_TRUE(
+        testing::finishes_without_a_writer(fifo, [&] { sentence = app_private_key().error(); }));
+    EXPECT_EQ(sentence, "Unable to load app private key");
+
     const std::string first = folder / "first.json", second = folder / "second.json";
     testing::make_key_material(first);
     testing::make_key_material(second);
@@ -70,6 +79,19 @@ TEST(AppKeys, RefusesMissingOrMismatchedMaterialThenLoadsAGoodPair) {
     write_text(trailing, read_text(first) + "x");
     ::setenv("GWPP_KEY_MATERIAL", trailing.c_str(), 1);
     EXPECT_EQ(app_private_key().error(), "Unable to load app private key");
+
+    // A pepper of any other length than 32 bytes makes the material unusable as a whole; the
+    // pair itself is sound, so no sentence names it.
+    std::string short_pepper = read_text(first);
+    const std::string stored_pepper = member(short_pepper, "pepper");
+    short_pepper.replace(short_pepper.find(stored_pepper), stored_pepper.size(),
+                         stored_pepper.substr(0, stored_pepper.find("\", \"") + 1) + ", \"AAAA\"]");
+    const std::string nineteen = folder / "nineteen-byte-pepper.json";
+    write_text(nineteen, short_pepper);
+    ::setenv("GWPP_KEY_MATERIAL", nineteen.c_str(), 1);
+    EXPECT_EQ(app_public_key().error(), "Unable to load app public key");
+    EXPECT_EQ(app_private_key().error(), "Unable to load app private key");
+    EXPECT_EQ(vault_pepper().error(), "Unable to load vault pepper");
 
     ::setenv("GWPP_KEY_MATERIAL", first.c_str(), 1);
     Result<EVP_PKEY*> public_key = app_public_key();

@@ -35,6 +35,31 @@ const std::map<std::string, std::function<std::string(std::string_view)>> reader
     {"Bundle", [](std::string_view t) { return outcome(parse_decrypted_bundle(t)); }},
 };
 
+// The same readers over a writable copy of the text, as the frame reads its request: long
+// texts are decoded in place, with the same outcome.
+template <typename S>
+std::string in_place(std::string_view text) {
+    std::string buffer(text);
+    return outcome(parse_in_place<S>(buffer));
+}
+
+const std::map<std::string, std::string (*)(std::string_view)> in_place_readers = {
+    {"LockReq", in_place<LockReq>},
+    {"UnlockReq", in_place<UnlockReq>},
+    {"RecoverReq", in_place<RecoverReq>},
+    {"BatchReq", in_place<BatchReq>},
+    {"CleanEmails", in_place<CleanEmailsRequest>},
+    {"PackDomains", in_place<PackDomainsRequest>},
+    {"BtcHash", in_place<BtcHashRequest>},
+    {"Audit", in_place<AuditRequest>},
+    {"CsvPage", in_place<CsvPageRequest>},
+    {"CsvEditCell", in_place<CsvEditCellRequest>},
+    {"CsvArrange", in_place<CsvSmartArrangeRequest>},
+    {"ExtractEmails", in_place<ExtractEmailsRequest>},
+    {"LineTransform", in_place<LineTransformRequest>},
+    {"BtcMerkle", in_place<BtcMerkleRequest>},
+};
+
 struct Case {
     const char* name;
     const char* structure;
@@ -46,6 +71,9 @@ void run_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         std::string got = readers.at(c.structure)(c.input);
         EXPECT_EQ(got, c.expected) << c.name << "\ninput: " << c.input;
+        if (auto reader = in_place_readers.find(c.structure); reader != in_place_readers.end()) {
+            EXPECT_EQ(reader->second(c.input), c.expected) << c.name << " (in place)";
+        }
     }
 }
 
@@ -396,6 +424,38 @@ TEST(Reader, BundleForms) {
         {"bad card", "Bundle", R"({"text":"t","imageCards":[{"id":"1"}]})",
          "missing field `position` at line 1 column 36"},
         {"not UTF-8", "Bundle", "{\"text\":\"\xFF\"}", "stream did not contain valid UTF-8"},
+    });
+}
+
+// Long texts decoded over their own bytes: the same text as a copy, and positions that count
+// only the request's own line feeds, not those its escapes decode to.
+TEST(Reader, InPlaceTexts) {
+    const std::string escaped = R"(a\nb\"c\\d\/e\bf\fg\rh\ti\u00e9\u20AC\ud83d\ude00j)";
+    const std::string decoded = "a\nb\"c\\d/e\bf\fg\rh\ti\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80j";
+    std::string request = R"({"text":")" + escaped + R"(","mode":"sort_alpha"})";
+    auto copied = parse_line_transform_request(request);
+    auto in_place = parse_in_place<LineTransformRequest>(request);
+    ASSERT_TRUE(copied && in_place);
+    EXPECT_EQ(copied->text.view(), decoded);
+    EXPECT_EQ(in_place->text.view(), decoded);
+    EXPECT_EQ(in_place->mode, "sort_alpha");
+    EXPECT_GE(in_place->text.view().data(), request.data()); // a view into the request
+    EXPECT_LT(in_place->text.view().data(), request.data() + request.size());
+
+    run_cases({
+        {"error after decoded feeds", "LockReq", "{\"text\":\"a\\nb\\nc\",\n\"password\":5}",
+         "invalid type: integer `5`, expected a string at line 2 column 12"},
+        {"error inside a text after feeds", "LockReq", R"({"text":"a\nb\nc\q"})",
+         "invalid escape at line 1 column 18"},
+        {"raw feed inside a text", "LockReq", "{\"text\":\"a\\nb\nc\"}",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+        {"end inside a text", "UnlockReq", R"({"text":"a\n\u00e9)",
+         "EOF while parsing a string at line 1 column 18"},
+        {"repeated text", "ExtractEmails", R"({"text":"a\nb","text":"c"})",
+         "duplicate field `text` at line 1 column 21"},
+        {"two texts decoded", "BatchReq",
+         "{\"folder\":\"f\\n\",\"mode\":\"m\\n\",\n\"password\":1}",
+         "invalid type: integer `1`, expected a string at line 2 column 12"},
     });
 }
 

@@ -124,10 +124,11 @@ TEST(PageBridge, ShowsTheNativeSentenceWhenASaveIsRefused) {
 }
 
 int main(int argc, char** argv) {
-    if (!gtk_init_check(&argc, &argv)) {
+    testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no display.
+    if (!GTEST_FLAG_GET(list_tests) && !gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "These tests need a display (run them under xvfb-run).\n");
         return 1;
     }
-    testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

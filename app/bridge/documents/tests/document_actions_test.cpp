@@ -235,5 +235,38 @@ TEST_F(DocumentActions, SaveAsThroughThePanel) {
     EXPECT_EQ(readBytes(folder.file("fresh.txt")), "fresh");
 }
 
+// The page holds text: a name that is not UTF-8 reaches it in a form that comes back as the
+// same bytes, so Save writes the file that was opened and nothing beside it.
+TEST_F(DocumentActions, ANameThatIsNotUtf8IsSavedUnderItsOwnBytes) {
+    const std::string name = "with space \xFF\xFE name.txt";
+    const std::string file = folder.file(name);
+    writeBytes(file, "before");
+    app->openFiles({file});
+    // As the bridge carries it: JSON text, which must be valid UTF-8.
+    const json rows = json::parse(ask({{"action", "pendingFiles"}}).dump());
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string pagePath = rows[0]["path"];
+    EXPECT_NE(pagePath, file);
+    EXPECT_EQ(rows[0]["name"], pagePath.substr(pagePath.rfind('/') + 1));
+
+    const json saved = json::parse(
+        ask({{"action", "save"}, {"text", "after"}, {"original", "before"}, {"path", pagePath}})
+            .dump());
+    EXPECT_EQ(saved["path"], pagePath);
+    EXPECT_EQ(saved["name"], rows[0]["name"]);
+    EXPECT_FALSE(saved.contains("overwrote"));
+    EXPECT_EQ(readBytes(file), "after");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+
+    panels.saveAnswers = {file};
+    EXPECT_EQ(refusal({{"action", "save"}, {"text", "x"}, {"openPaths", {pagePath}}}),
+              "That file is already open in another tab.");
+
+    std::optional<std::string> error;
+    ask({{"action", "save"}, {"text", "x"}, {"path", folder.file("nowhere/\xFF.txt")}}, &error);
+    ASSERT_TRUE(error);
+    EXPECT_NO_THROW((void)json(*error).dump()); // sentences name it as the page shows it
+}
+
 } // namespace
 } // namespace gwpp::testing

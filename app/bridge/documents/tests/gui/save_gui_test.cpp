@@ -99,6 +99,25 @@ TEST_F(DocumentsGui, SavesAFileEditedInThePage) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// A name that is not UTF-8 reaches the page and comes back as the same bytes: Save writes the
+// file that was opened, and nothing beside it.
+TEST_F(DocumentsGui, SavesAFileWhoseNameIsNotUtf8) {
+    const fs::path file = root / "with space \xFF\xFE name.txt";
+    std::ofstream(file, std::ios::binary) << "as found\n";
+    runSteps({
+        {"the page is ready", [&] { return editor() && editor()->pageReady; },
+         [&] { app->deliverPendingFiles({file.string()}, editor()); }},
+        {"the page shows the file", [&] { return title().find(" name.txt") != std::string::npos; },
+         [&] { run(type_into_editor); }},
+        {"the page holds the edit", [&] { return title().find("\u25CF") != std::string::npos; },
+         [&] { run("window.editorCommand('save')"); }},
+        {"the file is saved", [&] { return contents(file) == "edited as found\n"; }},
+    });
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_TRUE(entry.path() == file || entry.path().filename() == "session.json")
+            << entry.path();
+}
+
 // The page's Open and Save As commands through the real file choosers.
 TEST_F(DocumentsGui, OpensAndSavesAsThroughTheFileChoosers) {
     const fs::path source = root / "source.txt";
