@@ -6,12 +6,9 @@
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
 #include "bridge/title_bar_action.hpp"
-<<<<<<< HEAD
+#include "bridge/vault_key_files.hpp"
 #include "shell/session/session_actions.hpp"
 #include "shell/session/support_files.hpp"
-=======
-#include "bridge/vault_key_files.hpp"
->>>>>>> main
 
 namespace gwpp {
 
@@ -35,7 +32,6 @@ static constexpr Route routes[] = {
     {"open", serveOpen},
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
-<<<<<<< HEAD
     {"restore", serveRestore},
     {"persist", servePersist},
     {"persistDelta", servePersistDelta},
@@ -46,9 +42,7 @@ static constexpr Route routes[] = {
     {"loadVaultSeal", serveLoadVaultSeal},
     {"savePersonalKeyVault", serveSavePersonalKeyVault},
     {"loadPersonalKeyVault", serveLoadPersonalKeyVault},
-=======
     {"vantorEngine", serveVantorEngine},
->>>>>>> main
 };
 
 std::span<const Route> bridgeRoutes() {

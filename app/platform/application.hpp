@@ -1,11 +1,8 @@
 #pragma once
 // The shared application: single instance, windows and web views, activation.
 
-<<<<<<< HEAD
 #include "platform/alerts.hpp"
-=======
 #include "platform/clipboard.hpp"
->>>>>>> main
 #include "platform/main_queue.hpp"
 #include "platform/panels.hpp"
 #include "platform/uri_opener.hpp"
@@ -45,16 +42,13 @@ public:
     virtual Window* keyWindow() = 0;
     // The open and save panels, over the key window.
     virtual Panels& panels() = 0;
-<<<<<<< HEAD
     // Application-modal alerts.
     virtual Alerts& alerts() = 0;
-=======
     virtual Clipboard& clipboard() = 0;
     virtual UriOpener& uriOpener() = 0;
     // Shows the PNG image at the path as the application's icon; false when it cannot be
     // loaded (nothing changes then). An empty path goes back to the installed icon.
     virtual bool setIconImage(const std::string& pngPath) = 0;
->>>>>>> main
     // Brings the application to the front, ignoring other applications.
     virtual void activate() = 0;
     // Ends the main loop; the process then exits.

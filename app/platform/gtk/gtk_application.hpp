@@ -3,11 +3,8 @@
 // its files (or its wish to be shown) to the first one over D-Bus.
 
 #include "platform/application.hpp"
-<<<<<<< HEAD
 #include "platform/gtk/gtk_alerts.hpp"
-=======
 #include "platform/gtk/gtk_clipboard.hpp"
->>>>>>> main
 #include "platform/gtk/gtk_main_queue.hpp"
 #include "platform/gtk/gtk_panels.hpp"
 #include "platform/gtk/gtk_uri_opener.hpp"
@@ -39,13 +36,10 @@ public:
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return panels_; }
-<<<<<<< HEAD
     platform::Alerts& alerts() override { return alerts_; }
-=======
     platform::Clipboard& clipboard() override { return clipboard_; }
     platform::UriOpener& uriOpener() override { return uriOpener_; }
     bool setIconImage(const std::string& pngPath) override;
->>>>>>> main
     void activate() override {}
     void terminate() override;
 
@@ -60,12 +54,9 @@ public:
 private:
     GtkMainQueue queue_;
     GtkPanels panels_;
-<<<<<<< HEAD
     GtkAlerts alerts_;
-=======
     GtkTextClipboard clipboard_;
     GtkUriOpener uriOpener_;
->>>>>>> main
     std::string resources_;
     GtkApplication* app_ = nullptr;
     platform::ApplicationDelegate* delegate_ = nullptr;

@@ -4,12 +4,9 @@
 #include "platform/application.hpp"
 #include "platform/headless/headless_web_view.hpp"
 #include "platform/headless/headless_window.hpp"
-<<<<<<< HEAD
-#include "platform/headless/scripted_alerts.hpp"
-=======
 #include "platform/headless/recording_clipboard.hpp"
 #include "platform/headless/recording_uri_opener.hpp"
->>>>>>> main
+#include "platform/headless/scripted_alerts.hpp"
 #include "platform/headless/scripted_panels.hpp"
 #include "platform/headless/virtual_main_queue.hpp"
 
@@ -30,26 +27,20 @@ public:
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return scriptedPanels; }
-<<<<<<< HEAD
     platform::Alerts& alerts() override { return scriptedAlerts; }
-=======
     platform::Clipboard& clipboard() override { return recordingClipboard; }
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
     // Takes any file that can be read; records the path in force.
     bool setIconImage(const std::string& pngPath) override;
->>>>>>> main
     void activate() override { ++activations; }
     void terminate() override { ++terminations; }
 
     VirtualMainQueue queue;
     ScriptedPanels scriptedPanels;
-<<<<<<< HEAD
     ScriptedAlerts scriptedAlerts;
-=======
     RecordingClipboard recordingClipboard;
     RecordingUriOpener recordingUriOpener;
     std::string iconImage;                  // empty: the installed icon
->>>>>>> main
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors
     std::vector<HeadlessWebView*> webViews; // likewise
     int activations = 0;
