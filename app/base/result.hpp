@@ -43,6 +43,16 @@ private:
     std::variant<T, Failure> state_;
 };
 
+// The value, or the failure thrown as an AppError (inside a module that reports by throwing).
+template <typename T>
+T valueOrThrow(Result<T> result) {
+    if (!result) {
+        const Failure& failure = result.failure();
+        throw AppError(failure.message, failure.domain, failure.code);
+    }
+    return std::move(result).value();
+}
+
 inline Failure fail(std::string message) {
     return Failure{std::move(message)};
 }

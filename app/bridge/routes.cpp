@@ -1,5 +1,6 @@
 #include "bridge/routes.hpp"
 
+#include "bridge/batch/batch_actions.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
@@ -7,6 +8,7 @@
 #include "bridge/process_usage_action.hpp"
 #include "bridge/title_bar_action.hpp"
 #include "bridge/vault_key_files.hpp"
+#include "bridge/workspace_routes.hpp"
 #include "shell/session/session_actions.hpp"
 #include "shell/session/support_files.hpp"
 
@@ -42,7 +44,24 @@ static constexpr Route routes[] = {
     {"loadVaultSeal", serveLoadVaultSeal},
     {"savePersonalKeyVault", serveSavePersonalKeyVault},
     {"loadPersonalKeyVault", serveLoadPersonalKeyVault},
+    {"batchScanFolder", serveBatchScanFolder},
+    {"batchReadFile", serveBatchReadFile},
+    {"batchWriteFile", serveBatchWriteFile},
     {"vantorEngine", serveVantorEngine},
+    {"openProject", serveOpenProject},
+    {"revealFile", serveWorkspaceFileAction},
+    {"saveWorkspace", serveWorkspaceFileAction},
+    {"openWorkspace", serveWorkspaceFileAction},
+    {"projectSet", serveWorkspaceAction},
+    {"clearProject", serveWorkspaceAction},
+    {"projectList", serveWorkspaceAction},
+    {"projectIndex", serveWorkspaceAction},
+    {"projectRead", serveWorkspaceAction},
+    {"renameFile", serveWorkspaceAction},
+    {"deleteFile", serveWorkspaceAction},
+    {"inspectFiles", serveWorkspaceAction},
+    {"openPaths", serveWorkspaceAction},
+    {"purgeImageCards", serveWorkspaceAction},
 };
 
 std::span<const Route> bridgeRoutes() {

@@ -3,6 +3,7 @@
 
 #include "platform/alerts.hpp"
 #include "platform/clipboard.hpp"
+#include "platform/file_manager.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/panels.hpp"
 #include "platform/uri_opener.hpp"
@@ -24,6 +25,8 @@ public:
     virtual void openFiles(const std::vector<std::string>& paths) = 0;
     // The user started the application again while it runs.
     virtual void reopen(bool hasVisibleWindows) = 0;
+    // A new, empty editor window is asked for; answers its web view.
+    virtual WebView* openNewWindow() = 0;
 };
 
 class Application {
@@ -44,6 +47,8 @@ public:
     virtual Panels& panels() = 0;
     // Application-modal alerts.
     virtual Alerts& alerts() = 0;
+    // The desktop's Trash and file viewer.
+    virtual FileManager& fileManager() = 0;
     virtual Clipboard& clipboard() = 0;
     virtual UriOpener& uriOpener() = 0;
     // Shows the PNG image at the path as the application's icon; false when it cannot be

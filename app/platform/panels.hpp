@@ -11,11 +11,16 @@ namespace gwpp::platform {
 struct OpenPanelOptions {
     bool multipleSelection = false;
     std::string title;
+    // Folders are chosen instead of files.
+    bool folders = false;
+    // Only JSON files are offered.
+    bool jsonOnly = false;
 };
 
 struct SavePanelOptions {
     std::string suggestedName;
     std::string title;
+    bool jsonOnly = false;
 };
 
 class Panels {

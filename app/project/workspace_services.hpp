@@ -1,10 +1,14 @@
 #pragma once
-// The window's project and document services. Only their creation and the after-save step
-// exist so far; the other services come with the project services.
+// The window's project and document services. Their state is touched only on the one
+// workspace queue that every window shares.
 
+#include "bridge/documents/card_records.hpp"
 #include "bridge/documents/document_encoding.hpp"
+#include "platform/file_manager.hpp"
 #include "platform/serial_queue.hpp"
+#include "project/project_roots.hpp"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -13,6 +17,14 @@
 
 namespace gwpp {
 
+inline constexpr const char* unknown_workspace_action = "Unknown workspace action";
+
+// What the queued actions use besides the project: the desktop's Trash and the card store.
+struct WorkspaceTools {
+    platform::FileManager& files;
+    documents::CardRecords* cards = nullptr;
+};
+
 class WorkspaceServices {
 public:
     // The one workspace queue shared by every window.
@@ -20,6 +32,20 @@ public:
         static platform::SerialQueue shared("workspace");
         return shared;
     }
+
+    // Whether the name is one of the queued workspace actions that exist (exact comparison).
+    static bool isQueuedAction(std::string_view action);
+
+    // On queue(): runs one queued action for this project and returns its reply value; throws
+    // AppError with the user's sentence.
+    static nlohmann::json handle(project::ProjectRoots& project, std::string_view action,
+                                 const nlohmann::json& request, const WorkspaceTools& tools);
+
+    // Shared with the queued tasks, which outlive no window but may outlive a call.
+    const std::shared_ptr<project::ProjectRoots>& project() const { return project_; }
+
+    // On queue(): the first root while it can still be opened.
+    std::optional<std::string> checkRoots() const { return project::firstOpenRoot(*project_); }
 
     // On queue(): the history step before the write (it keeps no history yet), the atomic
     // write of the bytes to the destination (a symbolic link there is written through), then
@@ -38,6 +64,9 @@ public:
     // On queue(). Keeps no history yet.
     void recordHistorySnapshot(const std::string& source, const std::string& name,
                                const std::string& text, bool force);
+
+private:
+    std::shared_ptr<project::ProjectRoots> project_ = std::make_shared<project::ProjectRoots>();
 };
 
 } // namespace gwpp

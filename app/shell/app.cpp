@@ -48,6 +48,12 @@ void App::reopen(bool hasVisibleWindows) {
     if (EditorContext* editor = keyEditor()) focusEditor(*editor);
 }
 
+platform::WebView* App::openNewWindow() {
+    const auto editor = makeEditorWindow(newWindowId(), nlohmann::json::object());
+    focusEditor(*editor);
+    return editor->web.get();
+}
+
 void App::windowFrameChanged(platform::Window& window) {
     const auto name = window.frameAutosaveName();
     if (!name.empty()) saveWindowFrame(defaults, name, window.frame());

@@ -45,6 +45,7 @@ public:
     void finishLaunching() override;
     void openFiles(const std::vector<std::string>& paths) override;
     void reopen(bool hasVisibleWindows) override;
+    platform::WebView* openNewWindow() override;
     // Window delegate.
     void windowFrameChanged(platform::Window& window) override;
     bool windowShouldClose(platform::Window& window) override;

@@ -4,7 +4,13 @@ import { type Bridge, BridgeUnavailableError } from "./bridge";
 import type { CommandHandlers } from "./commands";
 import type { CursorPlace } from "./editor_host";
 import { encodingFromReply } from "./encodings";
-import { overwroteText, recentUnavailableText, unknownActionText, unsavedChangesText } from "./messages";
+import {
+  deletedOpenText,
+  overwroteText,
+  recentUnavailableText,
+  unknownActionText,
+  unsavedChangesText,
+} from "./messages";
 import { readOpenReply } from "./open_rows";
 import { readSaveReply, saveRequest } from "./save_request";
 import type { RestoredSession, SessionDocument } from "./session/session_codec";
@@ -37,6 +43,8 @@ export interface PageParts {
 export class EditorPage {
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
+  // Opens folders handed to the window as its project.
+  folderOpener: ((paths: string[]) => void) | null = null;
   private renderedTabs = "";
   // Told whenever the tabs or a text change, so the window session can be saved.
   onSessionChange: () => void = () => {};
@@ -197,12 +205,18 @@ export class EditorPage {
     }
   }
 
-  private openRows(reply: unknown): void {
+  // Opens the rows of "open", "projectRead" and "openPaths": one tab per file, in order.
+  openRows(reply: unknown): void {
     const refusals: string[] = [];
+    const folders: string[] = [];
     let last: DocumentTab | null = null;
     for (const outcome of readOpenReply(reply)) {
       if (outcome.kind === "refused") {
         refusals.push(outcome.message);
+        continue;
+      }
+      if (outcome.kind === "folder") {
+        folders.push(outcome.path);
         continue;
       }
       const existing = this.tabs.findByPath(outcome.file.path);
@@ -222,7 +236,30 @@ export class EditorPage {
       last = doc;
     }
     if (last) this.show(last);
+    if (folders.length > 0) this.folderOpener?.(folders);
     if (refusals.length > 0) this.parts.messageBar.show("error", refusals.join(" "));
+  }
+
+  // A file renamed on disk: its tab follows it.
+  noteRenamed(oldPath: string, path: string, name: string, revision: string | null): void {
+    const doc = this.tabs.findByPath(oldPath);
+    if (!doc) return;
+    doc.path = path;
+    doc.name = name;
+    if (revision !== null) doc.revision = revision;
+    this.refresh();
+  }
+
+  // A file moved to the Trash: its tab stays open, as a document without a file.
+  noteDeleted(path: string): void {
+    const doc = this.tabs.findByPath(path);
+    if (!doc) return;
+    doc.revision = null;
+    this.parts.messageBar.show("info", deletedOpenText(doc.name));
+  }
+
+  get openPaths(): string[] {
+    return this.tabs.tabs.flatMap((doc) => (doc.path === null ? [] : [doc.path]));
   }
 
   async save(saveAs: boolean): Promise<boolean> {

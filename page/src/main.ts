@@ -5,6 +5,7 @@ import { commandForKey, runCommand } from "./commands";
 import { EditorHost } from "./editor_host";
 import { EditorPage } from "./editor_page";
 import { bridgeUnavailableText } from "./messages";
+import { ProjectPanel } from "./project_panel/project_panel";
 import { el } from "./ui/dom";
 import { MessageBar } from "./ui/message_bar";
 import { StatusLine } from "./ui/status_line";
@@ -45,11 +46,22 @@ function start(): void {
   const newId = idMaker();
   const editorPage = new EditorPage(bridge, editor, parts, newId);
   page = editorPage;
+  const projectPanel = new ProjectPanel({
+    bridge,
+    openRows: (reply) => editorPage.openRows(reply),
+    openDocumentPaths: () => editorPage.openPaths,
+    renamed: (oldPath, path, name, revision) => editorPage.noteRenamed(oldPath, path, name, revision),
+    deleted: (path) => editorPage.noteDeleted(path),
+    message: (kind, text, choices) => parts.messageBar.show(kind, text, choices),
+    hideMessage: () => parts.messageBar.hide(),
+    projectChanged: (name) => parts.titleStrip.setProject(name),
+  });
+  editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
   document.body.replaceChildren(
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    editorParent,
+    el("div", "workbench", [projectPanel.element, editorParent]),
     parts.statusLine.element,
   );
 

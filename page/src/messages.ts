@@ -24,3 +24,7 @@ export function unsavedChangesText(name: string): string {
   return `${name} has unsaved changes. Save them before closing?`;
 }
 
+
+export function deletedOpenText(name: string): string {
+  return `${name} was moved to the Trash. Its tab stays open until you close it.`;
+}

@@ -4,7 +4,10 @@ import { encodingFromReply } from "./encodings";
 import { imageNotEditableText, openFailedText } from "./messages";
 import type { OpenedFile } from "./tab_model";
 
-export type OpenOutcome = { kind: "file"; file: OpenedFile } | { kind: "refused"; message: string };
+export type OpenOutcome =
+  | { kind: "file"; file: OpenedFile }
+  | { kind: "folder"; path: string }
+  | { kind: "refused"; message: string };
 
 function stringField(row: Record<string, unknown>, key: string): string | null {
   const value = row[key];
@@ -25,6 +28,8 @@ export function readOpenRow(row: unknown): OpenOutcome {
   const name = stringField(fields, "name") ?? (path ? lastComponent(path) : "");
   const error = stringField(fields, "error");
   if (error !== null) return { kind: "refused", message: openFailedText(name, error) };
+  // A folder handed to the window from outside opens as its project.
+  if (fields["directory"] === true && path !== null) return { kind: "folder", path };
   if (stringField(fields, "imageDataUrl") !== null) return { kind: "refused", message: imageNotEditableText(name) };
   const text = stringField(fields, "text");
   if (path === null || text === null) {

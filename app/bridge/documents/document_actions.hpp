@@ -27,8 +27,11 @@ bool servePendingFiles(App& app, EditorContext& editor, const nlohmann::json& re
 bool serveSave(App& app, EditorContext& editor, const nlohmann::json& request,
                const PageReply& reply);
 
-// Reads the files on the file-reads queue and replies with one row per file, in order.
+// Reads the files on the file-reads queue and replies with one row per file, in order; with
+// foldersAsProjects a folder is the row {"name","path","directory":true} the page opens as
+// its project.
 void readFilesForPage(App& app, std::vector<std::string> files,
-                      std::optional<documents::DocumentEncoding> encoding, const PageReply& reply);
+                      std::optional<documents::DocumentEncoding> encoding, const PageReply& reply,
+                      bool foldersAsProjects = false);
 
 } // namespace gwpp

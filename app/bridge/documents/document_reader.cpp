@@ -5,10 +5,13 @@
 #include "base/page_path.hpp"
 #include "revision_token.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <new>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
 namespace gwpp::documents {
@@ -25,29 +28,137 @@ nlohmann::json errorRow(const std::string& path, const std::string& message) {
     return {{"name", base::pathForPage(base::lastPathComponent(path))}, {"error", message}};
 }
 
+struct ImageType {
+    const char* extension;
+    const char* mime;
+};
+constexpr std::array<ImageType, 11> image_types = {{
+    {"png", "image/png"},
+    {"jpg", "image/jpeg"},
+    {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},
+    {"webp", "image/webp"},
+    {"bmp", "image/bmp"},
+    {"ico", "image/x-icon"},
+    {"avif", "image/avif"},
+    {"tif", "image/tiff"},
+    {"tiff", "image/tiff"},
+    {"heic", "image/heic"},
+}};
+
+// The leading bytes examined to tell a locked document from an image.
+constexpr std::size_t head_test_bytes = 96;
+
+bool isWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isWhiteSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isWhiteSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// The armor's lines are ASCII, so invalid bytes in the head cannot make it match.
+bool headIsLocked(std::string_view bytes) {
+    return startsWith(trimmed(bytes.substr(0, head_test_bytes)), locked_begin_line);
+}
+
+bool textIsLocked(std::string_view text) {
+    const auto body = trimmed(text);
+    return startsWith(body, locked_begin_line) && endsWith(body, locked_end_line);
+}
+
+std::string base64(std::string_view bytes) {
+    std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                        reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+    encoded.resize(std::size_t(std::max(length, 0)));
+    return encoded;
+}
+
+std::optional<std::string> unchangedRevision(const std::string& target, const std::string& before) {
+    if (auto after = currentRevision(target); after && *after == before) return before;
+    return std::nullopt;
+}
+
 } // namespace
 
+const char* imageMimeType(const std::string& path) {
+    const std::string name = base::lastPathComponent(path);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return nullptr;
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    for (const auto& type : image_types)
+        if (extension == type.extension) return type.mime;
+    return nullptr;
+}
+
 static nlohmann::json readRow(const std::string& target, std::optional<DocumentEncoding> requested,
-                              std::optional<DocumentEncoding> fallback) {
+                              std::optional<DocumentEncoding> fallback, const CardRecords* cards) {
+    // By descriptor: what is checked is what is read, whatever the path turns into meanwhile.
     auto contents = base::readRegularFile(target);
     if (!contents) return errorRow(target, contents.error());
     const std::string before = revisionToken(contents->status);
+
+    if (const char* mime = imageMimeType(target);
+        mime != nullptr && !requested && !headIsLocked(contents->bytes)) {
+        if (contents->bytes.size() > largest_image_bytes)
+            return errorRow(target, image_too_large_message);
+        nlohmann::json row = {
+            {"name", base::pathForPage(base::lastPathComponent(target))},
+            {"path", base::pathForPage(target)},
+            {"text", ""},
+            {"encoding", "utf8"},
+            {"imageDataUrl", "data:" + std::string(mime) + ";base64," + base64(contents->bytes)},
+            {"imageBytes", contents->bytes.size()}};
+        if (auto revision = unchangedRevision(target, before)) row["revision"] = *revision;
+        return row;
+    }
+
     auto decoded = decode(contents->bytes, requested, fallback);
     if (!decoded) return errorRow(target, decoded.error());
-
+    const bool locked = textIsLocked(decoded->text);
     nlohmann::json row = {{"name", base::pathForPage(base::lastPathComponent(target))},
                           {"path", base::pathForPage(target)},
                           {"text", std::move(decoded->text)},
                           {"encoding", wireName(decoded->encoding)}};
-    if (auto after = currentRevision(target); after && *after == before) row["revision"] = before;
+    auto revision = unchangedRevision(target, before);
+    if (!revision) return row;
+    row["revision"] = *revision;
+    if (cards == nullptr) return row;
+    if (locked) {
+        if (auto record = cards->recordForDocument(target)) {
+            if (record->is_string())
+                row["sealedImageCards"] = std::move(*record);
+            else
+                row["legacyImageCards"] = std::move(*record);
+        }
+    } else if (auto found = cards->cardsForDocument(target, *revision,
+                                                    row["text"].get_ref<const std::string&>())) {
+        row["imageCards"] = std::move(*found);
+    }
     return row;
 }
 
 nlohmann::json readDocument(const std::string& path, std::optional<DocumentEncoding> requested,
-                            std::optional<DocumentEncoding> fallback) {
+                            std::optional<DocumentEncoding> fallback, const CardRecords* cards) {
     const std::string target = resolvedPath(path);
     try {
-        return readRow(target, requested, fallback);
+        return readRow(target, requested, fallback, cards);
     } catch (const std::bad_alloc&) {
         // A file whose text does not fit in memory is refused, not a reason to stop.
         return errorRow(target, base::readFailure(ENOMEM, target).message);
@@ -56,10 +167,10 @@ nlohmann::json readDocument(const std::string& path, std::optional<DocumentEncod
 
 nlohmann::json readDocuments(const std::vector<std::string>& paths,
                              std::optional<DocumentEncoding> requested,
-                             std::optional<DocumentEncoding> fallback) {
+                             std::optional<DocumentEncoding> fallback, const CardRecords* cards) {
     nlohmann::json rows = nlohmann::json::array();
     for (const auto& path : paths)
-        rows.push_back(readDocument(path, requested, fallback));
+        rows.push_back(readDocument(path, requested, fallback, cards));
     return rows;
 }
 

@@ -2,6 +2,7 @@
 // Reading files into the rows the editor page opens: decoded text with its encoding and
 // revision, or one error sentence for that file alone.
 
+#include "card_records.hpp"
 #include "document_encoding.hpp"
 
 #include <functional>
@@ -12,15 +13,27 @@
 
 namespace gwpp::documents {
 
+inline constexpr std::size_t largest_image_bytes = 26'214'400;
+inline constexpr const char* image_too_large_message = "Image file is larger than 25 MB.";
+inline constexpr const char* locked_begin_line = "-----BEGIN GLYPHWICK++ VAVODU+4 LOCKED FILE-----";
+inline constexpr const char* locked_end_line = "-----END GLYPHWICK++ VAVODU+4 LOCKED FILE-----";
+
+// The MIME type of an image file name's extension (any letter case), else null.
+const char* imageMimeType(const std::string& path);
+
 // {"name","path","text","encoding"} plus "revision" when the file did not change while it was
-// read; or {"name","error"}. Never fails.
+// read, and then the document's image cards when the store has them; an image (no encoding
+// chosen) as {"name","path","text":"","encoding":"utf8","imageDataUrl","imageBytes"}; or
+// {"name","error"}. Never fails.
 nlohmann::json readDocument(const std::string& path, std::optional<DocumentEncoding> requested,
-                            std::optional<DocumentEncoding> fallback);
+                            std::optional<DocumentEncoding> fallback,
+                            const CardRecords* cards = nullptr);
 
 // One row per path, in order.
 nlohmann::json readDocuments(const std::vector<std::string>& paths,
                              std::optional<DocumentEncoding> requested,
-                             std::optional<DocumentEncoding> fallback);
+                             std::optional<DocumentEncoding> fallback,
+                             const CardRecords* cards = nullptr);
 
 // Whether the file holds exactly text in the encoding named by the request value (missing or
 // null: UTF-8) and did not change while it was read. betweenStats runs after the first status

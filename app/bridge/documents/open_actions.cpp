@@ -1,21 +1,38 @@
+#include "base/file_errors.hpp"
+#include "base/page_path.hpp"
+#include "base/path_util.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/document_reader.hpp"
 #include "shell/app.hpp"
 
+#include <sys/stat.h>
 #include <utility>
 
 namespace gwpp {
 
 void readFilesForPage(App& app, std::vector<std::string> files,
-                      std::optional<documents::DocumentEncoding> encoding, const PageReply& reply) {
+                      std::optional<documents::DocumentEncoding> encoding, const PageReply& reply,
+                      bool foldersAsProjects) {
     if (files.empty()) {
         reply.value(nlohmann::json::array());
         return;
     }
     // The reply itself is delivered on the main queue.
-    replyOnQueue(app.fileReads, reply, [files = std::move(files), encoding, reply] {
-        reply.value(documents::readDocuments(files, encoding, std::nullopt));
-    });
+    replyOnQueue(
+        app.fileReads, reply, [files = std::move(files), encoding, reply, foldersAsProjects] {
+            nlohmann::json rows = nlohmann::json::array();
+            for (const auto& file : files) {
+                struct stat status {};
+                if (foldersAsProjects && ::stat(file.c_str(), &status) == 0 &&
+                    S_ISDIR(status.st_mode))
+                    rows.push_back({{"name", base::pathForPage(base::lastPathComponent(file))},
+                                    {"path", base::pathForPage(base::resolveLinks(file))},
+                                    {"directory", true}});
+                else
+                    rows.push_back(documents::readDocument(file, encoding, std::nullopt));
+            }
+            reply.value(std::move(rows));
+        });
 }
 
 bool serveOpen(App& app, EditorContext&, const nlohmann::json& request, const PageReply& reply) {
@@ -38,7 +55,7 @@ bool serveOpen(App& app, EditorContext&, const nlohmann::json& request, const Pa
 bool servePendingFiles(App& app, EditorContext& editor, const nlohmann::json&,
                        const PageReply& reply) {
     // Taken before the read, so that files arriving meanwhile wait for the next request.
-    readFilesForPage(app, std::exchange(editor.pendingFiles, {}), std::nullopt, reply);
+    readFilesForPage(app, std::exchange(editor.pendingFiles, {}), std::nullopt, reply, true);
     return true;
 }
 

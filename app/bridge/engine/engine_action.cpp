@@ -2,9 +2,12 @@
 
 #include "base/text_trim.hpp"
 #include "bridge/documents/text_codecs.hpp"
+#include "bridge/engine/batch_cards.hpp"
 #include "bridge/engine/key_material.hpp"
+#include "project/workspace_services.hpp"
 #include "shell/app.hpp"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,8 +60,27 @@ bool isExecutableFile(const std::string& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
+bool isListOf(const nlohmann::json& value, bool (nlohmann::json::*is)() const noexcept) {
+    return value.is_array() &&
+           std::all_of(value.begin(), value.end(), [is](const auto& item) { return (item.*is)(); });
+}
+
 void runEngine(const engine::EngineCommand& command, nlohmann::json payload,
                const std::string& enginePath, const PageReply& reply) {
+    const bool batch = command.word == "batch";
+    const auto modeValue = payload.find("mode");
+    const std::string mode = batch && modeValue != payload.end() && modeValue->is_string()
+                                 ? modeValue->get<std::string>()
+                                 : std::string();
+    const cards::ImageCardStore store;
+    engine::BatchCards batchCards;
+    if (batch && payload.contains("paths") && !payload["paths"].empty() &&
+        isListOf(payload["paths"], &nlohmann::json::is_string)) {
+        // Record reads and changes run on the workspace queue, with every other one.
+        WorkspaceServices::queue().sync([&] {
+            engine::attachImageCardsForBatch(store, mode, payload["paths"], payload, batchCards);
+        });
+    }
     if (command.needsKeyMaterial) {
         // A failure here is the engine's to report ("Unable to load ..."), with its sentence.
         (void)engine::ensureKeyMaterial(engine::keyMaterialPath());
@@ -77,6 +99,13 @@ void runEngine(const engine::EngineCommand& command, nlohmann::json payload,
     if (!answer) {
         reply.error(answer.error());
         return;
+    }
+    if (batch && answer->is_object() && answer->contains("updated_files") &&
+        isListOf((*answer)["updated_files"], &nlohmann::json::is_object)) {
+        WorkspaceServices::queue().sync([&] {
+            engine::applyEngineUpdatedFiles(store, mode, (*answer)["updated_files"], batchCards,
+                                            *answer);
+        });
     }
     reply.value(std::move(*answer));
 }

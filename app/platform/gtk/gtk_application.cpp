@@ -1,17 +1,23 @@
 #include "platform/gtk/gtk_application.hpp"
 
+#include "platform/gtk/automation_host.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
 namespace gwpp::gtk {
 
-GtkPlatformApplication::GtkPlatformApplication(std::string resourcesFolder)
-    : resources_(std::move(resourcesFolder)) {
-    app_ = gtk_application_new(application_id, G_APPLICATION_HANDLES_OPEN);
+GtkPlatformApplication::GtkPlatformApplication(std::string resourcesFolder, bool automation)
+    : resources_(std::move(resourcesFolder)), automation_(automation) {
+    // Runs under automation never hand their files to each other.
+    app_ = gtk_application_new(
+        application_id, static_cast<GApplicationFlags>(
+                            G_APPLICATION_HANDLES_OPEN |
+                            (automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS)));
     g_signal_connect(app_, "startup", G_CALLBACK(+[](GtkApplication*, gpointer self) {
                          static_cast<GtkPlatformApplication*>(self)->handleStartup();
                      }),
@@ -36,11 +42,24 @@ GtkPlatformApplication::GtkPlatformApplication(std::string resourcesFolder)
 }
 
 GtkPlatformApplication::~GtkPlatformApplication() {
+    automationHost_.reset();
     g_object_unref(app_);
 }
 
 int GtkPlatformApplication::run(int argc, char** argv) {
     return g_application_run(G_APPLICATION(app_), argc, argv);
+}
+
+int GtkPlatformApplication::run(const std::vector<std::string>& files) {
+    // The options are read already: everything handed on is a file.
+    std::vector<std::string> arguments{"glyphwick++"};
+    if (!files.empty()) arguments.emplace_back("--");
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    return run(static_cast<int>(arguments.size()), argv.data());
 }
 
 // The application stays up while it has no window: the first one appears only after the
@@ -61,6 +80,7 @@ void GtkPlatformApplication::handleStartup() {
             },
             this);
     }
+    if (automation_) automationHost_ = std::make_unique<AutomationHost>(*this);
     if (delegate_) delegate_->finishLaunching();
 }
 
@@ -83,7 +103,18 @@ void GtkPlatformApplication::handleOpen(const std::vector<std::string>& paths) {
 
 std::unique_ptr<platform::WebView>
 GtkPlatformApplication::makeWebView(platform::WebViewDelegate& delegate) {
-    return std::make_unique<GtkFileDropWebView>(delegate);
+    auto view = std::make_unique<GtkFileDropWebView>(*this, delegate);
+    views_.push_back(view.get());
+    return view;
+}
+
+void GtkPlatformApplication::forget(GtkFileDropWebView* view) {
+    views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
+}
+
+GtkFileDropWebView* GtkPlatformApplication::openNewWindow() {
+    if (!delegate_) return nullptr;
+    return static_cast<GtkFileDropWebView*>(delegate_->openNewWindow());
 }
 
 std::unique_ptr<platform::Window>

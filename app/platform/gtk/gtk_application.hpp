@@ -1,15 +1,19 @@
 #pragma once
 // The application on GtkApplication: one instance per user session; a second start hands
-// its files (or its wish to be shown) to the first one over D-Bus.
+// its files (or its wish to be shown) to the first one over D-Bus. A run driven by automation
+// is an instance of its own.
 
 #include "platform/application.hpp"
+#include "platform/gtk/gio_file_manager.hpp"
 #include "platform/gtk/gtk_alerts.hpp"
 #include "platform/gtk/gtk_clipboard.hpp"
 #include "platform/gtk/gtk_main_queue.hpp"
 #include "platform/gtk/gtk_panels.hpp"
 #include "platform/gtk/gtk_uri_opener.hpp"
 
+#include <memory>
 #include <set>
+#include <vector>
 
 typedef struct _GtkApplication GtkApplication;
 
@@ -17,16 +21,21 @@ namespace gwpp::gtk {
 
 inline constexpr const char* application_id = "local.inkhollow.Glyphwick";
 
+class AutomationHost;
 class GtkEditorWindow;
+class GtkFileDropWebView;
 
 class GtkPlatformApplication final : public platform::Application {
 public:
-    explicit GtkPlatformApplication(std::string resourcesFolder);
+    // `automation`: a WebDriver server may drive this run; it is then not unique on the bus.
+    explicit GtkPlatformApplication(std::string resourcesFolder, bool automation = false);
     ~GtkPlatformApplication() override;
 
     void setDelegate(platform::ApplicationDelegate& delegate) { delegate_ = &delegate; }
     // Runs the main loop; returns the exit status.
     int run(int argc, char** argv);
+    // Runs the main loop until the files are opened and the application ends.
+    int run(const std::vector<std::string>& files);
 
     platform::MainQueue& mainQueue() override { return queue_; }
     std::string resourcesFolder() const override { return resources_; }
@@ -37,6 +46,7 @@ public:
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return panels_; }
     platform::Alerts& alerts() override { return alerts_; }
+    platform::FileManager& fileManager() override { return fileManager_; }
     platform::Clipboard& clipboard() override { return clipboard_; }
     platform::UriOpener& uriOpener() override { return uriOpener_; }
     bool setIconImage(const std::string& pngPath) override;
@@ -44,7 +54,13 @@ public:
     void terminate() override;
 
     GtkApplication* native() const { return app_; }
+    bool automation() const { return automation_; }
     void forget(GtkEditorWindow* window) { windows_.erase(window); }
+    void forget(GtkFileDropWebView* view);
+    // The editors' web views, oldest first.
+    const std::vector<GtkFileDropWebView*>& webViews() const { return views_; }
+    // Opens a new, empty editor window the usual way; answers its web view.
+    GtkFileDropWebView* openNewWindow();
 
     // What the GApplication signals report.
     void handleStartup();
@@ -55,12 +71,16 @@ private:
     GtkMainQueue queue_;
     GtkPanels panels_;
     GtkAlerts alerts_;
+    GioFileManager fileManager_;
     GtkTextClipboard clipboard_;
     GtkUriOpener uriOpener_;
     std::string resources_;
     GtkApplication* app_ = nullptr;
     platform::ApplicationDelegate* delegate_ = nullptr;
     std::set<GtkEditorWindow*> windows_;
+    std::vector<GtkFileDropWebView*> views_;
+    bool automation_ = false;
+    std::unique_ptr<AutomationHost> automationHost_;
     bool activatedOnce_ = false;
     bool held_ = false;
 };

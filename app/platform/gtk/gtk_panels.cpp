@@ -14,11 +14,25 @@ static GtkWidget* chooser(GtkFileChooserAction action, const char* title, const 
     return dialog;
 }
 
+static void offerJsonOnly(GtkWidget* dialog) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, "JSON");
+    gtk_file_filter_add_mime_type(filter, "application/json");
+    gtk_file_filter_add_pattern(filter, "*.json");
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+}
+
+static const char* titleOr(const std::string& title, const char* fallback) {
+    return title.empty() ? fallback : title.c_str();
+}
+
 std::optional<std::vector<std::string>>
 GtkPanels::runOpen(const platform::OpenPanelOptions& options) {
-    GtkWidget* dialog = chooser(GTK_FILE_CHOOSER_ACTION_OPEN,
-                                options.title.empty() ? "Open" : options.title.c_str(), "_Open");
+    GtkWidget* dialog = chooser(options.folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                titleOr(options.title, "Open"), "_Open");
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), options.multipleSelection);
+    if (options.jsonOnly) offerJsonOnly(dialog);
     std::optional<std::vector<std::string>> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         chosen.emplace();
@@ -34,8 +48,9 @@ GtkPanels::runOpen(const platform::OpenPanelOptions& options) {
 }
 
 std::optional<std::string> GtkPanels::runSave(const platform::SavePanelOptions& options) {
-    GtkWidget* dialog = chooser(GTK_FILE_CHOOSER_ACTION_SAVE,
-                                options.title.empty() ? "Save" : options.title.c_str(), "_Save");
+    GtkWidget* dialog =
+        chooser(GTK_FILE_CHOOSER_ACTION_SAVE, titleOr(options.title, "Save"), "_Save");
+    if (options.jsonOnly) offerJsonOnly(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), options.suggestedName.c_str());

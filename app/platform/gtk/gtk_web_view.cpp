@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_web_view.hpp"
 
 #include "platform/gtk/bridge_scripts.hpp"
+#include "platform/gtk/gtk_application.hpp"
 #include "platform/gtk/policy_stages.hpp"
 
 #include <gtk/gtk.h>
@@ -41,7 +42,9 @@ static void addScript(WebKitUserContentManager* content, const char* source, con
     webkit_user_script_unref(script);
 }
 
-GtkFileDropWebView::GtkFileDropWebView(platform::WebViewDelegate& delegate) : delegate_(delegate) {
+GtkFileDropWebView::GtkFileDropWebView(GtkPlatformApplication& application,
+                                       platform::WebViewDelegate& delegate)
+    : application_(application), delegate_(delegate) {
     // One content manager per view, so that a message always names its sender.
     content_ = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(content_, handler_name,
@@ -55,8 +58,10 @@ GtkFileDropWebView::GtkFileDropWebView(platform::WebViewDelegate& delegate) : de
                      }),
                      this);
 
+    // Only a view made for automation can be one of the session's browsing contexts.
     view_ =
-        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_, nullptr));
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content_,
+                                "is-controlled-by-automation", application.automation(), nullptr));
     g_object_ref_sink(view_);
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_));
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -81,6 +86,21 @@ GtkFileDropWebView::GtkFileDropWebView(platform::WebViewDelegate& delegate) : de
                              event == WEBKIT_LOAD_STARTED, uri, error);
                      }),
                      this);
+    // Closed from the session: the window closes as a user closes it, once the session has its
+    // answer (closing the last window ends the application).
+    if (application.automation())
+        g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
+                             GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+                             if (!GTK_IS_WINDOW(top)) return;
+                             g_idle_add_full(
+                                 G_PRIORITY_DEFAULT_IDLE,
+                                 +[](gpointer window) -> gboolean {
+                                     gtk_window_close(GTK_WINDOW(window));
+                                     return G_SOURCE_REMOVE;
+                                 },
+                                 g_object_ref(top), g_object_unref);
+                         }),
+                         this);
     g_signal_connect(view_, "drag-motion",
                      G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, int, int, guint time,
                                     gpointer self) -> gboolean {
@@ -104,6 +124,7 @@ GtkFileDropWebView::GtkFileDropWebView(platform::WebViewDelegate& delegate) : de
 }
 
 GtkFileDropWebView::~GtkFileDropWebView() {
+    application_.forget(this);
     if (dragContext_) g_object_unref(dragContext_);
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(content_, this);
@@ -210,7 +231,10 @@ bool GtkFileDropWebView::decidePolicy(void* rawDecision, int type) {
 void GtkFileDropWebView::loadChanged(int event) {
     if (event == WEBKIT_LOAD_STARTED) loadFailed_ = false;
     // A failed or cancelled load also ends with "finished": only a real finish counts.
-    if (event == WEBKIT_LOAD_FINISHED && !loadFailed_) delegate_.pageFinishedLoading(*this);
+    if (event == WEBKIT_LOAD_FINISHED && !loadFailed_) {
+        pageLoaded_ = true;
+        delegate_.pageFinishedLoading(*this);
+    }
 }
 
 bool GtkFileDropWebView::loadFailed(bool provisional, const char* uri, void* rawError) {

@@ -1,6 +1,7 @@
 #pragma once
 // The editor's web view on WebKitGTK: the bridge relay, the navigation policy at both of its
-// stages, and file drops taken by the native side.
+// stages, and file drops taken by the native side. Under automation it is a browsing context
+// of the WebDriver session, and the session closing it closes its window.
 
 #include "platform/web_view.hpp"
 
@@ -11,9 +12,11 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace gwpp::gtk {
 
+class GtkPlatformApplication;
+
 class GtkFileDropWebView final : public platform::WebView {
 public:
-    explicit GtkFileDropWebView(platform::WebViewDelegate& delegate);
+    GtkFileDropWebView(GtkPlatformApplication& application, platform::WebViewDelegate& delegate);
     ~GtkFileDropWebView() override;
 
     void loadFile(const std::string& path, const std::string& readAccessFolder) override;
@@ -24,6 +27,9 @@ public:
     }
 
     GtkWidget* widget() const { return view_; }
+    // Its main frame has finished loading the page it was given (a failed load does not count;
+    // a later, refused navigation leaves the page as it was).
+    bool pageLoaded() const { return pageLoaded_; }
 
     // Signal handlers.
     bool scriptMessage(void* value, void* reply);
@@ -37,11 +43,13 @@ public:
 private:
     enum class Probe { none, pending, files, other };
 
+    GtkPlatformApplication& application_;
     platform::WebViewDelegate& delegate_;
     WebKitUserContentManager* content_ = nullptr;
     GtkWidget* view_ = nullptr;
     std::function<void(std::vector<std::string>)> openDroppedFiles_;
     bool loadFailed_ = false;
+    bool pageLoaded_ = false;
     // The drag being looked at: whether it carries files is known once its data arrives.
     void* dragContext_ = nullptr;
     Probe probe_ = Probe::none;

@@ -5,6 +5,7 @@
 #include "platform/headless/headless_web_view.hpp"
 #include "platform/headless/headless_window.hpp"
 #include "platform/headless/recording_clipboard.hpp"
+#include "platform/headless/recording_file_manager.hpp"
 #include "platform/headless/recording_uri_opener.hpp"
 #include "platform/headless/scripted_alerts.hpp"
 #include "platform/headless/scripted_panels.hpp"
@@ -28,6 +29,7 @@ public:
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return scriptedPanels; }
     platform::Alerts& alerts() override { return scriptedAlerts; }
+    platform::FileManager& fileManager() override { return files; }
     platform::Clipboard& clipboard() override { return recordingClipboard; }
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
     // Takes any file that can be read; records the path in force.
@@ -38,6 +40,7 @@ public:
     VirtualMainQueue queue;
     ScriptedPanels scriptedPanels;
     ScriptedAlerts scriptedAlerts;
+    RecordingFileManager files;
     RecordingClipboard recordingClipboard;
     RecordingUriOpener recordingUriOpener;
     std::string iconImage;                  // empty: the installed icon

@@ -11,10 +11,13 @@ export interface TitleStripActions {
 export class TitleStrip {
   readonly element: HTMLElement;
   private readonly title: HTMLElement;
+  private readonly project: HTMLElement;
   private readonly controls: HTMLElement;
 
   constructor(actions: TitleStripActions) {
     this.title = el("div", "title-text");
+    this.project = el("span", "title-project");
+    this.project.hidden = true;
     const openButton = el("button", "strip-button", ["Open\u2026"]);
     openButton.type = "button";
     openButton.title = "Open files (Ctrl+O)";
@@ -34,12 +37,18 @@ export class TitleStrip {
     saveButton.addEventListener("click", () => actions.save());
     // The controls sit at the left, after the window buttons; the rest of the strip drags the window.
     this.controls = el("div", "strip-actions", [openButton, openWith, saveButton]);
-    this.element = el("header", "title-strip", [this.controls, this.title]);
+    this.element = el("header", "title-strip", [this.controls, this.title, this.project]);
   }
 
   // Where the strip's last control ends, in viewport points: the drag strip starts there.
   controlsEnd(): number {
     return Math.ceil(this.controls.getBoundingClientRect().right);
+  }
+
+  // The open project's name, at the strip's right; null hides it.
+  setProject(name: string | null): void {
+    this.project.textContent = name ?? "";
+    this.project.hidden = name === null;
   }
 
   setTitle(text: string): void {

@@ -53,9 +53,10 @@ TEST_F(DocumentActions, PendingFilesAreReadOnceInOrder) {
     const json rows = ask({{"action", "pendingFiles"}});
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0]["text"], "alpha");
-    EXPECT_EQ(rows[1],
-              json({{"name", "dir"},
-                    {"error", "This is a folder. Open a text or source-code file inside it."}}));
+    // A folder handed from outside opens as the window's project.
+    EXPECT_EQ(rows[1], json({{"name", "dir"},
+                             {"path", fs::canonical(folder.path() / "dir").string()},
+                             {"directory", true}}));
     EXPECT_EQ(rows[2]["encoding"], "utf8-bom");
     EXPECT_EQ(ask({{"action", "pendingFiles"}}), json::array());
 }

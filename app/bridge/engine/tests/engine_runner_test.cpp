@@ -1,12 +1,17 @@
 #include "base/child_process.hpp"
 #include "base/tests/temp_folder.hpp"
+#include "bridge/documents/locked_text.hpp"
+#include "bridge/documents/revision_token.hpp"
 #include "bridge/engine/engine_action.hpp"
+#include "bridge/image_cards/image_card_store.hpp"
+#include "image_fixtures.hpp"
 #include "platform/headless/headless_application.hpp"
 #include "platform/headless/memory_defaults.hpp"
 #include "shell/app.hpp"
 
 #include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +19,7 @@ namespace gwpp::testing {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 // An App whose bundle Resources folder is a temp folder holding a fake engine script.
 class EngineRunner : public ::testing::Test {
@@ -144,6 +150,85 @@ TEST_F(EngineRunner, TheEngineSeesOnlyItsThreeDescriptors) {
     EXPECT_EQ(value({{"command", "info"}}), json({0, 1, 2}));
     ::close(other->read);
     ::close(other->write);
+}
+
+// A fake engine that keeps the request it got and answers a reply the test wrote.
+class EngineBatchCards : public EngineRunner {
+protected:
+    EngineBatchCards() {
+        ::setenv("XDG_DATA_HOME", (data.path() / "data").c_str(), 1);
+        fakeEngine("cat > '" + data.file("request.json") + "'; cat '" + data.file("reply.json") +
+                   "'");
+        plain = fs::canonical(writeFile("plain.txt", "0123456789")).string();
+        locked = fs::canonical(writeFile("locked.txt", locked_text)).string();
+        fs::create_directories(store.folder);
+    }
+    std::string writeFile(const std::string& name, const std::string& text) {
+        writeBytes(data.file(name), text);
+        return data.file(name);
+    }
+    json batch(const std::string& mode, const json& updated) {
+        writeBytes(data.file("reply.json"), json({{"updated_files", updated}}).dump());
+        return value(
+            {{"command", "batch"},
+             {"payload", {{"mode", mode}, {"paths", {plain, locked}}, {"password", "pw"}}}});
+    }
+    json sentRequest() { return json::parse(readBytes(data.file("request.json"))); }
+    json cardList(std::vector<std::string> ids) {
+        json list = json::array();
+        for (auto& id : ids)
+            list.push_back({{"id", id}, {"position", 1}, {"src", pngDataUrl()}, {"width", 8}});
+        return list;
+    }
+    void storeCards(const std::string& path, std::vector<std::string> ids) {
+        ASSERT_TRUE(*store.storeCards(cardList(ids), path, *documents::currentRevision(path)));
+    }
+
+    TempFolder data;
+    std::string plain, locked;
+    cards::ImageCardStore store{(data.path() / "data" / "Inkhollow++" / "Image Cards").string()};
+    const std::string locked_text = std::string(documents::locked_begin_line) + "\nAAAA\n" +
+                                    std::string(documents::locked_end_line);
+};
+
+TEST_F(EngineBatchCards, LockSendsThePlainFilesCardsAndPurgesOnlyWhatWasLocked) {
+    storeCards(plain, {"a", "b"});
+    writeBytes(store.recordPath(locked), R"({"revision":"r","sealed":"S"})");
+    // The engine could not lock the plain file: its cards stay, and none is reported purged.
+    json reply = batch("lock", {{{"path", plain}, {"locked", false}, {"error", "x"}}});
+    EXPECT_EQ(sentRequest()["image_cards_by_path"], json({{plain, cardList({"a", "b"})}}));
+    EXPECT_EQ(reply["purged_card_ids"], json::array());
+    EXPECT_TRUE(fs::exists(store.recordPath(plain)));
+
+    reply = batch("lock", {{{"path", plain}, {"locked", true}}});
+    EXPECT_EQ(reply["purged_card_ids"], json({"a", "b"}));
+    EXPECT_FALSE(fs::exists(store.recordPath(plain)));
+
+    // Without cards nothing is attached or reported.
+    reply = batch("lock", {{{"path", plain}, {"locked", true}}});
+    EXPECT_FALSE(sentRequest().contains("image_cards_by_path"));
+    EXPECT_FALSE(reply.contains("purged_card_ids"));
+}
+
+TEST_F(EngineBatchCards, UnlockBringsCardsBackOrAnswersTheOldRecord) {
+    writeBytes(store.recordPath(locked), R"({"revision":"r","sealed":"SEALED"})");
+    json reply = batch("unlock", {{{"path", locked}, {"locked", false}}});
+    EXPECT_EQ(reply["legacy_sealed_by_path"],
+              json({{locked,
+                     {{"sealed", "SEALED"}, {"revision", *documents::currentRevision(locked)}}}}));
+
+    writeBytes(locked, "now plain text");
+    reply =
+        batch("unlock", {{{"path", locked}, {"locked", false}, {"image_cards", cardList({"c"})}}});
+    EXPECT_FALSE(reply.contains("legacy_sealed_by_path"));
+    EXPECT_EQ(store.cardsForDocument(locked, *documents::currentRevision(locked), "now plain text"),
+              cardList({"c"}));
+
+    // Any other mode runs no card step.
+    storeCards(plain, {"d"});
+    reply = batch("Lock", {{{"path", plain}, {"locked", true}}});
+    EXPECT_FALSE(sentRequest().contains("image_cards_by_path"));
+    EXPECT_TRUE(fs::exists(store.recordPath(plain)));
 }
 
 TEST(EngineProcess, RequestIsZeroedAfterWriting) {

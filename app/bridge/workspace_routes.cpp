@@ -1,0 +1,47 @@
+#include "bridge/workspace_routes.hpp"
+
+#include "base/page_path.hpp"
+#include "base/path_util.hpp"
+#include "project/workspace_file.hpp"
+#include "project/workspace_services.hpp"
+#include "shell/app.hpp"
+
+namespace gwpp {
+
+bool serveWorkspaceFileAction(App& app, EditorContext&, const nlohmann::json& request,
+                              const PageReply& reply) {
+    const auto& action = request.at("action").get_ref<const std::string&>();
+    if (!project::isWorkspaceFileAction(action)) return false;
+    // A thrown sentence is the dispatcher's to answer.
+    reply.value(project::workspaceFile(action, request, app.application.panels(),
+                                       app.application.fileManager()));
+    return true;
+}
+
+bool serveWorkspaceAction(App& app, EditorContext& editor, const nlohmann::json& request,
+                          const PageReply& reply) {
+    const auto& action = request.at("action").get_ref<const std::string&>();
+    if (!WorkspaceServices::isQueuedAction(action)) return false;
+    // The task holds the project itself, by value of its pointer; the window's fields stay
+    // on the main thread.
+    WorkspaceTools tools{app.application.fileManager(), nullptr};
+    replyOnQueue(WorkspaceServices::queue(), reply,
+                 [project = editor.workspace.project(), action, request, tools, reply] {
+                     reply.value(WorkspaceServices::handle(*project, action, request, tools));
+                 });
+    return true;
+}
+
+bool serveOpenProject(App& app, EditorContext&, const nlohmann::json&, const PageReply& reply) {
+    platform::OpenPanelOptions options;
+    options.folders = true;
+    auto chosen = app.application.panels().runOpen(options);
+    if (!chosen || chosen->empty() || !base::isAbsolutePath(chosen->front())) {
+        reply.value(nullptr);
+        return true;
+    }
+    reply.value(base::pathForPage(base::resolveLinks(chosen->front())));
+    return true;
+}
+
+} // namespace gwpp

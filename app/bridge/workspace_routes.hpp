@@ -1,0 +1,24 @@
+#pragma once
+// The front ends of the window's workspace services: the three actions that run at once on
+// the main thread, the queued ones, and choosing a project folder.
+
+#include "bridge/page_reply.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace gwpp {
+
+class App;
+class EditorContext;
+
+// "revealFile", "saveWorkspace", "openWorkspace": at once, on the main thread.
+bool serveWorkspaceFileAction(App& app, EditorContext& editor, const nlohmann::json& request,
+                              const PageReply& reply);
+// The queued workspace actions: on the shared workspace queue, answered on the main queue.
+bool serveWorkspaceAction(App& app, EditorContext& editor, const nlohmann::json& request,
+                          const PageReply& reply);
+// "openProject": a folder panel; the chosen folder's path with its links resolved, or null.
+bool serveOpenProject(App& app, EditorContext& editor, const nlohmann::json& request,
+                      const PageReply& reply);
+
+} // namespace gwpp

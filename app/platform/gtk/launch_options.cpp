@@ -1,0 +1,24 @@
+#include "platform/gtk/launch_options.hpp"
+
+namespace gwpp::gtk {
+
+Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& arguments) {
+    LaunchOptions options;
+    bool onlyFiles = false;
+    for (const auto& argument : arguments) {
+        if (onlyFiles || argument.empty() || argument == "-" || argument[0] != '-') {
+            options.files.push_back(argument);
+        } else if (argument == "--") {
+            onlyFiles = true;
+        } else if (argument == "--automation") {
+            options.automation = true;
+        } else if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else {
+            return fail("glyphwick++: unknown option " + argument + "\n" + usage_text);
+        }
+    }
+    return options;
+}
+
+} // namespace gwpp::gtk

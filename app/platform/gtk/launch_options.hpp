@@ -1,0 +1,32 @@
+#pragma once
+// The program's command line: files to open, and the options the GTK backend knows. Read
+// before the application registers, since automation changes how it registers.
+
+#include "base/result.hpp"
+
+#include <string>
+#include <vector>
+
+namespace gwpp::gtk {
+
+inline constexpr const char* usage_text = "Usage: glyphwick++ [--automation] [--] [FILE...]";
+inline constexpr const char* help_text =
+    "Usage: glyphwick++ [--automation] [--] [FILE...]\n"
+    "Opens the files in an editor window.\n"
+    "\n"
+    "  --automation  allow a WebDriver server (WebKitWebDriver) to drive the application;\n"
+    "                the run is then an instance of its own, not shared with other runs\n"
+    "  -h, --help    show this text\n"
+    "  --            every later argument is a file, even when it starts with -\n";
+
+struct LaunchOptions {
+    bool automation = false;
+    bool help = false;
+    std::vector<std::string> files;
+};
+
+// The options, or the refusal of an argument no run understands (for standard error, the
+// usage line included).
+Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& arguments);
+
+} // namespace gwpp::gtk

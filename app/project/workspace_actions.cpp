@@ -1,0 +1,115 @@
+// The queued workspace actions as one table: a new action is a row.
+
+#include "base/app_error.hpp"
+#include "base/path_util.hpp"
+#include "bridge/documents/document_reader.hpp"
+#include "project/delete_file.hpp"
+#include "project/file_state.hpp"
+#include "project/project_listing.hpp"
+#include "project/rename_file.hpp"
+#include "project/request_args.hpp"
+#include "project/workspace_services.hpp"
+
+#include <array>
+
+namespace gwpp {
+
+using nlohmann::json;
+using project::ProjectRoots;
+
+namespace {
+
+json projectSet(ProjectRoots& project, const json& request, const WorkspaceTools&) {
+    return project::setProject(project, request);
+}
+
+json clearProject(ProjectRoots& project, const json&, const WorkspaceTools&) {
+    project = {};
+    return true;
+}
+
+json projectList(ProjectRoots& project, const json& request, const WorkspaceTools&) {
+    std::string folder;
+    if (const auto path = project::pathArg(request, "path"))
+        folder = *path;
+    else if (!project.roots.empty())
+        folder = project.roots.front();
+    auto url = valueOrThrow(base::resolveInsideRoots(&folder, project.roots));
+    return project::entriesJson(valueOrThrow(project::listDirectory(url)));
+}
+
+json projectIndex(ProjectRoots& project, const json&, const WorkspaceTools&) {
+    return project::entriesJson(valueOrThrow(project::listProject(project.roots, false)));
+}
+
+json projectRead(ProjectRoots& project, const json& request, const WorkspaceTools& tools) {
+    const std::string path = project::pathArg(request, "path").value_or("");
+    auto url = valueOrThrow(base::resolveInsideRoots(&path, project.roots));
+    json row = documents::readDocument(url, std::nullopt, std::nullopt, tools.cards);
+    if (row.contains("error") && row["error"].is_string())
+        throw makeError(row["error"].get<std::string>());
+    return row;
+}
+
+json openPaths(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
+    std::vector<std::string> files;
+    for (const auto& path : project::pathListArg(request, "paths"))
+        files.push_back(valueOrThrow(base::validatePath(&path)));
+    auto chosen = valueOrThrow(documents::fromRequest(request, "encoding"));
+    auto fallback = valueOrThrow(documents::fromRequest(request, "fallbackEncoding"));
+    return documents::readDocuments(files, chosen, fallback, tools.cards);
+}
+
+json inspectFiles(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
+    return project::inspectFiles(request, tools.cards);
+}
+
+json renameFile(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
+    return project::renameFile(request, tools.cards);
+}
+
+json deleteFile(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
+    return project::deleteFile(request, tools.files, tools.cards);
+}
+
+json purgeImageCards(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
+    auto path =
+        valueOrThrow(base::validatePath(project::orNull(project::pathArg(request, "path"))));
+    if (tools.cards != nullptr) tools.cards->removeRecord(base::resolveLinks(path));
+    return true;
+}
+
+struct QueuedAction {
+    std::string_view name;
+    json (*run)(ProjectRoots&, const json&, const WorkspaceTools&);
+};
+
+constexpr std::array<QueuedAction, 10> queued_actions = {{
+    {"projectSet", projectSet},
+    {"clearProject", clearProject},
+    {"projectList", projectList},
+    {"projectIndex", projectIndex},
+    {"projectRead", projectRead},
+    {"renameFile", renameFile},
+    {"deleteFile", deleteFile},
+    {"inspectFiles", inspectFiles},
+    {"openPaths", openPaths},
+    {"purgeImageCards", purgeImageCards},
+}};
+
+} // namespace
+
+bool WorkspaceServices::isQueuedAction(std::string_view action) {
+    for (const auto& row : queued_actions)
+        if (row.name == action) return true;
+    return false;
+}
+
+json WorkspaceServices::handle(ProjectRoots& project, std::string_view action, const json& request,
+                               const WorkspaceTools& tools) {
+    for (const auto& row : queued_actions)
+        if (row.name == action) return row.run(project, request, tools);
+    throw makeError(unknown_workspace_action);
+}
+
+} // namespace gwpp
