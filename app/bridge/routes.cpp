@@ -4,6 +4,7 @@
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
+#include "bridge/file_watch_action.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
 #include "bridge/title_bar_action.hpp"
@@ -62,6 +63,7 @@ static constexpr Route routes[] = {
     {"inspectFiles", serveWorkspaceAction},
     {"openPaths", serveWorkspaceAction},
     {"purgeImageCards", serveWorkspaceAction},
+    {"watchFiles", serveWatchFiles},
 };
 
 std::span<const Route> bridgeRoutes() {

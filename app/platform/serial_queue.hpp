@@ -3,6 +3,8 @@
 // waits in epoll, so the same queue also serves descriptors that become readable and timers,
 // which is what process runners and file watchers need.
 
+#include "platform/queue_timers.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -18,14 +20,13 @@ namespace gwpp::platform {
 
 inline constexpr std::string_view queue_label_prefix = "local.inkhollow.";
 
-class SerialQueue {
+class SerialQueue final : public QueueTimers {
 public:
     using SourceId = std::uint64_t;
-    using TimerId = std::uint64_t;
 
     // The label is "local.inkhollow." followed by the component's name.
     explicit SerialQueue(std::string_view component);
-    ~SerialQueue();
+    ~SerialQueue() override;
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
@@ -43,9 +44,9 @@ public:
     void removeReadSource(SourceId source);
 
     // Runs the task on the queue once, `seconds` from now (monotonic clock). Any thread.
-    TimerId after(double seconds, std::function<void()> task);
+    TimerId after(double seconds, std::function<void()> task) override;
     // A timer that has not started yet never runs. Any thread.
-    void cancel(TimerId timer);
+    void cancel(TimerId timer) override;
 
 private:
     using Clock = std::chrono::steady_clock;

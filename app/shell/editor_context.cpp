@@ -18,10 +18,10 @@ static std::function<void()> diskFilesChanged(std::weak_ptr<platform::WebView> w
 
 EditorContext::EditorContext(std::string id, std::shared_ptr<platform::Window> window,
                              std::shared_ptr<platform::WebView> web, nlohmann::json session,
-                             const std::string& resourcesFolder)
+                             const std::string& resourcesFolder, platform::MainQueue& mainQueue)
     : id(std::move(id)), window(std::move(window)), web(std::move(web)),
       codingProcesses(resourcesFolder + "/" + session_launcher_name),
-      fileWatch(std::make_unique<FileWatch>(diskFilesChanged(this->web, this->window))),
+      fileWatch(std::make_unique<FileWatch>(diskFilesChanged(this->web, this->window), mainQueue)),
       session(std::move(session)) {}
 
 void EditorContext::setFileWatching(bool enabled) {

@@ -1,6 +1,7 @@
 #pragma once
 // The record of one editor window: the window, its web view and its own services.
 
+#include "platform/main_queue.hpp"
 #include "platform/web_view.hpp"
 #include "platform/window.hpp"
 #include "project/coding_processes.hpp"
@@ -24,7 +25,7 @@ class EditorContext {
 public:
     EditorContext(std::string id, std::shared_ptr<platform::Window> window,
                   std::shared_ptr<platform::WebView> web, nlohmann::json session,
-                  const std::string& resourcesFolder);
+                  const std::string& resourcesFolder, platform::MainQueue& mainQueue);
 
     // Switches the file watcher on or off on its own queue; does not wait.
     void setFileWatching(bool enabled);

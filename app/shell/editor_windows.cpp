@@ -68,8 +68,9 @@ std::shared_ptr<EditorContext> App::makeEditorWindow(std::string id, nlohmann::j
     // The autosave name is set after the frame is restored, so restoring saves nothing.
     restoreFrame(*window, autosaveName);
 
-    auto editor = std::make_shared<EditorContext>(std::move(id), window, web, std::move(session),
-                                                  application.resourcesFolder());
+    auto editor =
+        std::make_shared<EditorContext>(std::move(id), window, web, std::move(session),
+                                        application.resourcesFolder(), application.mainQueue());
     std::weak_ptr<App> weakApp = weak_from_this();
     std::weak_ptr<EditorContext> weakEditor = editor;
     web->setOpenDroppedFiles([weakApp, weakEditor](std::vector<std::string> paths) {

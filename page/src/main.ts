@@ -2,8 +2,10 @@
 
 import { bridgeAvailable, type BridgeHost, makeBridge } from "./bridge";
 import { commandForKey, runCommand } from "./commands";
+import { DesktopFeatures } from "./desktop_features";
 import { EditorHost } from "./editor_host";
 import { EditorPage } from "./editor_page";
+import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
 import { ProjectPanel } from "./project_panel/project_panel";
 import { el } from "./ui/dom";
@@ -42,10 +44,27 @@ function start(): void {
     messageBar: new MessageBar(),
     statusLine: new StatusLine((wireName) => page?.chooseEncoding(wireName)),
   };
-  const editor = new EditorHost(editorParent, (docChanged) => page?.noteEditorChange(docChanged));
+  let features: DesktopFeatures | null = null;
+  const editor = new EditorHost(editorParent, (docChanged) => page?.noteEditorChange(docChanged), [
+    ctrlClickLinks((url) => features?.openLink(url)),
+  ]);
+  // The desktop features follow every document the status line is told about.
+  const showDocument = parts.statusLine.showDocument.bind(parts.statusLine);
+  parts.statusLine.showDocument = (path, encoding) => {
+    showDocument(path, encoding);
+    features?.documentShown();
+  };
   const newId = idMaker();
   const editorPage = new EditorPage(bridge, editor, parts, newId);
   page = editorPage;
+  features = new DesktopFeatures({
+    bridge,
+    activeTab: () => editorPage.activeTab,
+    text: (id) => editor.text(id),
+    message: (kind, text) => parts.messageBar.show(kind, text),
+    titleStrip: parts.titleStrip.element,
+  });
+  parts.statusLine.element.append(...features.statusItems());
   const projectPanel = new ProjectPanel({
     bridge,
     openRows: (reply) => editorPage.openRows(reply),
@@ -61,8 +80,9 @@ function start(): void {
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    el("div", "workbench", [projectPanel.element, editorParent]),
+    el("div", "workbench", [projectPanel.element, features.editorArea(editorParent)]),
     parts.statusLine.element,
+    ...features.overlays(),
   );
 
   const commands = editorPage.commands;
@@ -87,6 +107,7 @@ function start(): void {
   // A 'files-opened' sent before the page loaded is lost, but its files still wait natively.
   if (bridgeAvailable(host)) {
     void session.restore().then(() => editorPage.openPending());
+    features.start();
     reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
   } else parts.messageBar.show("warning", bridgeUnavailableText);
 }
