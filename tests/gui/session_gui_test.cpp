@@ -29,7 +29,11 @@ class SessionGui : public testing::GuiFixture {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(makeRoot("gwpp-session-gui-")); }
     void start() {
+        // What the last run left queued runs while its objects still exist.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
         app.reset();
+        application.reset();
         application = std::make_unique<gtk::GtkPlatformApplication>(GWPP_RESOURCES);
         app = std::make_shared<App>(*application, defaults, (root / "session.json").string());
         application->setDelegate(*app);
