@@ -62,7 +62,9 @@ static constexpr Route routes[] = {
     {"deleteFile", serveWorkspaceAction},
     {"inspectFiles", serveWorkspaceAction},
     {"openPaths", serveWorkspaceAction},
+    {"storeImageCards", serveWorkspaceAction},
     {"purgeImageCards", serveWorkspaceAction},
+    {"storeSealedImageCards", serveWorkspaceAction},
     {"watchFiles", serveWatchFiles},
 };
 
