@@ -1,12 +1,15 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/batch/batch_actions.hpp"
+#include "bridge/checksums/checksum_actions.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
 #include "bridge/file_watch_action.hpp"
+#include "bridge/macros/macro_actions.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
+#include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/title_bar_action.hpp"
 #include "bridge/vault_key_files.hpp"
 #include "bridge/workspace_routes.hpp"
@@ -45,6 +48,8 @@ static constexpr Route routes[] = {
     {"loadVaultSeal", serveLoadVaultSeal},
     {"savePersonalKeyVault", serveSavePersonalKeyVault},
     {"loadPersonalKeyVault", serveLoadPersonalKeyVault},
+    {"dataHash", serveDataHash},
+    {"dataHashFile", serveDataHashFile},
     {"batchScanFolder", serveBatchScanFolder},
     {"batchReadFile", serveBatchReadFile},
     {"batchWriteFile", serveBatchWriteFile},
@@ -66,6 +71,12 @@ static constexpr Route routes[] = {
     {"purgeImageCards", serveWorkspaceAction},
     {"storeSealedImageCards", serveWorkspaceAction},
     {"watchFiles", serveWatchFiles},
+    {"userSnippets", serveUserSnippets},
+    {"saveUserSnippet", serveSaveUserSnippet},
+    {"deleteUserSnippet", serveDeleteUserSnippet},
+    {"namedMacros", serveNamedMacroAction},
+    {"saveNamedMacro", serveNamedMacroAction},
+    {"deleteNamedMacro", serveNamedMacroAction},
 };
 
 std::span<const Route> bridgeRoutes() {

@@ -5,6 +5,7 @@ import { commandForKey, runCommand } from "./commands";
 import { DesktopFeatures } from "./desktop_features";
 import { EditorHost } from "./editor_host";
 import { EditorPage } from "./editor_page";
+import { EditorTools } from "./editor_tools";
 import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
 import { ProjectPanel } from "./project_panel/project_panel";
@@ -45,8 +46,14 @@ function start(): void {
     statusLine: new StatusLine((wireName) => page?.chooseEncoding(wireName)),
   };
   let features: DesktopFeatures | null = null;
+  const tools = new EditorTools({
+    bridge,
+    activeTab: () => page?.activeTab ?? null,
+    message: (kind, text) => parts.messageBar.show(kind, text),
+  });
   const editor = new EditorHost(editorParent, (docChanged) => page?.noteEditorChange(docChanged), [
     ctrlClickLinks((url) => features?.openLink(url)),
+    ...tools.extensions(),
   ]);
   // The desktop features follow every document the status line is told about.
   const showDocument = parts.statusLine.showDocument.bind(parts.statusLine);
@@ -65,6 +72,7 @@ function start(): void {
     titleStrip: parts.titleStrip.element,
   });
   parts.statusLine.element.append(...features.statusItems());
+  parts.titleStrip.element.querySelector(".strip-actions")?.append(...tools.stripButtons());
   const projectPanel = new ProjectPanel({
     bridge,
     openRows: (reply) => editorPage.openRows(reply),
@@ -83,6 +91,7 @@ function start(): void {
     el("div", "workbench", [projectPanel.element, features.editorArea(editorParent)]),
     parts.statusLine.element,
     ...features.overlays(),
+    ...tools.overlays(),
   );
 
   const commands = editorPage.commands;
@@ -108,6 +117,7 @@ function start(): void {
   if (bridgeAvailable(host)) {
     void session.restore().then(() => editorPage.openPending());
     features.start();
+    tools.start();
     reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
   } else parts.messageBar.show("warning", bridgeUnavailableText);
 }
