@@ -12,6 +12,7 @@
 #include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/title_bar_action.hpp"
 #include "bridge/vault_key_files.hpp"
+#include "bridge/workers/worker_resources.hpp"
 #include "bridge/workspace_routes.hpp"
 #include "shell/session/session_actions.hpp"
 #include "shell/session/support_files.hpp"
@@ -74,6 +75,16 @@ static constexpr Route routes[] = {
     {"userSnippets", serveUserSnippets},
     {"saveUserSnippet", serveSaveUserSnippet},
     {"deleteUserSnippet", serveDeleteUserSnippet},
+    {"extractionWorker", serveWorkerResource},
+    {"listWorker", serveWorkerResource},
+    {"csvWorker", serveWorkerResource},
+    {"jsonValidationWorker", serveWorkerResource},
+    {"outlineWorker", serveWorkerResource},
+    {"filterViewWorker", serveWorkerResource},
+    {"jsonExplorerWorker", serveWorkerResource},
+    {"openFileSearchWorker", serveWorkerResource},
+    {"typeScriptWorker", serveWorkerResource},
+    {"typeScriptLibraries", serveWorkerResource},
     {"namedMacros", serveNamedMacroAction},
     {"saveNamedMacro", serveNamedMacroAction},
     {"deleteNamedMacro", serveNamedMacroAction},

@@ -16,6 +16,7 @@ import { TabBar } from "./ui/tab_bar";
 import { attachSession } from "./session/attach_session";
 import { reportTitlebarDragRegion } from "./title_drag";
 import { TitleStrip } from "./ui/title_strip";
+import { EngineTools } from "./tools_panel/engine_tools";
 
 declare global {
   interface Window {
@@ -84,11 +85,20 @@ function start(): void {
     projectChanged: (name) => parts.titleStrip.setProject(name),
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
+  const editorArea = features.editorArea(editorParent);
+  const engineTools = new EngineTools({
+    bridge,
+    page: editorPage,
+    editor,
+    editorElement: editorArea,
+    message: (kind, text) => parts.messageBar.show(kind, text),
+  });
+  parts.titleStrip.addControl(engineTools.menu);
   document.body.replaceChildren(
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    el("div", "workbench", [projectPanel.element, features.editorArea(editorParent)]),
+    el("div", "workbench", [projectPanel.element, editorArea, engineTools.grid.element]),
     parts.statusLine.element,
     ...features.overlays(),
     ...tools.overlays(),
