@@ -1,6 +1,7 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/batch/batch_actions.hpp"
+#include "bridge/coding_routes.hpp"
 #include "bridge/checksums/checksum_actions.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
@@ -72,6 +73,15 @@ static constexpr Route routes[] = {
     {"purgeImageCards", serveWorkspaceAction},
     {"storeSealedImageCards", serveWorkspaceAction},
     {"watchFiles", serveWatchFiles},
+    {"codingStart", serveCodingAction},
+    {"codingWrite", serveCodingAction},
+    {"codingPoll", serveCodingAction},
+    {"codingResize", serveCodingAction},
+    {"codingStop", serveCodingAction},
+    {"codingTasks", serveCodingAction},
+    {"codingTasksSave", serveCodingAction},
+    {"codingDebugSettings", serveCodingAction},
+    {"codingDebugSettingsSave", serveCodingAction},
     {"userSnippets", serveUserSnippets},
     {"saveUserSnippet", serveSaveUserSnippet},
     {"deleteUserSnippet", serveDeleteUserSnippet},

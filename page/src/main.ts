@@ -14,6 +14,7 @@ import { MessageBar } from "./ui/message_bar";
 import { StatusLine } from "./ui/status_line";
 import { TabBar } from "./ui/tab_bar";
 import { attachSession } from "./session/attach_session";
+import { TerminalPanel } from "./terminal/terminal_panel";
 import { reportTitlebarDragRegion } from "./title_drag";
 import { TitleStrip } from "./ui/title_strip";
 import { EngineTools } from "./tools_panel/engine_tools";
@@ -85,6 +86,11 @@ function start(): void {
     projectChanged: (name) => parts.titleStrip.setProject(name),
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
+  const terminals = new TerminalPanel({
+    bridge,
+    activePath: () => editorPage.activeTab?.path ?? null,
+    message: (kind, text) => parts.messageBar.show(kind, text),
+  });
   const editorArea = features.editorArea(editorParent);
   const engineTools = new EngineTools({
     bridge,
@@ -99,6 +105,7 @@ function start(): void {
     parts.tabBar.element,
     parts.messageBar.element,
     el("div", "workbench", [projectPanel.element, editorArea, engineTools.grid.element]),
+    terminals.element,
     parts.statusLine.element,
     ...features.overlays(),
     ...tools.overlays(),
@@ -111,6 +118,7 @@ function start(): void {
   window.addEventListener(
     "keydown",
     (event) => {
+      if (terminals.ownsKey(event)) return;
       const command = commandForKey(event);
       if (command === null) return;
       event.preventDefault();
