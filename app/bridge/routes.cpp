@@ -5,6 +5,7 @@
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
 #include "bridge/file_watch_action.hpp"
+#include "bridge/git_action.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
 #include "bridge/title_bar_action.hpp"
@@ -51,6 +52,8 @@ static constexpr Route routes[] = {
     {"inspectFiles", serveWorkspaceAction},
     {"openPaths", serveWorkspaceAction},
     {"purgeImageCards", serveWorkspaceAction},
+    {"gitStatus", serveGitAction},
+    {"gitDiff", serveGitAction},
     {"watchFiles", serveWatchFiles},
 };
 

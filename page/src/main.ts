@@ -4,6 +4,9 @@ import { bridgeAvailable, type BridgeHost, makeBridge } from "./bridge";
 import { commandForKey, runCommand } from "./commands";
 import { EditorHost } from "./editor_host";
 import { EditorPage } from "./editor_page";
+import { ChangesPanel } from "./changes/changes_panel";
+import { DiffPane } from "./changes/diff_pane";
+import { DiskChanges } from "./disk_changes/disk_changes";
 import { bridgeUnavailableText } from "./messages";
 import { ProjectPanel } from "./project_panel/project_panel";
 import { el } from "./ui/dom";
@@ -30,12 +33,16 @@ function start(): void {
   const host = window as unknown as BridgeHost;
   const bridge = makeBridge(host);
   const editorParent = el("main", "editor");
+  const diffPane = new DiffPane(editorParent);
   // The views call back into the page, which is made right after them.
   let page: EditorPage | null = null;
   const parts = {
     titleStrip: new TitleStrip({ open: (encoding) => void page?.open(encoding), save: () => void page?.save(false) }),
     tabBar: new TabBar({
-      activate: (id) => page?.activate(id),
+      activate: (id) => {
+        diffPane.close();
+        page?.activate(id);
+      },
       close: (id) => page?.closeTab(id),
       add: () => page?.newDocument(),
     }),
@@ -56,11 +63,31 @@ function start(): void {
     projectChanged: (name) => parts.titleStrip.setProject(name),
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
+  const diskChanges = new DiskChanges({
+    bridge,
+    documents: editorPage,
+    messageBar: parts.messageBar,
+    compare: (comparison) => diffPane.show(comparison),
+  });
+  editorPage.documentsChanged = () => diskChanges.syncWatchList();
+  const changesPanel = new ChangesPanel({
+    bridge,
+    roots: () => [...projectPanel.projectRoots, ...editorPage.openPaths],
+    compare: (comparison) => diffPane.show(comparison),
+    note: (title, text) => diffPane.showNote(title, text),
+  });
+  editorPage.saveEnded = () => {
+    diskChanges.saveEnded();
+    changesPanel.refreshIfShown();
+  };
+  window.addEventListener("focus", () => changesPanel.refreshIfShown());
+  editorPage.confirmSave = (doc, text) => diskChanges.confirmSave(doc, text);
+  window.addEventListener("disk-files-changed", () => void diskChanges.check());
   document.body.replaceChildren(
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    el("div", "workbench", [projectPanel.element, editorParent]),
+    el("div", "workbench", [projectPanel.element, editorParent, diffPane.element, changesPanel.element]),
     parts.statusLine.element,
   );
 
