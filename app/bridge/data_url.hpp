@@ -11,8 +11,9 @@ constexpr std::size_t base64Size(std::size_t bytes) {
     return (bytes + 2) / 3 * 4;
 }
 
-// Appends the Base64 text of the bytes. Pieces of one stream must be whole multiples of 3
-// bytes, but for the last.
+// Writes the Base64 text of the bytes at `out` (base64Size of them) and answers its length.
+// Pieces of one stream must be whole multiples of 3 bytes, but for the last.
+std::size_t writeBase64(std::string_view bytes, char* out);
 void appendBase64(std::string& out, std::string_view bytes);
 
 std::string dataURLPrefix(std::string_view mimeType);

@@ -1,5 +1,6 @@
 #include "bridge/desktop_actions.hpp"
 
+#include "base/page_path.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/markdown_image.hpp"
 #include "shell/app.hpp"
@@ -44,7 +45,7 @@ bool serveMarkdownImage(App&, EditorContext&, const nlohmann::json& request,
         reply.error(choose_local_image_message);
         return true;
     }
-    auto url = markdownImage(*reference, *documentPath);
+    auto url = markdownImage(*reference, base::pathFromPage(*documentPath));
     if (!url)
         reply.error(url.error());
     else

@@ -2,12 +2,13 @@
 
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
-#include "bridge/data_url.hpp"
+#include "base/large_buffer.hpp"
 #include "base/standard_path.hpp"
+#include "bridge/data_url.hpp"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <memory>
@@ -201,19 +202,24 @@ Result<std::string> markdownImage(std::string_view reference, std::string_view d
     const auto mime = imageMimeType(std::string_view(head, headSize));
     if (mime.empty()) return fail(unsupported_image_format_message);
 
-    // Read and encoded a piece at a time: the reply is the only full-size copy.
-    std::string url = dataURLPrefix(mime);
-    url.reserve(url.size() + base64Size(size) + 1);
+    // Read and encoded a piece at a time into the reply, the only full-size copy; its pages
+    // are huge where the system allows, since faulting in 22 MB of small pages costs more
+    // than the encoding.
+    const std::string start = dataURLPrefix(mime);
+    std::string url = base::largeBuffer(start.size() + base64Size(size));
+    std::memcpy(url.data(), start.data(), start.size());
+    std::size_t written = start.size();
     constexpr std::size_t piece = 3 << 18;
     const auto buffer = std::make_unique<char[]>(piece);
     for (std::size_t offset = 0; offset < size;) {
         const std::size_t want = std::min(piece, size - offset);
         const std::size_t got = readFully(file.fd(), buffer.get(), want, off_t(offset), error);
         if (error) return base::readFailure(error, candidate);
-        appendBase64(url, std::string_view(buffer.get(), got));
+        written += writeBase64(std::string_view(buffer.get(), got), url.data() + written);
         if (got < want) break; // the file shrank while it was read
         offset += got;
     }
+    url.resize(written);
     return url;
 }
 

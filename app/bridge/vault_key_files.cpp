@@ -3,6 +3,7 @@
 #include "base/atomic_file_writer.hpp"
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
+#include "base/page_path.hpp"
 #include "base/wiping_buffer.hpp"
 #include "bridge/documents/text_codecs.hpp"
 #include "shell/app.hpp"
@@ -96,7 +97,7 @@ bool serveSaveVaultKeyFile(App& app, EditorContext&, const nlohmann::json& reque
         reply.error(written.error());
         return true;
     }
-    reply.value({{"saved", true}, {"path", realPathOr(written.value())}});
+    reply.value({{"saved", true}, {"path", base::pathForPage(realPathOr(written.value()))}});
     return true;
 }
 
@@ -145,7 +146,7 @@ bool serveOpenVaultKeyFile(App& app, EditorContext&, const nlohmann::json&,
         reply.error(choose_valid_key_file_message);
         return true;
     }
-    reply.value({{"text", key.view()}, {"path", path}});
+    reply.value({{"text", key.view()}, {"path", base::pathForPage(path)}});
     return true;
 }
 

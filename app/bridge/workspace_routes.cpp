@@ -2,6 +2,7 @@
 
 #include "base/page_path.hpp"
 #include "base/path_util.hpp"
+#include "project/card_store_records.hpp"
 #include "project/workspace_file.hpp"
 #include "project/workspace_services.hpp"
 #include "shell/app.hpp"
@@ -24,9 +25,11 @@ bool serveWorkspaceAction(App& app, EditorContext& editor, const nlohmann::json&
     if (!WorkspaceServices::isQueuedAction(action)) return false;
     // The task holds the project itself, by value of its pointer; the window's fields stay
     // on the main thread.
-    WorkspaceTools tools{app.application.fileManager(), nullptr};
     replyOnQueue(WorkspaceServices::queue(), reply,
-                 [project = editor.workspace.project(), action, request, tools, reply] {
+                 [project = editor.workspace.project(), action, request,
+                  &files = app.application.fileManager(), reply] {
+                     project::CardStoreRecords records;
+                     const WorkspaceTools tools{files, &records};
                      reply.value(WorkspaceServices::handle(*project, action, request, tools));
                  });
     return true;

@@ -13,7 +13,7 @@ namespace gwpp::project {
 
 nlohmann::json deleteFile(const nlohmann::json& request, platform::FileManager& files,
                           documents::CardRecords* cards) {
-    auto path = base::validatePath(orNull(pathArg(request, "path")));
+    auto path = validPathArg(request, "path");
     if (!path) throw makeError(path.error());
     std::string mode = "trash";
     if (const std::string* named = stringArg(request, "mode")) mode = *named;

@@ -3,10 +3,10 @@
 #include "base/app_error.hpp"
 #include "base/file_errors.hpp"
 #include "base/path_util.hpp"
+#include "base/text_trim.hpp"
 #include "bridge/documents/revision_token.hpp"
 #include "project/request_args.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,12 +18,10 @@ namespace gwpp::project {
 
 namespace {
 
-bool validName(const std::string* name) {
-    if (name == nullptr || name->empty() || *name == "." || *name == "..") return false;
-    if (name->find('/') != std::string::npos || name->find('\0') != std::string::npos) return false;
-    return !std::all_of(name->begin(), name->end(), [](unsigned char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    });
+bool validName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return false;
+    return !base::trimWhitespaceAndNewlines(name).empty();
 }
 
 // Fails with EEXIST instead of replacing: the test and the move are one step.
@@ -43,10 +41,10 @@ int renameExclusive(const std::string& from, const std::string& to) {
 } // namespace
 
 nlohmann::json renameFile(const nlohmann::json& request, documents::CardRecords* cards) {
-    auto source = base::validatePath(orNull(pathArg(request, "path")));
+    auto source = validPathArg(request, "path");
     if (!source) throw makeError(source.error());
     const std::optional<std::string> name = pathArg(request, "name");
-    if (!validName(orNull(name))) throw makeError(invalid_name_message);
+    if (!name || !validName(*name)) throw makeError(invalid_name_message);
 
     struct stat status {};
     if (::lstat(source->c_str(), &status) != 0) {

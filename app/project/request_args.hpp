@@ -2,6 +2,7 @@
 // Lenient readers of a workspace request: a key that is missing or of another type is absent.
 
 #include "base/page_path.hpp"
+#include "base/path_util.hpp"
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -30,9 +31,10 @@ inline std::optional<std::string> pathArg(const nlohmann::json& request, const c
     return base::pathFromPage(*value);
 }
 
-// Rule A or B's argument: the path, or null when it is absent.
-inline const std::string* orNull(const std::optional<std::string>& path) {
-    return path ? &*path : nullptr;
+// The key's path under rule A (any absolute path, standardised).
+inline Result<std::string> validPathArg(const nlohmann::json& request, const char* key) {
+    const auto path = pathArg(request, key);
+    return base::validatePath(path ? &*path : nullptr);
 }
 
 // A path as the page holds it.

@@ -72,11 +72,26 @@ json deleteFile(ProjectRoots&, const json& request, const WorkspaceTools& tools)
     return project::deleteFile(request, tools.files, tools.cards);
 }
 
-json purgeImageCards(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
-    auto path =
-        valueOrThrow(base::validatePath(project::orNull(project::pathArg(request, "path"))));
-    if (tools.cards != nullptr) tools.cards->removeRecord(base::resolveLinks(path));
-    return true;
+// The record belongs to the document the path leads to.
+std::string cardDocument(const json& request) {
+    return base::resolveLinks(valueOrThrow(project::validPathArg(request, "path")));
+}
+
+json storeImageCards(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
+    const std::string document = cardDocument(request);
+    const std::string revision = project::stringOrEmpty(request, "revision");
+    if (revision.empty() || tools.cards == nullptr) return false;
+    const auto cards = request.find("cards");
+    return valueOrThrow(
+        tools.cards->storeCards(cards == request.end() ? json() : *cards, document, revision));
+}
+
+json storeSealedImageCards(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
+    const std::string document = cardDocument(request);
+    const std::string revision = project::stringOrEmpty(request, "revision");
+    const std::string sealed = project::stringOrEmpty(request, "sealed");
+    if (revision.empty() || sealed.empty() || tools.cards == nullptr) return false;
+    return valueOrThrow(tools.cards->storeSealed(sealed, document, revision));
 }
 
 struct QueuedAction {
@@ -84,7 +99,13 @@ struct QueuedAction {
     json (*run)(ProjectRoots&, const json&, const WorkspaceTools&);
 };
 
-constexpr std::array<QueuedAction, 10> queued_actions = {{
+json purgeImageCards(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
+    const std::string document = cardDocument(request);
+    if (tools.cards != nullptr) tools.cards->removeRecord(document);
+    return true;
+}
+
+constexpr std::array<QueuedAction, 12> queued_actions = {{
     {"projectSet", projectSet},
     {"clearProject", clearProject},
     {"projectList", projectList},
@@ -94,7 +115,9 @@ constexpr std::array<QueuedAction, 10> queued_actions = {{
     {"deleteFile", deleteFile},
     {"inspectFiles", inspectFiles},
     {"openPaths", openPaths},
+    {"storeImageCards", storeImageCards},
     {"purgeImageCards", purgeImageCards},
+    {"storeSealedImageCards", storeSealedImageCards},
 }};
 
 } // namespace

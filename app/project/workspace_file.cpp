@@ -17,7 +17,7 @@ using nlohmann::json;
 namespace {
 
 json revealFile(const json& request, platform::Panels&, platform::FileManager& files) {
-    auto path = valueOrThrow(base::validatePath(orNull(pathArg(request, "path"))));
+    auto path = valueOrThrow(validPathArg(request, "path"));
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) throw makeError(missing_from_disk_message);
     files.reveal(path);

@@ -39,7 +39,11 @@ export class EditorHost {
   private readonly states = new Map<string, TabState>();
   private activeId: string | null = null;
 
-  constructor(parent: HTMLElement, private readonly onChange: (docChanged: boolean) => void) {
+  constructor(
+    parent: HTMLElement,
+    private readonly onChange: (docChanged: boolean) => void,
+    private readonly extraExtensions: Extension[] = [],
+  ) {
     // A shadow root gets its style sheets adopted, which the page's style policy allows.
     const root = parent.attachShadow({ mode: "open" });
     const mount = document.createElement("div");
@@ -69,6 +73,7 @@ export class EditorHost {
       keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab]),
       EditorState.tabSize.of(4),
       editorTheme,
+      ...this.extraExtensions,
       EditorView.updateListener.of((update) => {
         if (update.docChanged && this.activeId !== null) {
           const entry = this.states.get(this.activeId);

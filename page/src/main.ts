@@ -2,11 +2,13 @@
 
 import { bridgeAvailable, type BridgeHost, makeBridge } from "./bridge";
 import { commandForKey, runCommand } from "./commands";
+import { DesktopFeatures } from "./desktop_features";
 import { EditorHost } from "./editor_host";
 import { EditorPage } from "./editor_page";
 import { ChangesPanel } from "./changes/changes_panel";
 import { DiffPane } from "./changes/diff_pane";
 import { DiskChanges } from "./disk_changes/disk_changes";
+import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
 import { ProjectPanel } from "./project_panel/project_panel";
 import { el } from "./ui/dom";
@@ -33,7 +35,6 @@ function start(): void {
   const host = window as unknown as BridgeHost;
   const bridge = makeBridge(host);
   const editorParent = el("main", "editor");
-  const diffPane = new DiffPane(editorParent);
   // The views call back into the page, which is made right after them.
   let page: EditorPage | null = null;
   const parts = {
@@ -49,9 +50,28 @@ function start(): void {
     messageBar: new MessageBar(),
     statusLine: new StatusLine((wireName) => page?.chooseEncoding(wireName)),
   };
-  const editor = new EditorHost(editorParent, (docChanged) => page?.noteEditorChange(docChanged));
+  let features: DesktopFeatures | null = null;
+  const editor = new EditorHost(editorParent, (docChanged) => page?.noteEditorChange(docChanged), [
+    ctrlClickLinks((url) => features?.openLink(url)),
+  ]);
+  // The desktop features follow every document the status line is told about.
+  const showDocument = parts.statusLine.showDocument.bind(parts.statusLine);
+  parts.statusLine.showDocument = (path, encoding) => {
+    showDocument(path, encoding);
+    features?.documentShown();
+  };
   const editorPage = new EditorPage(bridge, editor, parts, idMaker());
   page = editorPage;
+  features = new DesktopFeatures({
+    bridge,
+    activeTab: () => editorPage.activeTab,
+    text: (id) => editor.text(id),
+    message: (kind, text) => parts.messageBar.show(kind, text),
+    titleStrip: parts.titleStrip.element,
+  });
+  parts.statusLine.element.append(...features.statusItems());
+  const editorArea = features.editorArea(editorParent);
+  const diffPane = new DiffPane(editorArea);
   const projectPanel = new ProjectPanel({
     bridge,
     openRows: (reply) => editorPage.openRows(reply),
@@ -87,8 +107,9 @@ function start(): void {
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    el("div", "workbench", [projectPanel.element, editorParent, diffPane.element, changesPanel.element]),
+    el("div", "workbench", [projectPanel.element, editorArea, diffPane.element, changesPanel.element]),
     parts.statusLine.element,
+    ...features.overlays(),
   );
 
   const commands = editorPage.commands;
@@ -114,6 +135,7 @@ function start(): void {
   // A 'files-opened' sent before the page loaded is lost, but its files still wait natively.
   if (bridgeAvailable(host)) {
     void editorPage.openPending();
+    features.start();
     reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
   } else parts.messageBar.show("warning", bridgeUnavailableText);
 }

@@ -143,15 +143,16 @@ class Session:
         self.press(key, Keys.CONTROL)
 
     # --- native panels ---------------------------------------------------------------------
-    def answer_open_panel(self, path, seconds=WAIT_SECONDS):
-        """Answers the application's open panel (a GTK file chooser) as a user would with the
-        keyboard: Ctrl+L, the path into its location field, Enter."""
-        window = self.wait_for("the open panel", lambda: xdotool_search(OPEN_PANEL_TITLE))[0]
+    def answer_open_panel(self, path, seconds=WAIT_SECONDS, title=OPEN_PANEL_TITLE):
+        """Answers the application's open panel (a GTK file chooser; also a save panel, by its
+        title) as a user would with the keyboard: Ctrl+L, the path into its location field,
+        Enter."""
+        window = self.wait_for("the open panel", lambda: xdotool_search(title))[0]
         deadline = time.monotonic() + seconds
         # Keys can come before the panel is ready for them, and the field ignores Enter while
         # it still completes the typed folder: the whole answer is given again until the panel
         # closes, each time only while the panel still has the focus.
-        while xdotool_search(OPEN_PANEL_TITLE):
+        while xdotool_search(title):
             if time.monotonic() > deadline:
                 pytest.fail("the open panel did not take the typed path")
             focus = subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
@@ -162,7 +163,7 @@ class Session:
             xdotool("type", "--delay", "5", str(path))
             time.sleep(0.3)
             xdotool("key", "Return")
-            poll(lambda: not xdotool_search(OPEN_PANEL_TITLE), 3)
+            poll(lambda: not xdotool_search(title), 3)
 
 
 def poll(ready, seconds):

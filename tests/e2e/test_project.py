@@ -1,6 +1,7 @@
 """A project folder as a user handles it: opened from the command line, browsed in the tree,
 a file opened from it, renamed in place and moved to the Trash."""
 
+import json
 import os
 
 from selenium.webdriver.common.by import By
@@ -94,3 +95,29 @@ def test_a_fifo_in_the_project_is_refused_with_its_sentence(launch, tmp_path):
     # The shared workspace queue did not wait on the pipe: the next file opens.
     row(app, "after.txt").click()
     app.wait_for_editor("still served\n")
+
+
+def test_a_saved_workspace_reopens_its_folders_and_files(launch, tmp_path):
+    project = tmp_path / "proj"
+    project.mkdir()
+    (project / "a.txt").write_text("alpha\n")
+    workspace = tmp_path / "mine.json"
+
+    app = launch(project)
+    app.wait_for("the folder's tree", lambda: tree_rows(app) == ["proj", "a.txt"])
+    row(app, "a.txt").click()
+    app.wait_for_editor("alpha\n")
+    app.button("Save Workspace\u2026").click()
+    app.answer_open_panel(workspace, title="^Save Workspace$")
+    app.wait_for("the workspace file", lambda: workspace.exists())
+    saved = json.loads(workspace.read_text())
+    assert saved["folders"] == [str(project)]
+    assert saved["documents"] == [str(project / "a.txt")]
+
+    again = launch()
+    again.button("Open Workspace\u2026").click()
+    again.answer_open_panel(workspace, title="^Open Workspace$")
+    again.wait_for("the workspace's tree", lambda: tree_rows(again) == ["proj", "a.txt"])
+    # The tab and its text; a key the panel answerer sends late may land in the editor.
+    again.wait_for("the document's tab", lambda: [t[:2] for t in again.tabs()] == [("a.txt", True)])
+    assert "alpha" in again.editor_text()

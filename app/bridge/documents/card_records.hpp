@@ -2,6 +2,8 @@
 // What reading, renaming and deleting a document need of the image-card store: a record per
 // document, keyed by the document's resolved path and tied to its revision.
 
+#include "base/result.hpp"
+
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,6 +25,13 @@ public:
                             const std::optional<std::string>& revision) = 0;
     // Removes a document's record when there is one; never fails.
     virtual void removeRecord(const std::string& path) = 0;
+    // The page's cards for the document of that revision: false, storing nothing, when the
+    // file is no longer that revision; a bad list fails with its sentence.
+    virtual Result<bool> storeCards(const nlohmann::json& cards, const std::string& path,
+                                    const std::string& revision) = 0;
+    // A locked document's cards, as the sealed text the page made of them; as storeCards.
+    virtual Result<bool> storeSealed(const std::string& sealed, const std::string& path,
+                                     const std::string& revision) = 0;
 };
 
 } // namespace gwpp::documents

@@ -3,6 +3,7 @@
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
 #include "base/page_path.hpp"
+#include "locked_text.hpp"
 #include "revision_token.hpp"
 
 #include <algorithm>
@@ -46,39 +47,6 @@ constexpr std::array<ImageType, 11> image_types = {{
     {"heic", "image/heic"},
 }};
 
-// The leading bytes examined to tell a locked document from an image.
-constexpr std::size_t head_test_bytes = 96;
-
-bool isWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isWhiteSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isWhiteSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-// The armor's lines are ASCII, so invalid bytes in the head cannot make it match.
-bool headIsLocked(std::string_view bytes) {
-    return startsWith(trimmed(bytes.substr(0, head_test_bytes)), locked_begin_line);
-}
-
-bool textIsLocked(std::string_view text) {
-    const auto body = trimmed(text);
-    return startsWith(body, locked_begin_line) && endsWith(body, locked_end_line);
-}
-
 std::string base64(std::string_view bytes) {
     std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
     const int length =
@@ -115,7 +83,8 @@ static nlohmann::json readRow(const std::string& target, std::optional<DocumentE
     const std::string before = revisionToken(contents->status);
 
     if (const char* mime = imageMimeType(target);
-        mime != nullptr && !requested && !headIsLocked(contents->bytes)) {
+        mime != nullptr && !requested &&
+        !headIsLocked(std::string_view(contents->bytes).substr(0, locked_head_bytes))) {
         if (contents->bytes.size() > largest_image_bytes)
             return errorRow(target, image_too_large_message);
         nlohmann::json row = {
@@ -131,7 +100,7 @@ static nlohmann::json readRow(const std::string& target, std::optional<DocumentE
 
     auto decoded = decode(contents->bytes, requested, fallback);
     if (!decoded) return errorRow(target, decoded.error());
-    const bool locked = textIsLocked(decoded->text);
+    const bool locked = isLockedText(decoded->text);
     nlohmann::json row = {{"name", base::pathForPage(base::lastPathComponent(target))},
                           {"path", base::pathForPage(target)},
                           {"text", std::move(decoded->text)},

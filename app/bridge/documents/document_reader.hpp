@@ -15,8 +15,6 @@ namespace gwpp::documents {
 
 inline constexpr std::size_t largest_image_bytes = 26'214'400;
 inline constexpr const char* image_too_large_message = "Image file is larger than 25 MB.";
-inline constexpr const char* locked_begin_line = "-----BEGIN GLYPHWICK++ VAVODU+4 LOCKED FILE-----";
-inline constexpr const char* locked_end_line = "-----END GLYPHWICK++ VAVODU+4 LOCKED FILE-----";
 
 // The MIME type of an image file name's extension (any letter case), else null.
 const char* imageMimeType(const std::string& path);

@@ -3,6 +3,7 @@
 #include "base/path_util.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/document_reader.hpp"
+#include "project/card_store_records.hpp"
 #include "shell/app.hpp"
 
 #include <sys/stat.h>
@@ -20,6 +21,7 @@ void readFilesForPage(App& app, std::vector<std::string> files,
     // The reply itself is delivered on the main queue.
     replyOnQueue(
         app.fileReads, reply, [files = std::move(files), encoding, reply, foldersAsProjects] {
+            const project::CardStoreRecords records;
             nlohmann::json rows = nlohmann::json::array();
             for (const auto& file : files) {
                 struct stat status {};
@@ -29,7 +31,7 @@ void readFilesForPage(App& app, std::vector<std::string> files,
                                     {"path", base::pathForPage(base::resolveLinks(file))},
                                     {"directory", true}});
                 else
-                    rows.push_back(documents::readDocument(file, encoding, std::nullopt));
+                    rows.push_back(documents::readDocument(file, encoding, std::nullopt, &records));
             }
             reply.value(std::move(rows));
         });

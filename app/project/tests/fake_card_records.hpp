@@ -35,6 +35,16 @@ public:
         records[to] = moved;
     }
     void removeRecord(const std::string& path) override { records.erase(path); }
+    Result<bool> storeCards(const nlohmann::json& cards, const std::string& path,
+                            const std::string& revision) override {
+        records[path] = {revision, cards};
+        return true;
+    }
+    Result<bool> storeSealed(const std::string& sealed, const std::string& path,
+                             const std::string& revision) override {
+        records[path] = {revision, sealed};
+        return true;
+    }
 
     std::map<std::string, Record> records;
 };

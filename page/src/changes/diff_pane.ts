@@ -94,7 +94,7 @@ export class DiffPane {
 
   private open(): void {
     this.element.hidden = false;
-    this.covered.hidden = true;
+    this.covered.classList.add("diff-covered");
   }
 
   close(): void {
@@ -102,7 +102,7 @@ export class DiffPane {
     this.clear();
     this.shown = null;
     this.element.hidden = true;
-    this.covered.hidden = false;
+    this.covered.classList.remove("diff-covered");
   }
 
   private clear(): void {
