@@ -6,10 +6,12 @@ from selenium.webdriver.common.by import By
 
 GIT = ["git", "-c", "user.name=t", "-c", "user.email=t@example.org", "-c", "init.defaultBranch=main"]
 
+TEXTS = "return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);"
+
 DIFF_TEXTS = """
 const host = document.querySelector('.diff-host');
 if (!host || document.querySelector('.diff-pane').hidden) return null;
-return [...host.shadowRoot.querySelectorAll('.cm-content')].map((c) => c.innerText);
+return [...host.shadowRoot.querySelectorAll('.cm-content')].map((c) => c.innerText.trimEnd());
 """
 
 
@@ -25,10 +27,9 @@ def test_a_changed_file_shows_its_diff(launch, tmp_path):
     app.wait_for_editor("first\nchanged\n")
 
     app.driver.find_element(By.CSS_SELECTOR, ".changes-toggle").click()
-    app.wait_for("the repository's section", lambda: app.run(
-        "return [...document.querySelectorAll('.changes-repo-head')].map((h) => h.innerText)") == ["repo\nmain"])
+    app.wait_for("the repository's section", lambda: app.run(TEXTS, ".changes-repo-head span") == ["repo", "main"])
+    assert app.run(TEXTS, ".change-row span") == ["M", "note.txt"]
     rows = app.driver.find_elements(By.CSS_SELECTOR, ".change-row")
-    assert [row.text for row in rows] == ["M\nnote.txt"]
     rows[0].click()
     app.wait_for("the side-by-side diff", lambda: app.run(DIFF_TEXTS) == ["first\nsecond", "first\nchanged"])
     app.button("Close", within=".diff-pane").click()
