@@ -6,8 +6,10 @@
 #include "bridge/engine/engine_action.hpp"
 #include "bridge/file_watch_action.hpp"
 #include "bridge/git_action.hpp"
+#include "bridge/macros/macro_actions.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
+#include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/title_bar_action.hpp"
 #include "bridge/vault_key_files.hpp"
 #include "bridge/workspace_routes.hpp"
@@ -57,6 +59,12 @@ static constexpr Route routes[] = {
     {"gitStatus", serveGitAction},
     {"gitDiff", serveGitAction},
     {"watchFiles", serveWatchFiles},
+    {"userSnippets", serveUserSnippets},
+    {"saveUserSnippet", serveSaveUserSnippet},
+    {"deleteUserSnippet", serveDeleteUserSnippet},
+    {"namedMacros", serveNamedMacroAction},
+    {"saveNamedMacro", serveNamedMacroAction},
+    {"deleteNamedMacro", serveNamedMacroAction},
 };
 
 std::span<const Route> bridgeRoutes() {

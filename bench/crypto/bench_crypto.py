@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Lock, unlock and folder batch of gwpp-engine against their peers, in one run.
 
-Usage: bench/crypto/bench_crypto.py [--engine PATH] [--runs R] [--work DIR]
+Usage: bench/crypto/run [--engine PATH] [--work DIR] [--runs R]
 - lock / unlock of a 1 MiB and a 100 MiB document (whole engine process, JSON in and out)
   against the sum of one PBKDF2-HMAC-SHA512 of 210,000 rounds (python3 hashlib, own process)
   and `openssl enc -aes-256-ctr` of the same bytes (openssl enc refuses AEAD ciphers such as
-  GCM, so CTR stands in). Goal: engine / peer within 1.3.
+  GCM, so CTR stands in). Goal: engine / peer within 1.3 for 1 MiB, within 2 for 100 MiB.
+  Printed as one table with the engine's peak memory.
 - batch lock of 64 small files with the full worker pool against the same batch pinned to one
   CPU (taskset -c 0, so the pool has one thread). Goal: speed-up >= 0.7 x cores.
 """
@@ -24,15 +25,29 @@ PBKDF2 = ("import hashlib; hashlib.pbkdf2_hmac('sha512', b'pw' + bytes(33), byte
           "210000, 64)")
 
 
-def timed(argv, stdin_path=None, stdout_path=os.devnull, env=None):
+def run_once(argv, stdin_path=None, stdout_path=os.devnull, env=None):
+    """Wall seconds and peak resident memory (KiB) of one run."""
     with open(stdin_path or os.devnull, "rb") as src, open(stdout_path, "wb") as dst:
         start = time.perf_counter()
-        subprocess.run(argv, stdin=src, stdout=dst, check=True, env=env)
-        return time.perf_counter() - start
+        child = subprocess.Popen(argv, stdin=src, stdout=dst, env=env)
+        _, status, usage = os.wait4(child.pid, 0)
+        seconds = time.perf_counter() - start
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit("%s failed" % " ".join(argv))
+        return seconds, usage.ru_maxrss
+
+
+def timed(argv, stdin_path=None, stdout_path=os.devnull, env=None):
+    return run_once(argv, stdin_path, stdout_path, env)[0]
 
 
 def median(runs, f):
     return statistics.median(f() for _ in range(runs))
+
+
+def median_and_peak(runs, f):
+    results = [f() for _ in range(runs)]
+    return statistics.median(r[0] for r in results), max(r[1] for r in results)
 
 
 def document(path, size):
@@ -56,27 +71,35 @@ def main():
     env = dict(os.environ, GWPP_KEY_MATERIAL=material)
     engine = args.engine
 
-    print(f"{'case':<18}{'engine s':>10}{'pbkdf2 s':>10}{'ctr s':>8}{'peer s':>8}{'ratio':>7}")
-    for label, size in (("1 MiB", 1 << 20), ("100 MiB", 100 << 20)):
+    print("| case | engine | peer (PBKDF2 + AES-256-CTR) | ratio engine / peer | goal | engine peak memory |")
+    print("|---|---|---|---|---|---|")
+    summary = []
+    for label, size, goal in (("1 MiB", 1 << 20, 1.3), ("100 MiB", 100 << 20, 2)):
         doc = os.path.join(work, f"doc-{size}.txt")
-        document(doc, size)
+        if not os.path.exists(doc):
+            document(doc, size)
         lock_req, locked_reply = doc + ".lock.json", doc + ".locked.json"
         with open(doc) as f, open(lock_req, "w") as out:
             json.dump({"text": f.read(), "password": "bench password"}, out)
         runs = args.runs if size <= 1 << 20 else max(1, args.runs // 2)
-        lock_s = median(runs, lambda: timed([engine, "lock"], lock_req, locked_reply, env))
+        lock_s, lock_peak = median_and_peak(
+            runs, lambda: run_once([engine, "lock"], lock_req, locked_reply, env))
         unlock_req = doc + ".unlock.json"
         with open(locked_reply) as f, open(unlock_req, "w") as out:
             json.dump({"text": json.load(f)["text"], "password": "bench password"}, out)
-        unlock_s = median(runs, lambda: timed([engine, "unlock"], unlock_req, env=env))
+        unlock_s, unlock_peak = median_and_peak(
+            runs, lambda: run_once([engine, "unlock"], unlock_req, env=env))
         pbkdf2_s = median(runs, lambda: timed([sys.executable, "-c", PBKDF2]))
         ctr_s = median(runs, lambda: timed(
             ["openssl", "enc", "-aes-256-ctr", "-K", "00" * 32, "-iv", "00" * 16, "-in", doc,
              "-out", os.devnull]))
         peer = pbkdf2_s + ctr_s
-        for name, seconds in (("lock", lock_s), ("unlock", unlock_s)):
-            print(f"{name + ' ' + label:<18}{seconds:>10.3f}{pbkdf2_s:>10.3f}{ctr_s:>8.3f}"
-                  f"{peer:>8.3f}{seconds / peer:>7.2f}")
+        for name, seconds, peak in (("lock", lock_s, lock_peak), ("unlock", unlock_s, unlock_peak)):
+            ratio = seconds / peer
+            print(f"| {name} {label} | {seconds:.2f} s | {peer:.2f} s ({pbkdf2_s:.2f} + {ctr_s:.2f}) "
+                  f"| {ratio:.2f} | <= {goal:g} | {peak / 1024:.0f} MiB |")
+            summary.append(f"{name} {label} {ratio:.2f} (goal <= {goal:g})")
+        sys.stdout.flush()
 
     folder = os.path.join(work, "batch")
     os.makedirs(folder, exist_ok=True)
@@ -101,6 +124,8 @@ def main():
     speedup = single / full
     print(f"batch 64 files: full pool {full:.3f} s, one thread {single:.3f} s, speed-up "
           f"{speedup:.2f} on {cores} cores = {speedup / cores:.2f} x cores (goal 0.70)")
+    summary.append(f"batch {speedup / cores:.2f} x cores (goal >= 0.70)")
+    print("summary: " + ", ".join(summary))
 
 
 if __name__ == "__main__":

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Line and e-mail tools of gwpp-engine against sort and rg on the same text, in one run.
 
-Usage: bench/lines/bench_lines.py [--engine PATH] [--lines N] [--runs R] [--work DIR] [--only CASE]
-Prints, per case, the median wall time of the engine (whole process: JSON in, JSON out), the
-handler's own elapsed_ms from its reply, the peer's median and the ratio peer / engine
-(above 1: the engine is faster)."""
+Usage: bench/lines/run [--engine PATH] [--work DIR] [--lines N] [--runs R] [--only CASE]
+Prints one table: per case the median wall time of the engine (whole process: JSON in, JSON
+out), the handler's own elapsed_ms from its reply, the peer's median, the ratio peer / engine
+(above 1: the engine is faster) against its goal, and the engine's peak memory; then one
+summary line."""
 import argparse
 import json
 import os
@@ -21,15 +22,23 @@ KEEP_PATTERN = r"timeout.*Error"
 
 
 def timed(argv, stdin_path, stdout_path):
+    """Wall seconds and peak resident memory (KiB) of one run."""
     with open(stdin_path, "rb") if stdin_path else open(os.devnull, "rb") as src, \
             open(stdout_path, "wb") as dst:
         start = time.perf_counter()
-        subprocess.run(argv, stdin=src, stdout=dst, check=True)
-        return time.perf_counter() - start
+        child = subprocess.Popen(argv, stdin=src, stdout=dst)
+        _, status, usage = os.wait4(child.pid, 0)
+        seconds = time.perf_counter() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            sys.exit("%s failed with status %d" % (argv[0], child.returncode))
+        return seconds, usage.ru_maxrss
 
 
 def median_time(argv, stdin_path, stdout_path, runs):
-    return statistics.median(timed(argv, stdin_path, stdout_path) for _ in range(runs))
+    """Median wall seconds and the largest peak memory over the runs."""
+    results = [timed(argv, stdin_path, stdout_path) for _ in range(runs)]
+    return statistics.median(r[0] for r in results), max(r[1] for r in results)
 
 
 def elapsed_ms(reply_path):
@@ -63,28 +72,34 @@ def main():
     out = os.path.join(args.work, "out")
     cases = [
         ("sort_alpha", "transform_lines", {"mode": "sort_alpha"},
-         ["sort", "--parallel=" + cores, text]),
+         ["sort", "--parallel=" + cores, text], "LC_ALL=C sort --parallel=" + cores, 4),
         ("dedupe", "transform_lines", {"mode": "dedupe"},
-         ["sort", "-u", "--parallel=" + cores, text]),
+         ["sort", "-u", "--parallel=" + cores, text], "sort -u --parallel=" + cores, 5),
         ("keep regex", "transform_lines",
          {"mode": "keep", "query": KEEP_PATTERN, "case_sensitive": True, "use_regex": True},
-         ["rg", KEEP_PATTERN, text]),
-        ("extract_emails", "extract_emails", {}, ["rg", "-o", "-i", EMAIL, text]),
+         ["rg", KEEP_PATTERN, text], "rg", 0.8),
+        ("extract_emails", "extract_emails", {}, ["rg", "-o", "-i", EMAIL, text], "rg -o -i", 1),
     ]
     os.environ["LC_ALL"] = "C"
-    print("text: %s (%d lines, %.0f MB), %s cores, median of %d runs" %
+    print("text: %s (%d lines, %.0f MB), %s cores, median of %d runs; ratio = peer / engine" %
           (text, args.lines, os.path.getsize(text) / 1e6, cores, args.runs))
-    for name, command, fields, peer in cases:
+    print("| case | engine | handler alone | peer | ratio | goal | engine peak memory |")
+    print("|---|---|---|---|---|---|---|")
+    summary = []
+    for name, command, fields, peer, peer_name, goal in cases:
         if args.only and name != args.only:
             continue
         request = os.path.join(args.work, "request.json")
         write_request(request, text, fields)
-        ours = median_time([args.engine, command], request, out, args.runs)
+        ours, peak = median_time([args.engine, command], request, out, args.runs)
         handler = elapsed_ms(out)
-        theirs = median_time(peer, None, out, args.runs)
-        print("%-15s engine %.2f s (handler %.2f s)  %s %.2f s  ratio %.2f (handler %.2f)" %
-              (name, ours, handler, peer[0], theirs, theirs / ours, theirs / handler))
+        theirs, _ = median_time(peer, None, out, args.runs)
+        ratio = theirs / ours
+        print("| %s | %.2f s | %.2f s | `%s` %.2f s | %.2f | >= %g | %.0f MiB |" %
+              (name, ours, handler, peer_name, theirs, ratio, goal, peak / 1024))
+        summary.append("%s %.2f (goal >= %g)" % (name, ratio, goal))
         sys.stdout.flush()
+    print("summary: " + ", ".join(summary))
 
 
 if __name__ == "__main__":

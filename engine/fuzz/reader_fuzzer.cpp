@@ -38,6 +38,7 @@ void same_in_place(const gwpp::Result<T>& copied, std::string_view text) {
     if (!copied && in_place.error() != copied.error()) std::abort();
 }
 
+// For the requests with long texts, which the frame decodes in place.
 template <typename S>
 void check_request(const gwpp::Result<S>& copied, std::string_view text) {
     check(copied, text);
@@ -53,17 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_request<gwpp::LockReq>(parse_lock_req(text), text);
     check_request<gwpp::UnlockReq>(parse_unlock_req(text), text);
     check_request<gwpp::RecoverReq>(parse_recover_req(text), text);
-    check_request<gwpp::BatchReq>(parse_batch_req(text), text);
+    check(parse_batch_req(text), text);
     check_request<gwpp::CleanEmailsRequest>(parse_clean_emails_request(text), text);
     check_request<gwpp::PackDomainsRequest>(parse_pack_domains_request(text), text);
-    check_request<gwpp::BtcHashRequest>(parse_btc_hash_request(text), text);
-    check_request<gwpp::AuditRequest>(parse_audit_request(text), text);
-    check_request<gwpp::CsvPageRequest>(parse_csv_page_request(text), text);
-    check_request<gwpp::CsvEditCellRequest>(parse_csv_edit_cell_request(text), text);
-    check_request<gwpp::CsvSmartArrangeRequest>(parse_csv_smart_arrange_request(text), text);
+    check(parse_btc_hash_request(text), text);
+    check(parse_audit_request(text), text);
+    check(parse_csv_page_request(text), text);
+    check(parse_csv_edit_cell_request(text), text);
+    check(parse_csv_smart_arrange_request(text), text);
     check_request<gwpp::ExtractEmailsRequest>(parse_extract_emails_request(text), text);
     check_request<gwpp::LineTransformRequest>(parse_line_transform_request(text), text);
-    check_request<gwpp::BtcMerkleRequest>(parse_btc_merkle_request(text), text);
+    check(parse_btc_merkle_request(text), text);
     check(parse_decrypted_bundle(text), text);
     return 0;
 }

@@ -8,6 +8,7 @@ import { EditorPage } from "./editor_page";
 import { ChangesPanel } from "./changes/changes_panel";
 import { DiffPane } from "./changes/diff_pane";
 import { DiskChanges } from "./disk_changes/disk_changes";
+import { EditorTools } from "./editor_tools";
 import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
 import { ProjectPanel } from "./project_panel/project_panel";
@@ -51,8 +52,14 @@ function start(): void {
     statusLine: new StatusLine((wireName) => page?.chooseEncoding(wireName)),
   };
   let features: DesktopFeatures | null = null;
+  const tools = new EditorTools({
+    bridge,
+    activeTab: () => page?.activeTab ?? null,
+    message: (kind, text) => parts.messageBar.show(kind, text),
+  });
   const editor = new EditorHost(editorParent, (docChanged) => page?.noteEditorChange(docChanged), [
     ctrlClickLinks((url) => features?.openLink(url)),
+    ...tools.extensions(),
   ]);
   // The desktop features follow every document the status line is told about.
   const showDocument = parts.statusLine.showDocument.bind(parts.statusLine);
@@ -72,6 +79,7 @@ function start(): void {
   parts.statusLine.element.append(...features.statusItems());
   const editorArea = features.editorArea(editorParent);
   const diffPane = new DiffPane(editorArea);
+  parts.titleStrip.element.querySelector(".strip-actions")?.append(...tools.stripButtons());
   const projectPanel = new ProjectPanel({
     bridge,
     openRows: (reply) => editorPage.openRows(reply),
@@ -110,6 +118,7 @@ function start(): void {
     el("div", "workbench", [projectPanel.element, editorArea, diffPane.element, changesPanel.element]),
     parts.statusLine.element,
     ...features.overlays(),
+    ...tools.overlays(),
   );
 
   const commands = editorPage.commands;
@@ -136,6 +145,7 @@ function start(): void {
   if (bridgeAvailable(host)) {
     void editorPage.openPending();
     features.start();
+    tools.start();
     reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
   } else parts.messageBar.show("warning", bridgeUnavailableText);
 }

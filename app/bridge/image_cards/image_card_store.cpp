@@ -2,6 +2,7 @@
 
 #include "base/file_errors.hpp"
 #include "base/private_file.hpp"
+#include "base/utf16_length.hpp"
 #include "base/xdg_folders.hpp"
 #include "bridge/documents/locked_text.hpp"
 #include "bridge/documents/revision_token.hpp"
@@ -71,15 +72,6 @@ bool documentIsLocked(const std::string& path) {
 
 std::string imageCardsFolder() {
     return base::supportFolder() + "/" + store_folder_name;
-}
-
-std::size_t utf16Length(std::string_view text) {
-    std::size_t units = 0;
-    for (unsigned char c : text) {
-        if ((c & 0xC0) != 0x80) ++units; // a leading byte starts a character
-        if (c >= 0xF0) ++units;          // beyond the BMP: a surrogate pair
-    }
-    return units;
 }
 
 std::string encodeRecord(const Record& record) {
@@ -174,7 +166,7 @@ std::optional<nlohmann::json> ImageCardStore::cardsForDocument(const std::string
     if (!record || record->revision != revision || !record->cards || record->cards->empty() ||
         !validateCards(*record->cards))
         return std::nullopt;
-    const auto length = static_cast<std::int64_t>(utf16Length(text));
+    const auto length = static_cast<std::int64_t>(base::utf16Length(text));
     auto list = nlohmann::json::array();
     for (const auto& card : *record->cards)
         if (card.position <= length) list.push_back(cardDictionary(card));

@@ -53,6 +53,4 @@ public:
 std::string encodeRecord(const Record& record);
 std::optional<Record> decodeRecord(std::string_view bytes);
 
-std::size_t utf16Length(std::string_view text);
-
 } // namespace gwpp::cards

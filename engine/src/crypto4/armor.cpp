@@ -89,9 +89,12 @@ Result<std::string> body_text(std::string_view text) {
     body.reserve(text.size());
     for (std::string_view line : *lines) {
         if (line.empty()) continue;
+        // Every header prefix ends in a colon at index 6 or 8: body lines fail at once.
         bool header = false;
-        for (std::string_view prefix : header_prefixes)
-            header = header || starts_with_ascii_ci(line, prefix);
+        if ((line.size() > 6 && line[6] == ':') || (line.size() > 8 && line[8] == ':')) {
+            for (std::string_view prefix : header_prefixes)
+                header = header || starts_with_ascii_ci(line, prefix);
+        }
         if (!header) body += line;
     }
     return body;

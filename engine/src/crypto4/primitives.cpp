@@ -1,13 +1,18 @@
 #include "crypto4/primitives.hpp"
 
+#include "common/worker_pool.hpp"
 #include "vault_keys/rsa_key.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
+#include <tbb/parallel_for.h>
+#include <vector>
 
 namespace gwpp::crypto4 {
 
@@ -71,17 +76,47 @@ static bool cipher_start(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, bool enc
     return EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), iv.data(), encrypt) == 1;
 }
 
-bool chacha20_in_place(Bytes key, Bytes nonce, MutableBytes data) {
+// Large buffers are split over the worker pool where the mode allows it: ChaCha20 is a
+// counter mode and CBC decryption needs only the block before each piece, so the pieces give
+// the very bytes one pass would.
+static constexpr std::size_t parallel_bytes = std::size_t{4} << 20;
+static constexpr std::size_t piece_bytes = std::size_t{1} << 20; // whole cipher blocks
+
+template <typename Piece>
+static bool for_each_piece(std::size_t length, Piece piece) {
+    const std::size_t pieces = (length + piece_bytes - 1) / piece_bytes;
+    std::atomic<bool> ok = true;
+    in_worker_pool([&] {
+        tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t k) {
+            const std::size_t at = k * piece_bytes;
+            if (!piece(at, std::min(piece_bytes, length - at))) ok = false;
+        });
+    });
+    return ok;
+}
+
+// One run of ChaCha20 starting at the given block counter.
+static bool chacha20_run(Bytes key, Bytes nonce, std::uint32_t counter, unsigned char* data,
+                         std::size_t length) {
     // The library's IV is the little-endian block counter followed by the 96-bit nonce.
-    std::array<unsigned char, 16> iv{1, 0, 0, 0};
-    if (key.size() != 32 || nonce.size() != 12 || int_size(data.size()) < 0) return false;
+    std::array<unsigned char, 16> iv{};
+    for (int i = 0; i < 4; ++i)
+        iv[static_cast<std::size_t>(i)] = static_cast<unsigned char>(counter >> (8 * i));
     std::copy(nonce.begin(), nonce.end(), iv.begin() + 4);
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     int written = 0;
     return ctx && cipher_start(ctx.get(), EVP_chacha20(), true, key, iv) &&
-           EVP_CipherUpdate(ctx.get(), data.data(), &written, data.data(),
-                            static_cast<int>(data.size())) == 1 &&
-           static_cast<std::size_t>(written) == data.size();
+           EVP_CipherUpdate(ctx.get(), data, &written, data, static_cast<int>(length)) == 1 &&
+           static_cast<std::size_t>(written) == length;
+}
+
+bool chacha20_in_place(Bytes key, Bytes nonce, MutableBytes data) {
+    if (key.size() != 32 || nonce.size() != 12 || int_size(data.size()) < 0) return false;
+    if (data.size() < parallel_bytes) return chacha20_run(key, nonce, 1, data.data(), data.size());
+    return for_each_piece(data.size(), [&](std::size_t at, std::size_t length) {
+        const auto counter = static_cast<std::uint32_t>(1 + at / 64);
+        return chacha20_run(key, nonce, counter, data.data() + at, length);
+    });
 }
 
 std::optional<std::size_t> cbc_encrypt_in_place(Bytes key, Bytes iv, MutableBytes buffer,
@@ -97,11 +132,44 @@ std::optional<std::size_t> cbc_encrypt_in_place(Bytes key, Bytes iv, MutableByte
     return static_cast<std::size_t>(written + last);
 }
 
+// Whole blocks decrypted with no padding handling, chained from iv.
+static bool cbc_decrypt_blocks(Bytes key, const unsigned char* iv, unsigned char* data,
+                               std::size_t length) {
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    int written = 0;
+    return ctx && cipher_start(ctx.get(), EVP_aes_256_cbc(), false, key, Bytes(iv, 16)) &&
+           EVP_CIPHER_CTX_set_padding(ctx.get(), 0) == 1 &&
+           EVP_DecryptUpdate(ctx.get(), data, &written, data, static_cast<int>(length)) == 1 &&
+           static_cast<std::size_t>(written) == length;
+}
+
+// The pieces' chaining blocks are kept before any piece is decrypted in place; the padding is
+// checked as the library's final step checks it.
+static std::optional<std::size_t> cbc_decrypt_pieces(Bytes key, Bytes iv, MutableBytes data) {
+    const std::size_t pieces = (data.size() + piece_bytes - 1) / piece_bytes;
+    std::vector<std::array<unsigned char, 16>> chain(pieces);
+    std::copy(iv.begin(), iv.end(), chain[0].begin());
+    for (std::size_t k = 1; k < pieces; ++k)
+        std::copy_n(data.data() + k * piece_bytes - 16, 16, chain[k].begin());
+    if (!for_each_piece(data.size(), [&](std::size_t at, std::size_t length) {
+            return cbc_decrypt_blocks(key, chain[at / piece_bytes].data(), data.data() + at,
+                                      length);
+        }))
+        return std::nullopt;
+    const unsigned pad = data.back();
+    if (pad == 0 || pad > 16) return std::nullopt;
+    for (std::size_t i = data.size() - pad; i < data.size(); ++i)
+        if (data[i] != pad) return std::nullopt;
+    return data.size() - pad;
+}
+
 std::optional<std::size_t> cbc_decrypt_in_place(Bytes key, Bytes iv, MutableBytes data) {
+    if (key.size() != 32 || iv.size() != 16 || int_size(data.size()) < 0) return std::nullopt;
+    if (data.size() >= parallel_bytes && data.size() % 16 == 0)
+        return cbc_decrypt_pieces(key, iv, data);
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     int written = 0, last = 0;
-    if (!ctx || key.size() != 32 || iv.size() != 16 || int_size(data.size()) < 0 ||
-        !cipher_start(ctx.get(), EVP_aes_256_cbc(), false, key, iv) ||
+    if (!ctx || !cipher_start(ctx.get(), EVP_aes_256_cbc(), false, key, iv) ||
         EVP_DecryptUpdate(ctx.get(), data.data(), &written, data.data(),
                           static_cast<int>(data.size())) != 1 ||
         EVP_DecryptFinal_ex(ctx.get(), data.data() + written, &last) != 1)

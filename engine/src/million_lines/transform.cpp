@@ -74,7 +74,7 @@ Result<TransformedText> transform_text(std::string_view text, std::string_view m
     auto lines = apply(chosen->operation, std::move(split.lines), query);
     if (!lines) return lines.failure();
     out.lines_after = lines->size();
-    out.text = join_lines(*lines, split.separator);
+    out.text = JoinedLines(std::move(*lines), split.separator);
     return out;
 }
 

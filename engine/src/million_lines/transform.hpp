@@ -3,6 +3,7 @@
 
 #include "common/result.hpp"
 #include "million_lines/line_filter.hpp"
+#include "wire/replies.hpp"
 
 #include <cstdint>
 #include <string>
@@ -10,8 +11,9 @@
 
 namespace gwpp::million_lines {
 
+// The result's lines are views into the text given.
 struct TransformedText {
-    std::string text;
+    JoinedLines text;
     std::uint64_t lines_before = 0;
     std::uint64_t lines_after = 0;
 };

@@ -1,11 +1,15 @@
 #include "wire/json_out.hpp"
 
+#include "common/worker_pool.hpp"
 #include "wire/number_format.hpp"
 #include "wire/unicode.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <tbb/parallel_for.h>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,6 +20,9 @@ namespace gwpp {
 static constexpr std::size_t initial_capacity = 128;
 static constexpr std::size_t long_text = 64 * 1024;
 static constexpr std::size_t tail_room = 4096;
+// Texts from this size on are escaped by the pool, in pieces of about this size.
+static constexpr std::size_t parallel_text = std::size_t{4} << 20;
+static constexpr std::size_t parallel_piece = std::size_t{1} << 20;
 static constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
 JsonOut::JsonOut() {
@@ -97,15 +104,17 @@ static std::size_t escape_length(unsigned char c) {
     }
 }
 
-// The written length of text between its quotes: counted first, so that a long text is
-// copied into the reply once instead of doubling the reply (and its wipe) on growth.
-static std::size_t written_length(std::string_view text) {
-    std::size_t length = 0, i = 0, n = text.size();
-    while (i < n) {
-        std::size_t run = plain_ascii_run(text, i);
+// The written length of text[begin, end) between its quotes: counted first, so that a long
+// text is copied into the reply once instead of doubling the reply (and its wipe) on growth.
+// A range starts on a byte that is not a UTF-8 continuation byte, and looks past its end only
+// to check a sequence, as a scan of the whole text would.
+static std::size_t written_length(std::string_view text, std::size_t begin, std::size_t end) {
+    std::size_t length = 0, i = begin;
+    while (i < end) {
+        std::size_t run = std::min(plain_ascii_run(text, i), end);
         length += run - i;
         i = run;
-        if (i == n) break;
+        if (i == end) break;
         auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             std::size_t sequence = utf8_sequence_length(text.substr(i));
@@ -119,64 +128,180 @@ static std::size_t written_length(std::string_view text) {
     return length;
 }
 
-void JsonOut::string(std::string_view text) {
-    before_value();
-    std::size_t needed = out_.size() + written_length(text) + 2;
-    // A long text leaves room for the short members that follow it, which would otherwise
-    // double the block.
-    if (needed > out_.capacity())
-        out_.reserve(text.size() < long_text ? needed : needed + tail_room);
-    out_ += '"';
-    std::size_t i = 0, n = text.size();
-    while (i < n) {
-        std::size_t run = plain_ascii_run(text, i);
-        out_.append(text.data() + i, run - i);
+// Writes text[begin, end) escaped at out; returns the end of what was written.
+static char* write_escaped(std::string_view text, std::size_t begin, std::size_t end, char* out) {
+    std::size_t i = begin;
+    while (i < end) {
+        std::size_t run = std::min(plain_ascii_run(text, i), end);
+        std::memcpy(out, text.data() + i, run - i);
+        out += run - i;
         i = run;
-        if (i == n) break;
+        if (i == end) break;
         auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             // Replies must stay valid UTF-8 even if a handler let a raw byte through.
             std::size_t length = utf8_sequence_length(text.substr(i));
             if (length == 0) {
-                out_ += replacement_character;
+                std::memcpy(out, replacement_character.data(), replacement_character.size());
+                out += replacement_character.size();
                 ++i;
             } else {
-                out_.append(text.data() + i, length);
+                std::memcpy(out, text.data() + i, length);
+                out += length;
                 i += length;
             }
             continue;
         }
         ++i;
+        char escape[6] = {'\\', 0};
+        std::size_t length = 2;
         switch (c) {
         case '"':
-            out_ += "\\\"";
+            escape[1] = '"';
             break;
         case '\\':
-            out_ += "\\\\";
+            escape[1] = '\\';
             break;
         case '\b':
-            out_ += "\\b";
+            escape[1] = 'b';
             break;
         case '\t':
-            out_ += "\\t";
+            escape[1] = 't';
             break;
         case '\n':
-            out_ += "\\n";
+            escape[1] = 'n';
             break;
         case '\f':
-            out_ += "\\f";
+            escape[1] = 'f';
             break;
         case '\r':
-            out_ += "\\r";
+            escape[1] = 'r';
             break;
         default: {
             static constexpr char hex[] = "0123456789abcdef";
-            char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-            out_.append(escape, sizeof escape);
+            escape[1] = 'u';
+            escape[2] = '0';
+            escape[3] = '0';
+            escape[4] = hex[c >> 4];
+            escape[5] = hex[c & 0xF];
+            length = 6;
         }
+        }
+        std::memcpy(out, escape, length);
+        out += length;
+    }
+    return out;
+}
+
+// Long texts are cut into pieces that start where a scan of the whole text could start, and
+// the pool counts and writes the pieces side by side.
+static std::vector<std::size_t> piece_starts(std::string_view text) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t at = parallel_piece; at < text.size(); at += parallel_piece) {
+        std::size_t start = std::max(at, starts.back());
+        while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            ++start;
+        if (start < text.size() && start > starts.back()) starts.push_back(start);
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
+void JsonOut::long_string(std::string_view text) {
+    const std::vector<std::size_t> starts = piece_starts(text);
+    const std::size_t pieces = starts.size() - 1;
+    std::vector<std::size_t> offsets(pieces + 1, 0);
+    in_worker_pool([&] {
+        tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t k) {
+            offsets[k + 1] = written_length(text, starts[k], starts[k + 1]);
+        });
+    });
+    for (std::size_t k = 0; k < pieces; ++k)
+        offsets[k + 1] += offsets[k];
+    const std::size_t at = out_.size() + 1;
+    out_.reserve(at + offsets.back() + 1 + tail_room);
+    out_.resize(at + offsets.back());
+    out_[at - 1] = '"';
+    char* base = out_.data() + at;
+    in_worker_pool([&] {
+        tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t k) {
+            write_escaped(text, starts[k], starts[k + 1], base + offsets[k]);
+        });
+    });
+    out_ += '"';
+}
+
+void JsonOut::joined_string(const JoinedLines& text) {
+    const std::vector<std::string_view>& lines = text.lines;
+    if (lines.size() == 1) return string(lines[0]);
+    before_value();
+    const std::size_t separator = written_length(text.separator, 0, text.separator.size());
+    // Pieces of whole lines of about parallel_piece bytes, counted and written side by side.
+    std::vector<std::size_t> starts{0};
+    std::size_t bytes = 0, total = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        bytes += lines[i].size();
+        total += lines[i].size();
+        if (bytes >= parallel_piece && i + 1 < lines.size()) {
+            starts.push_back(i + 1);
+            bytes = 0;
         }
     }
+    starts.push_back(lines.size());
+    const std::size_t pieces = starts.size() - 1;
+    const auto write_piece = [&](std::size_t k, char* out) {
+        for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) {
+            if (i > 0) out = write_escaped(text.separator, 0, text.separator.size(), out);
+            out = write_escaped(lines[i], 0, lines[i].size(), out);
+        }
+    };
+    std::vector<std::size_t> offsets(pieces + 1, 0);
+    const auto count_piece = [&](std::size_t k) {
+        std::size_t length = 0;
+        for (std::size_t i = starts[k]; i < starts[k + 1]; ++i)
+            length += (i > 0 ? separator : 0) + written_length(lines[i], 0, lines[i].size());
+        offsets[k + 1] = length;
+    };
+    const bool parallel = total >= parallel_text;
+    if (parallel) {
+        in_worker_pool([&] { tbb::parallel_for(std::size_t{0}, pieces, count_piece); });
+    } else {
+        for (std::size_t k = 0; k < pieces; ++k)
+            count_piece(k);
+    }
+    for (std::size_t k = 0; k < pieces; ++k)
+        offsets[k + 1] += offsets[k];
+    const std::size_t at = out_.size() + 1;
+    out_.reserve(at + offsets.back() + 1 + (parallel ? tail_room : 0));
+    out_.resize(at + offsets.back());
+    out_[at - 1] = '"';
+    char* base = out_.data() + at;
+    if (parallel) {
+        in_worker_pool([&] {
+            tbb::parallel_for(std::size_t{0}, pieces,
+                              [&](std::size_t k) { write_piece(k, base + offsets[k]); });
+        });
+    } else {
+        for (std::size_t k = 0; k < pieces; ++k)
+            write_piece(k, base + offsets[k]);
+    }
     out_ += '"';
+}
+
+void JsonOut::string(std::string_view text) {
+    before_value();
+    if (text.size() >= parallel_text) return long_string(text);
+    std::size_t length = written_length(text, 0, text.size());
+    std::size_t at = out_.size();
+    std::size_t needed = at + length + 2;
+    // A long text leaves room for the short members that follow it, which would otherwise
+    // double the block.
+    if (needed > out_.capacity())
+        out_.reserve(text.size() < long_text ? needed : needed + tail_room);
+    out_.resize(needed);
+    out_[at] = '"';
+    write_escaped(text, 0, text.size(), out_.data() + at + 1);
+    out_[needed - 1] = '"';
 }
 
 void JsonOut::uint64(std::uint64_t value) {

@@ -22,6 +22,8 @@ public:
     void key(std::string_view name);
 
     void string(std::string_view text);
+    // The lines as one string, written as string() would write them joined.
+    void joined_string(const JoinedLines& text);
     void uint64(std::uint64_t value);
     void uint128(u128 value);
     void f64(double value); // null when not finite
@@ -33,6 +35,7 @@ public:
 
 private:
     void before_value();
+    void long_string(std::string_view text);
 
     SecretString out_;
     bool after_value_ = false;

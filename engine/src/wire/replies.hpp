@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gwpp {
@@ -110,8 +111,29 @@ struct ExtractEmailsReply {
     u128 elapsed_ms = 0;
 };
 
+// Lines that make one text, the separator between each two. They are views (into the request)
+// so that a long result is escaped straight into the reply instead of being joined first.
+struct JoinedLines {
+    JoinedLines() = default;
+    JoinedLines(std::string_view text) : lines{text} {}
+    JoinedLines(std::vector<std::string_view> pieces, std::string_view between)
+        : lines(std::move(pieces)), separator(between) {}
+
+    std::vector<std::string_view> lines;
+    std::string_view separator;
+
+    std::string joined() const {
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) text += separator;
+            text += lines[i];
+        }
+        return text;
+    }
+};
+
 struct LineTransformReply {
-    std::string text;
+    JoinedLines text;
     std::uint64_t lines_before = 0;
     std::uint64_t lines_after = 0;
     u128 elapsed_ms = 0;

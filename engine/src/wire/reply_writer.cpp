@@ -255,7 +255,8 @@ SecretString write_extract_emails_reply(const ExtractEmailsReply& reply) {
 SecretString write_line_transform_reply(const LineTransformReply& reply) {
     JsonOut out;
     out.begin_object();
-    text_field(out, "text", reply.text);
+    out.key("text");
+    out.joined_string(reply.text);
     u64_field(out, "lines_before", reply.lines_before);
     u64_field(out, "lines_after", reply.lines_after);
     write_elapsed_ms_field(out, reply.elapsed_ms);

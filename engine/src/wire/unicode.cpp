@@ -1,9 +1,15 @@
 #include "wire/unicode.hpp"
 
+#include "common/worker_pool.hpp"
+
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <tbb/parallel_for.h>
 #include <unicode/uchar.h>
 #include <utility>
+#include <vector>
 
 namespace gwpp {
 
@@ -35,18 +41,19 @@ std::size_t utf8_sequence_length(std::string_view bytes) {
     return length;
 }
 
-bool valid_utf8(std::string_view bytes) {
+// Whether bytes[from, to) is UTF-8, a sequence that starts before `to` checked in full.
+static bool valid_utf8_range(std::string_view bytes, std::size_t from, std::size_t to) {
     const char* p = bytes.data();
-    std::size_t i = 0, n = bytes.size();
-    while (i < n) {
+    std::size_t i = from;
+    while (i < to) {
         // Plain ASCII runs eight bytes at a time: the common case for request texts.
-        while (i + 8 <= n) {
+        while (i + 8 <= to) {
             std::uint64_t word;
             std::memcpy(&word, p + i, 8);
             if (word & 0x8080808080808080ULL) break;
             i += 8;
         }
-        if (i >= n) break;
+        if (i >= to) break;
         if (static_cast<unsigned char>(p[i]) < 0x80) {
             ++i;
             continue;
@@ -56,6 +63,30 @@ bool valid_utf8(std::string_view bytes) {
         i += length;
     }
     return true;
+}
+
+// Long texts are checked by the pool in pieces that start on a byte that is not a
+// continuation byte: no valid sequence crosses such a start, so the pieces agree with one pass.
+static constexpr std::size_t parallel_bytes = std::size_t{4} << 20;
+static constexpr std::size_t piece_bytes = std::size_t{1} << 20;
+
+bool valid_utf8(std::string_view bytes) {
+    if (bytes.size() < parallel_bytes) return valid_utf8_range(bytes, 0, bytes.size());
+    std::vector<std::size_t> starts{0};
+    for (std::size_t at = piece_bytes; at < bytes.size(); at += piece_bytes) {
+        std::size_t start = std::max(at, starts.back());
+        while (start < bytes.size() && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80)
+            ++start;
+        if (start < bytes.size() && start > starts.back()) starts.push_back(start);
+    }
+    starts.push_back(bytes.size());
+    std::atomic<bool> valid = true;
+    in_worker_pool([&] {
+        tbb::parallel_for(std::size_t{0}, starts.size() - 1, [&](std::size_t k) {
+            if (valid && !valid_utf8_range(bytes, starts[k], starts[k + 1])) valid = false;
+        });
+    });
+    return valid;
 }
 
 bool is_unicode_white_space(char32_t code_point) {

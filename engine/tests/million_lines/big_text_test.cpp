@@ -42,7 +42,7 @@ std::string joined(const std::vector<std::string>& lines, const char* separator 
 std::string transformed(const std::string& text, const char* mode, ml::LineQuery query = {}) {
     auto out = ml::transform_text(text, mode, query);
     EXPECT_TRUE(out) << out.error();
-    return out ? out->text : "";
+    return out ? out->text.joined() : "";
 }
 
 } // namespace

@@ -17,7 +17,7 @@ struct TransformCase {
 
 std::string run(const std::string& text, const std::string& mode, ml::LineQuery query = {}) {
     auto out = ml::transform_text(text, mode, query);
-    return out ? out->text : "error: " + out.error();
+    return out ? out->text.joined() : "error: " + out.error();
 }
 
 } // namespace
@@ -67,7 +67,7 @@ TEST(TransformLines, ModesGiveTheirResults) {
 TEST(TransformLines, CountsLinesBeforeAndAfter) {
     auto empty = ml::transform_text("", "remove_empty", {});
     ASSERT_TRUE(empty);
-    EXPECT_EQ(empty->text, "");
+    EXPECT_EQ(empty->text.joined(), "");
     EXPECT_EQ(empty->lines_before, 1u);
     EXPECT_EQ(empty->lines_after, 0u);
 

@@ -191,7 +191,7 @@ TEST(Writer, DataToolReplies) {
 
     EXPECT_EQ(write_extract_emails_reply({{"a@b.c"}, 1, 0}).view(),
               R"({"emails":["a@b.c"],"total_found":1,"elapsed_ms":0})");
-    EXPECT_EQ(write_line_transform_reply({"x\ny", 3, 2, 7}).view(),
+    EXPECT_EQ(write_line_transform_reply({{{"x", "y"}, "\n"}, 3, 2, 7}).view(),
               R"({"text":"x\ny","lines_before":3,"lines_after":2,"elapsed_ms":7})");
 
     BtcHashReply hash{"s", "d", "t", "r", "h", std::nullopt, std::nullopt};
