@@ -1,6 +1,7 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/batch/batch_actions.hpp"
+#include "bridge/checksums/checksum_actions.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
@@ -36,6 +37,8 @@ static constexpr Route routes[] = {
     {"open", serveOpen},
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
+    {"dataHash", serveDataHash},
+    {"dataHashFile", serveDataHashFile},
     {"batchScanFolder", serveBatchScanFolder},
     {"batchReadFile", serveBatchReadFile},
     {"batchWriteFile", serveBatchWriteFile},

@@ -15,6 +15,8 @@ struct OpenPanelOptions {
     bool folders = false;
     // Only JSON files are offered.
     bool jsonOnly = false;
+    // The accept button's text; empty leaves "Open".
+    std::string acceptLabel = {};
 };
 
 struct SavePanelOptions {

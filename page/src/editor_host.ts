@@ -165,6 +165,30 @@ export class EditorHost {
     this.view.focus();
   }
 
+  // Puts the cursor at the start of a line (1-based) of the shown tab and scrolls to it.
+  goToLine(line: number): void {
+    const doc = this.view.state.doc;
+    const at = doc.line(Math.min(Math.max(1, line), doc.lines)).from;
+    this.view.dispatch({ selection: { anchor: at }, effects: EditorView.scrollIntoView(at, { y: "center" }) });
+    this.view.focus();
+  }
+
+  // The main selection of the shown tab, in the editor's own offsets.
+  selection(): { from: number; to: number; text: string } {
+    const { from, to } = this.view.state.selection.main;
+    return { from, to, text: this.view.state.sliceDoc(from, to) };
+  }
+
+  // One undoable change of the shown tab's text; to of -1 means the end of the text.
+  replaceRange(from: number, to: number, text: string): void {
+    const end = to < 0 ? this.view.state.doc.length : to;
+    this.view.dispatch({
+      changes: { from, to: end, insert: text },
+      selection: { anchor: from, head: from + text.length },
+      userEvent: "input.replace",
+    });
+  }
+
   find(): void {
     openSearchPanel(this.view);
   }

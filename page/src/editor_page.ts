@@ -41,6 +41,11 @@ export interface PageParts {
 }
 
 export class EditorPage {
+  // The text a save writes for the document (a locked document is locked again); may refuse.
+  saveTransform: ((id: string, text: string) => Promise<string>) | null = null;
+  // A document was brought to the front, or left the window.
+  documentShown: ((id: string) => void) | null = null;
+  documentClosed: ((id: string) => void) | null = null;
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
   // Opens folders handed to the window as its project.
@@ -123,6 +128,42 @@ export class EditorPage {
     this.editor.show(doc.id);
     this.refresh();
     this.editor.focus();
+    this.documentShown?.(doc.id);
+  }
+
+  textOf(id: string): string {
+    return this.editor.text(id);
+  }
+
+  // Replaces a tab's text by what its file stands for (an unlocked text): not an unsaved change.
+  replaceShownText(id: string, text: string): void {
+    if (!this.tabs.get(id)) return;
+    this.editor.add(id, text);
+    if (this.tabs.active?.id === id) this.editor.show(id);
+    this.refresh();
+  }
+
+  // The file changed on disk by the page's own doing (a cell edited): the tab takes it as read.
+  fileReread(id: string, text: string, revision: string | null): void {
+    const doc = this.tabs.get(id);
+    if (!doc) return;
+    doc.original = text;
+    doc.revision = revision;
+    this.replaceShownText(id, text);
+  }
+
+  // A new untitled tab holding text, not yet saved.
+  openText(text: string): void {
+    const doc = this.tabs.addUntitled();
+    this.editor.add(doc.id, text);
+    this.editor.setBase(doc.id, "");
+    this.show(doc);
+  }
+
+  saveTab(id: string): Promise<boolean> {
+    const doc = this.tabs.get(id);
+    if (!doc || this.saving.has(doc.id)) return Promise.resolve(false);
+    return this.saveDocument(doc, false);
   }
 
   private showNeighbour(step: 1 | -1): void {
@@ -253,15 +294,16 @@ export class EditorPage {
   }
 
   private async saveDocument(doc: DocumentTab, saveAs: boolean): Promise<boolean> {
-    const text = this.editor.text(doc.id);
+    const shown = this.editor.text(doc.id);
     this.saving.add(doc.id);
     try {
-      if (!saveAs && this.confirmSave && !(await this.confirmSave(doc, text))) return false;
+      if (!saveAs && this.confirmSave && !(await this.confirmSave(doc, shown))) return false;
+      const text = this.saveTransform ? await this.saveTransform(doc.id, shown) : shown;
       const reply = await this.bridge(saveRequest(doc, text, this.tabs.otherPaths(doc.id), saveAs));
       const outcome = readSaveReply(reply, doc.encoding);
       if (outcome.kind === "cancelled") return false;
       this.tabs.markSaved(doc.id, { ...outcome, text });
-      this.editor.setBase(doc.id, text);
+      this.editor.setBase(doc.id, shown);
       if (outcome.overwrote) this.parts.messageBar.show("warning", overwroteText(outcome.name));
       else this.parts.messageBar.hide();
       return true;
@@ -300,6 +342,7 @@ export class EditorPage {
   private discard(doc: DocumentTab): void {
     const next = this.tabs.close(doc.id);
     this.editor.remove(doc.id);
+    this.documentClosed?.(doc.id);
     this.show(next);
   }
 }

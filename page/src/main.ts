@@ -18,6 +18,7 @@ import { StatusLine } from "./ui/status_line";
 import { TabBar } from "./ui/tab_bar";
 import { reportTitlebarDragRegion } from "./title_drag";
 import { TitleStrip } from "./ui/title_strip";
+import { EngineTools } from "./tools_panel/engine_tools";
 
 declare global {
   interface Window {
@@ -91,6 +92,14 @@ function start(): void {
     projectChanged: (name) => parts.titleStrip.setProject(name),
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
+  const engineTools = new EngineTools({
+    bridge,
+    page: editorPage,
+    editor,
+    editorElement: editorArea,
+    message: (kind, text) => parts.messageBar.show(kind, text),
+  });
+  parts.titleStrip.addControl(engineTools.menu);
   const diskChanges = new DiskChanges({
     bridge,
     documents: editorPage,
@@ -115,7 +124,7 @@ function start(): void {
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    el("div", "workbench", [projectPanel.element, editorArea, diffPane.element, changesPanel.element]),
+    el("div", "workbench", [projectPanel.element, editorArea, diffPane.element, engineTools.grid.element, changesPanel.element]),
     parts.statusLine.element,
     ...features.overlays(),
     ...tools.overlays(),

@@ -2,12 +2,10 @@
 
 #include "base/file_name_order.hpp"
 #include "base/page_path.hpp"
-#include "base/standard_path.hpp"
+#include "base/path_util.hpp"
 #include "base/text_trim.hpp"
 #include "bridge/documents/locked_text.hpp"
 
-#include <climits>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -37,11 +35,6 @@ bool isSkippedFolder(const std::string& name) {
     for (const char* skipped : skipped_folder_names)
         if (name == skipped) return true;
     return false;
-}
-
-std::string resolved(const std::string& path) {
-    char buffer[PATH_MAX];
-    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : base::standardizePath(path);
 }
 
 struct Folder {
@@ -101,13 +94,14 @@ std::set<std::string> normalizedExtensions(const nlohmann::json& extensions) {
 }
 
 std::string folderPrefix(const std::string& folder) {
-    const std::string root = resolved(folder);
+    const std::string root = base::isAbsolutePath(folder) ? base::resolveLinks(folder) : folder;
     return root.ends_with('/') ? root : root + "/";
 }
 
 Result<nlohmann::json> listBatchFolder(const std::string& folder, bool recursive,
                                        const std::set<std::string>& extensions) {
-    const std::string root = resolved(folder);
+    if (!base::isAbsolutePath(folder)) return fail(folder_not_found_message);
+    const std::string root = base::resolveLinks(folder);
     const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0) return fail(folder_not_found_message);
     const std::string prefix = folderPrefix(root);

@@ -2,13 +2,11 @@
 
 #include "base/file_reading.hpp"
 #include "base/page_path.hpp"
-#include "base/standard_path.hpp"
+#include "base/path_util.hpp"
 #include "bridge/documents/document_encoding.hpp"
 #include "bridge/documents/locked_text.hpp"
 #include "bridge/documents/revision_token.hpp"
 
-#include <climits>
-#include <cstdlib>
 #include <set>
 
 namespace gwpp::engine {
@@ -17,8 +15,7 @@ namespace {
 
 std::string canonicalPath(const std::string& pagePath) {
     const std::string path = base::pathFromPage(pagePath);
-    char buffer[PATH_MAX];
-    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : base::standardizePath(path);
+    return base::isAbsolutePath(path) ? base::resolveLinks(path) : path;
 }
 
 std::optional<std::string> pathOf(const nlohmann::json& item) {

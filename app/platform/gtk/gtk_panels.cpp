@@ -28,9 +28,9 @@ static const char* titleOr(const std::string& title, const char* fallback) {
 
 std::optional<std::vector<std::string>>
 GtkPanels::runOpen(const platform::OpenPanelOptions& options) {
-    GtkWidget* dialog = chooser(options.folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                : GTK_FILE_CHOOSER_ACTION_OPEN,
-                                titleOr(options.title, "Open"), "_Open");
+    GtkWidget* dialog = chooser(
+        options.folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+        titleOr(options.title, "Open"), titleOr(options.acceptLabel, "_Open"));
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), options.multipleSelection);
     if (options.jsonOnly) offerJsonOnly(dialog);
     std::optional<std::vector<std::string>> chosen;

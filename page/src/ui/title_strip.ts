@@ -40,6 +40,11 @@ export class TitleStrip {
     this.element = el("header", "title-strip", [this.controls, this.title, this.project]);
   }
 
+  // A control of another part of the page, after the strip's own.
+  addControl(control: HTMLElement): void {
+    this.controls.append(control);
+  }
+
   // Where the strip's last control ends, in viewport points: the drag strip starts there.
   controlsEnd(): number {
     return Math.ceil(this.controls.getBoundingClientRect().right);
