@@ -265,10 +265,6 @@ export class EditorPage {
     this.parts.messageBar.show("info", deletedOpenText(doc.name));
   }
 
-  textOf(id: string): string {
-    return this.editor.text(id);
-  }
-
   isSaving(id: string): boolean {
     return this.saving.has(id);
   }
