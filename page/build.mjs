@@ -40,4 +40,9 @@ if (args.includes("--tests")) {
   });
   await esbuild.build({ ...common, entryPoints: [join(here, "src", "styles.css")], outfile: join(out, "editor.css") });
   await copyFile(join(here, "index.html"), join(out, "index.html"));
+  // The standard library declarations of the pinned TypeScript, for the page's TypeScript worker.
+  const libs = join(here, "node_modules", "typescript", "lib");
+  await mkdir(join(out, "ts-libs"), { recursive: true });
+  for (const name of await readdir(libs))
+    if (name.startsWith("lib") && name.endsWith(".d.ts")) await copyFile(join(libs, name), join(out, "ts-libs", name));
 }

@@ -1,6 +1,7 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/batch/batch_actions.hpp"
+#include "bridge/coding_routes.hpp"
 #include "bridge/checksums/checksum_actions.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
@@ -13,6 +14,7 @@
 #include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/title_bar_action.hpp"
 #include "bridge/vault_key_files.hpp"
+#include "bridge/workers/worker_resources.hpp"
 #include "bridge/workspace_routes.hpp"
 
 namespace gwpp {
@@ -62,9 +64,28 @@ static constexpr Route routes[] = {
     {"gitStatus", serveGitAction},
     {"gitDiff", serveGitAction},
     {"watchFiles", serveWatchFiles},
+    {"codingStart", serveCodingAction},
+    {"codingWrite", serveCodingAction},
+    {"codingPoll", serveCodingAction},
+    {"codingResize", serveCodingAction},
+    {"codingStop", serveCodingAction},
+    {"codingTasks", serveCodingAction},
+    {"codingTasksSave", serveCodingAction},
+    {"codingDebugSettings", serveCodingAction},
+    {"codingDebugSettingsSave", serveCodingAction},
     {"userSnippets", serveUserSnippets},
     {"saveUserSnippet", serveSaveUserSnippet},
     {"deleteUserSnippet", serveDeleteUserSnippet},
+    {"extractionWorker", serveWorkerResource},
+    {"listWorker", serveWorkerResource},
+    {"csvWorker", serveWorkerResource},
+    {"jsonValidationWorker", serveWorkerResource},
+    {"outlineWorker", serveWorkerResource},
+    {"filterViewWorker", serveWorkerResource},
+    {"jsonExplorerWorker", serveWorkerResource},
+    {"openFileSearchWorker", serveWorkerResource},
+    {"typeScriptWorker", serveWorkerResource},
+    {"typeScriptLibraries", serveWorkerResource},
     {"namedMacros", serveNamedMacroAction},
     {"saveNamedMacro", serveNamedMacroAction},
     {"deleteNamedMacro", serveNamedMacroAction},

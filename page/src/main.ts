@@ -16,6 +16,7 @@ import { el } from "./ui/dom";
 import { MessageBar } from "./ui/message_bar";
 import { StatusLine } from "./ui/status_line";
 import { TabBar } from "./ui/tab_bar";
+import { TerminalPanel } from "./terminal/terminal_panel";
 import { reportTitlebarDragRegion } from "./title_drag";
 import { TitleStrip } from "./ui/title_strip";
 import { EngineTools } from "./tools_panel/engine_tools";
@@ -92,6 +93,11 @@ function start(): void {
     projectChanged: (name) => parts.titleStrip.setProject(name),
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
+  const terminals = new TerminalPanel({
+    bridge,
+    activePath: () => editorPage.activeTab?.path ?? null,
+    message: (kind, text) => parts.messageBar.show(kind, text),
+  });
   const engineTools = new EngineTools({
     bridge,
     page: editorPage,
@@ -125,6 +131,7 @@ function start(): void {
     parts.tabBar.element,
     parts.messageBar.element,
     el("div", "workbench", [projectPanel.element, editorArea, diffPane.element, engineTools.grid.element, changesPanel.element]),
+    terminals.element,
     parts.statusLine.element,
     ...features.overlays(),
     ...tools.overlays(),
@@ -138,6 +145,7 @@ function start(): void {
   window.addEventListener(
     "keydown",
     (event) => {
+      if (terminals.ownsKey(event)) return;
       const command = commandForKey(event);
       if (command === null) return;
       event.preventDefault();

@@ -28,8 +28,11 @@ test("index.html allows only its own files: no eval, no inline code, nothing rem
   assert.deepEqual(policy.get("script-src"), ["'self'"]);
   assert.deepEqual(policy.get("style-src"), ["'self'"]);
   assert.deepEqual(policy.get("connect-src"), ["'none'"]);
+  // Workers start from Blob URLs of scripts the native side hands over; nothing else may.
+  assert.deepEqual(policy.get("worker-src"), ["blob:"]);
   for (const [name, sources] of policy) {
     for (const source of sources) {
+      if (name === "worker-src") continue;
       assert.doesNotMatch(source, /unsafe|https?:|\*|^blob:$/, `${name} ${source}`);
     }
   }

@@ -1,0 +1,12 @@
+#pragma once
+// The page's terminals, project commands and debug adapters: the runner's five actions and the
+// project's task and debug settings.
+
+#include "bridge/routes.hpp"
+
+namespace gwpp {
+
+bool serveCodingAction(App& app, EditorContext& editor, const nlohmann::json& request,
+                       const PageReply& reply);
+
+} // namespace gwpp

@@ -1,0 +1,178 @@
+// The checksums panel: MD5, SHA-256 or SHA-512 of the document (its selection when there is
+// one) or of a chosen file; the hex digest with Copy, and an expected value that turns green
+// when it matches and red when it does not.
+
+import type { Bridge } from "../bridge";
+import { el } from "../ui/dom";
+import {
+  type ChecksumAlgorithm,
+  checksumAlgorithms,
+  expectedMatch,
+  fileChecksum,
+  textChecksum,
+} from "./checksum_requests";
+
+export interface ChecksumSource {
+  // The selection's text when something is selected, else the whole document; null: no document.
+  documentText(): { text: string; selection: boolean } | null;
+}
+
+function button(className: string, label: string): HTMLButtonElement {
+  const node = el("button", className, [label]);
+  node.type = "button";
+  return node;
+}
+
+export class ChecksumsPanel {
+  readonly element: HTMLElement;
+  private readonly algorithm: HTMLSelectElement;
+  private readonly documentButton: HTMLButtonElement;
+  private readonly fileButton: HTMLButtonElement;
+  private readonly copyButton: HTMLButtonElement;
+  private readonly source: HTMLElement;
+  private readonly hex: HTMLElement;
+  private readonly expected: HTMLInputElement;
+  private readonly message: HTMLElement;
+  private hash = "";
+
+  constructor(
+    private readonly bridge: Bridge,
+    private readonly input: ChecksumSource,
+  ) {
+    this.algorithm = el("select", "checksum-algorithm");
+    for (const { id, label } of checksumAlgorithms) {
+      const option = el("option", "", [label]);
+      option.value = id;
+      this.algorithm.append(option);
+    }
+    this.algorithm.value = "sha256";
+    this.documentButton = button("prefs-button", "This Document");
+    this.documentButton.addEventListener("click", () => void this.ofDocument());
+    this.fileButton = button("prefs-button", "Choose File\u2026");
+    this.fileButton.addEventListener("click", () => void this.ofFile());
+    this.source = el("p", "prefs-note checksum-source");
+    this.hex = el("code", "checksum-hex");
+    this.copyButton = button("prefs-button", "Copy");
+    this.copyButton.addEventListener("click", () => void this.copy());
+    this.expected = el("input", "checksum-expected");
+    this.expected.placeholder = "Expected checksum";
+    this.expected.spellcheck = false;
+    this.expected.addEventListener("input", () => this.judge());
+    this.message = el("p", "snippet-message");
+    this.message.setAttribute("role", "alert");
+    const done = button("prefs-button", "Done");
+    done.addEventListener("click", () => this.close());
+
+    const dialog = el("div", "prefs-dialog checksums-dialog", [
+      el("h1", "prefs-title", ["Checksum"]),
+      el("div", "prefs-row", [this.algorithm, this.documentButton, this.fileButton]),
+      this.source,
+      el("div", "prefs-row checksum-result", [this.hex, this.copyButton]),
+      field("Expected", this.expected),
+      this.message,
+      el("div", "prefs-actions", [done]),
+    ]);
+    dialog.setAttribute("role", "dialog");
+    dialog.setAttribute("aria-label", "Checksum");
+    this.element = el("div", "prefs-overlay checksums-overlay", [dialog]);
+    this.element.hidden = true;
+    this.element.addEventListener("keydown", (event) => {
+      if (event.key === "Escape") {
+        event.stopPropagation();
+        this.close();
+      }
+    });
+    this.show("", "");
+  }
+
+  get isOpen(): boolean {
+    return !this.element.hidden;
+  }
+
+  open(): void {
+    this.message.textContent = "";
+    this.element.hidden = false;
+    this.documentButton.focus();
+  }
+
+  close(): void {
+    this.element.hidden = true;
+  }
+
+  toggle(): void {
+    if (this.isOpen) this.close();
+    else this.open();
+  }
+
+  private get chosen(): ChecksumAlgorithm {
+    return this.algorithm.value as ChecksumAlgorithm;
+  }
+
+  private async ofDocument(): Promise<void> {
+    const doc = this.input.documentText();
+    if (!doc) return;
+    const label = this.algorithm.selectedOptions[0]?.textContent ?? "";
+    await this.compute(
+      () => textChecksum(this.bridge, this.chosen, doc.text),
+      () => `${label} of ${doc.selection ? "the selection" : "this document"}`,
+    );
+  }
+
+  private async ofFile(): Promise<void> {
+    const label = this.algorithm.selectedOptions[0]?.textContent ?? "";
+    await this.compute(
+      () => fileChecksum(this.bridge, this.chosen),
+      (name) => `${label} of \u201c${name ?? ""}\u201d`,
+    );
+  }
+
+  // Busy from the request to its answer: a large file takes a while.
+  private async compute(
+    ask: () => Promise<{ hash: string; name?: string } | null>,
+    describe: (name?: string) => string,
+  ): Promise<void> {
+    this.message.textContent = "";
+    this.setBusy(true);
+    try {
+      const result = await ask();
+      if (result) this.show(result.hash, describe(result.name));
+    } catch (reason) {
+      this.message.textContent = reason instanceof Error ? reason.message : String(reason);
+    } finally {
+      this.setBusy(false);
+    }
+  }
+
+  private setBusy(busy: boolean): void {
+    this.element.querySelector(".checksums-dialog")?.setAttribute("aria-busy", String(busy));
+    for (const control of [this.documentButton, this.fileButton, this.algorithm]) control.disabled = busy;
+    if (busy) this.source.textContent = "Calculating\u2026";
+    else if (!this.hash) this.source.textContent = "";
+  }
+
+  private show(hash: string, source: string): void {
+    this.hash = hash;
+    this.hex.textContent = hash;
+    this.source.textContent = source;
+    this.copyButton.disabled = hash === "";
+    this.judge();
+  }
+
+  private judge(): void {
+    this.expected.dataset.match = expectedMatch(this.expected.value, this.hash);
+  }
+
+  private async copy(): Promise<void> {
+    if (!this.hash) return;
+    try {
+      await this.bridge({ action: "clipboardWrite", text: this.hash });
+      this.message.textContent = "";
+    } catch (reason) {
+      this.message.textContent = reason instanceof Error ? reason.message : String(reason);
+    }
+  }
+}
+
+function field(label: string, input: HTMLElement): HTMLElement {
+  return el("label", "snippet-field", [el("span", "snippet-label", [label]), input]);
+}
