@@ -7,6 +7,7 @@
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
 #include "bridge/file_watch_action.hpp"
+#include "bridge/git_action.hpp"
 #include "bridge/macros/macro_actions.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
@@ -72,6 +73,8 @@ static constexpr Route routes[] = {
     {"storeImageCards", serveWorkspaceAction},
     {"purgeImageCards", serveWorkspaceAction},
     {"storeSealedImageCards", serveWorkspaceAction},
+    {"gitStatus", serveGitAction},
+    {"gitDiff", serveGitAction},
     {"watchFiles", serveWatchFiles},
     {"codingStart", serveCodingAction},
     {"codingWrite", serveCodingAction},

@@ -3,7 +3,7 @@
 import { defaultKeymap, history, historyKeymap, indentWithTab } from "@codemirror/commands";
 import { bracketMatching } from "@codemirror/language";
 import { highlightSelectionMatches, openSearchPanel, search, searchKeymap } from "@codemirror/search";
-import { EditorState, type Extension, Text } from "@codemirror/state";
+import { EditorSelection, EditorState, type Extension, Text } from "@codemirror/state";
 import {
   drawSelection,
   dropCursor,
@@ -135,6 +135,22 @@ export class EditorHost {
     if (!entry) return;
     entry.base = Text.of(text.split(entry.state.lineBreak));
     entry.matches = null;
+  }
+
+  // The file's new text replaces the tab's; the selection stays where it was (clamped to the new
+  // length) and, for the tab on screen, so does the scroll position.
+  reload(id: string, text: string): void {
+    const entry = this.stateOf(id);
+    if (!entry) return;
+    const fresh = this.makeState(text);
+    const clamp = (at: number) => Math.min(at, fresh.doc.length);
+    const ranges = entry.state.selection.ranges.map((r) => EditorSelection.range(clamp(r.anchor), clamp(r.head)));
+    const state = fresh.update({ selection: EditorSelection.create(ranges, entry.state.selection.mainIndex) }).state;
+    this.states.set(id, { state, base: state.doc, matches: true });
+    if (id !== this.activeId) return;
+    const scroll = this.view.scrollSnapshot();
+    this.view.setState(state);
+    this.view.dispatch({ effects: scroll });
   }
 
   cursor(): CursorPlace {

@@ -27,6 +27,7 @@ export interface DocumentEditor {
   text(id: string): string;
   matchesBase(id: string): boolean;
   setBase(id: string, text: string): void;
+  reload(id: string, text: string): void;
   cursor(): CursorPlace;
   focus(): void;
   find(): void;
@@ -50,6 +51,10 @@ export class EditorPage {
   private readonly saving = new Set<string>();
   // Opens folders handed to the window as its project.
   folderOpener: ((paths: string[]) => void) | null = null;
+  // Told whenever the tabs may have changed, and after each save; asked before saving over a file.
+  documentsChanged: (() => void) | null = null;
+  saveEnded: (() => void) | null = null;
+  confirmSave: ((doc: DocumentTab, text: string) => Promise<boolean>) | null = null;
   private renderedTabs = "";
   // Told whenever the tabs or a text change, so the window session can be saved.
   onSessionChange: () => void = () => {};
@@ -111,6 +116,7 @@ export class EditorPage {
         this.renderedTabs = shape;
         this.parts.tabBar.render(views);
       }
+      this.documentsChanged?.();
     }
     this.parts.titleStrip.setTitle(titleText(active?.name ?? null, active ? this.modified(active) : false));
     this.parts.statusLine.showCursor(this.editor.cursor());
@@ -299,6 +305,20 @@ export class EditorPage {
     this.parts.messageBar.show("info", deletedOpenText(doc.name));
   }
 
+  isSaving(id: string): boolean {
+    return this.saving.has(id);
+  }
+
+  // The file changed on disk and the tab takes its new text, as if just opened.
+  reloadFromDisk(doc: DocumentTab, file: { text: string; revision: string; encoding: string }): void {
+    this.editor.reload(doc.id, file.text);
+    doc.original = file.text;
+    doc.revision = file.revision;
+    doc.encoding = file.encoding;
+    doc.originalEncoding = file.encoding;
+    this.refresh();
+  }
+
   get openPaths(): string[] {
     return this.tabs.tabs.flatMap((doc) => (doc.path === null ? [] : [doc.path]));
   }
@@ -313,6 +333,7 @@ export class EditorPage {
     const shown = this.editor.text(doc.id);
     this.saving.add(doc.id);
     try {
+      if (!saveAs && this.confirmSave && !(await this.confirmSave(doc, shown))) return false;
       const text = this.saveTransform ? await this.saveTransform(doc.id, shown) : shown;
       const reply = await this.bridge(saveRequest(doc, text, this.tabs.otherPaths(doc.id), saveAs));
       const outcome = readSaveReply(reply, doc.encoding);
@@ -328,6 +349,7 @@ export class EditorPage {
     } finally {
       this.saving.delete(doc.id);
       this.refresh();
+      this.saveEnded?.();
     }
   }
 

@@ -5,6 +5,9 @@ import { commandForKey, runCommand } from "./commands";
 import { DesktopFeatures } from "./desktop_features";
 import { EditorHost } from "./editor_host";
 import { EditorPage } from "./editor_page";
+import { ChangesPanel } from "./changes/changes_panel";
+import { DiffPane } from "./changes/diff_pane";
+import { DiskChanges } from "./disk_changes/disk_changes";
 import { EditorTools } from "./editor_tools";
 import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
@@ -40,7 +43,10 @@ function start(): void {
   const parts = {
     titleStrip: new TitleStrip({ open: (encoding) => void page?.open(encoding), save: () => void page?.save(false) }),
     tabBar: new TabBar({
-      activate: (id) => page?.activate(id),
+      activate: (id) => {
+        diffPane.close();
+        page?.activate(id);
+      },
       close: (id) => page?.closeTab(id),
       add: () => page?.newDocument(),
     }),
@@ -74,6 +80,8 @@ function start(): void {
     titleStrip: parts.titleStrip.element,
   });
   parts.statusLine.element.append(...features.statusItems());
+  const editorArea = features.editorArea(editorParent);
+  const diffPane = new DiffPane(editorArea);
   parts.titleStrip.element.querySelector(".strip-actions")?.append(...tools.stripButtons());
   const projectPanel = new ProjectPanel({
     bridge,
@@ -91,7 +99,6 @@ function start(): void {
     activePath: () => editorPage.activeTab?.path ?? null,
     message: (kind, text) => parts.messageBar.show(kind, text),
   });
-  const editorArea = features.editorArea(editorParent);
   const engineTools = new EngineTools({
     bridge,
     page: editorPage,
@@ -100,11 +107,31 @@ function start(): void {
     message: (kind, text) => parts.messageBar.show(kind, text),
   });
   parts.titleStrip.addControl(engineTools.menu);
+  const diskChanges = new DiskChanges({
+    bridge,
+    documents: editorPage,
+    messageBar: parts.messageBar,
+    compare: (comparison) => diffPane.show(comparison),
+  });
+  editorPage.documentsChanged = () => diskChanges.syncWatchList();
+  const changesPanel = new ChangesPanel({
+    bridge,
+    roots: () => [...projectPanel.projectRoots, ...editorPage.openPaths],
+    compare: (comparison) => diffPane.show(comparison),
+    note: (title, text) => diffPane.showNote(title, text),
+  });
+  editorPage.saveEnded = () => {
+    diskChanges.saveEnded();
+    changesPanel.refreshIfShown();
+  };
+  window.addEventListener("focus", () => changesPanel.refreshIfShown());
+  editorPage.confirmSave = (doc, text) => diskChanges.confirmSave(doc, text);
+  window.addEventListener("disk-files-changed", () => void diskChanges.check());
   document.body.replaceChildren(
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    el("div", "workbench", [projectPanel.element, editorArea, engineTools.grid.element]),
+    el("div", "workbench", [projectPanel.element, editorArea, diffPane.element, engineTools.grid.element, changesPanel.element]),
     terminals.element,
     parts.statusLine.element,
     ...features.overlays(),

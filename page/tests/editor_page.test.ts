@@ -31,6 +31,10 @@ class FakeEditor implements DocumentEditor {
   setBase(id: string, text: string) {
     this.bases.set(id, text);
   }
+  reload(id: string, text: string) {
+    this.texts.set(id, text);
+    this.bases.set(id, text);
+  }
   cursor(): CursorPlace {
     return { line: 1, column: 1, selected: 0, lineBreak: "\n" };
   }
