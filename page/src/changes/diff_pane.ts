@@ -37,13 +37,13 @@ export class DiffPane {
   constructor(private readonly covered: HTMLElement) {
     this.title = el("span", "diff-title");
     this.labels = el("span", "diff-labels");
-    this.layout = el("button", "diff-layout", ["Inline"]);
+    this.layout = el("button", "message-choice diff-layout", ["Inline"]);
     this.layout.type = "button";
     this.layout.addEventListener("click", () => {
       this.inline = !this.inline;
       this.render();
     });
-    const close = el("button", "diff-close", ["Close"]);
+    const close = el("button", "message-choice diff-close", ["Close"]);
     close.type = "button";
     close.addEventListener("click", () => this.close());
     this.note = el("div", "diff-note");
