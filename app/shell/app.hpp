@@ -9,6 +9,7 @@
 #include "platform/user_defaults.hpp"
 #include "shell/app_icon.hpp"
 #include "shell/editor_context.hpp"
+#include "shell/session/task_chain.hpp"
 #include "tools/folder_tools.hpp"
 #include "tools/pdf_export.hpp"
 #include "tools/process_usage.hpp"
@@ -90,7 +91,18 @@ public:
 
     void healthTimerTick() { ++healthTicks; }
     void scheduleSkyferryStartupInstall() {}
+
+    // The session.
     void restoreSessionAtLaunch();
+    void restoreWindows(std::optional<nlohmann::json> stored);
+    // Appends a session operation to the one chain; its outcome goes to `reply`.
+    void enqueueRecovery(session::Operation operation, session::ChainReply reply);
+    // The one writer of the session files. `done` gets the failure's sentence, or nothing.
+    void saveSession(EditorContext* forWindow, bool layoutOnly,
+                     std::function<void(std::optional<std::string> error)> done);
+    // Removes a window for good: its processes, its watcher, its editor, its page.
+    void tearDownWebView(EditorContext& editor);
+    std::shared_ptr<EditorContext> shared(EditorContext& editor) const;
 
     platform::Application& application;
     platform::MainQueue& main;
@@ -117,9 +129,10 @@ public:
     std::optional<platform::TimerId> healthTimer;
     bool quitting = false;
     int healthTicks = 0;
+    session::TaskChain recoveryChain;
+    std::optional<std::string> recoveryGeneration; // of the last full save
 
 private:
-    std::shared_ptr<EditorContext> shared(EditorContext& editor) const;
     void restoreFrame(platform::Window& window, const std::string& autosaveName);
 
     std::string editorPagePath_;

@@ -226,6 +226,23 @@ export class EditorHost {
     if (!entry.languagePicked) this.applyLanguage(id, chooseLanguage(name, firstLineOf(entry.state.sliceDoc(0, 512))));
   }
 
+  // The file's new text replaces the tab's; the selection stays where it was (clamped to the new
+  // length) and, for the tab on screen, so does the scroll position.
+  reload(id: string, text: string): void {
+    const entry = this.stateOf(id);
+    if (!entry) return;
+    const lineBreak = lineBreakOf(text);
+    const fresh = EditorState.create({ doc: text, extensions: this.extensions(lineBreak, entry.language, entry.indentation) });
+    const clamp = (at: number) => Math.min(at, fresh.doc.length);
+    const ranges = entry.state.selection.ranges.map((r) => EditorSelection.range(clamp(r.anchor), clamp(r.head)));
+    const state = fresh.update({ selection: EditorSelection.create(ranges, entry.state.selection.mainIndex) }).state;
+    Object.assign(entry, { state, base: state.doc, baseLineBreak: lineBreak, matches: true, windowLook: this.lookVersion });
+    if (id !== this.activeId) return;
+    const scroll = this.view.scrollSnapshot();
+    this.view.setState(state);
+    this.view.dispatch({ effects: scroll });
+  }
+
   cursor(): CursorPlace {
     const state = this.view.state;
     const range = state.selection.main;

@@ -19,6 +19,7 @@ import {
 import { MessageCenter, type PageMessage } from "./message_center";
 import { readOpenReply } from "./open_rows";
 import { readSaveReply, saveRequest } from "./save_request";
+import type { RestoredSession, SessionDocument } from "./session/session_codec";
 import { type DocumentTab, isModified, isPristineUntitled, TabModel } from "./tab_model";
 import { longestLine, longestLineShown } from "./line_breaks";
 import { sendLongTexts, takeText } from "./text_transfer";
@@ -36,6 +37,7 @@ export interface DocumentEditor {
   matchesBase(id: string): boolean;
   setBase(id: string, text: string): void;
   rename(id: string, name: string): void;
+  reload(id: string, text: string): void;
   cursor(): CursorPlace;
   shape(): DocumentShape;
   focus(): void;
@@ -67,7 +69,13 @@ export class EditorPage {
   private readonly messages = new MessageCenter();
   // Opens folders handed to the window as its project.
   folderOpener: ((paths: string[]) => void) | null = null;
+  // Told whenever the tabs may have changed, and after each save; asked before saving over a file.
+  documentsChanged: (() => void) | null = null;
+  saveEnded: (() => void) | null = null;
+  confirmSave: ((doc: DocumentTab, text: string) => Promise<boolean>) | null = null;
   private renderedTabs = "";
+  // Told whenever the tabs or a text change, so the window session can be saved.
+  onSessionChange: () => void = () => {};
 
   constructor(
     private readonly bridge: Bridge,
@@ -165,6 +173,7 @@ export class EditorPage {
 
   // Redraws the chrome; the tab row only when a tab's label or mark can have changed.
   private refresh(tabsChanged = true): void {
+    if (tabsChanged) this.onSessionChange();
     const active = this.tabs.active;
     if (tabsChanged) {
       const views = this.tabs.tabs.map((doc) => ({ doc, active: doc === active, modified: this.modified(doc) }));
@@ -174,6 +183,7 @@ export class EditorPage {
         this.renderedTabs = shape;
         this.parts.tabBar.render(views);
       }
+      this.documentsChanged?.();
     }
     this.parts.titleStrip.setTitle(titleText(active?.name ?? null, active ? this.modified(active) : false));
     this.parts.statusLine.showCursor(this.editor.cursor());
@@ -231,6 +241,42 @@ export class EditorPage {
 
   private showNeighbour(step: 1 | -1): void {
     this.show(this.tabs.neighbour(step));
+  }
+
+  // The documents as the window session stores them, in tab order.
+  sessionDocuments(): SessionDocument[] {
+    return this.tabs.tabs.map((tab) => ({ tab, text: this.editor.text(tab.id) }));
+  }
+
+  // The documents of the stored session take the place of the fresh untitled tab.
+  restoreSession(session: RestoredSession): void {
+    if (session.docs.length === 0) return;
+    const fresh = this.tabs.active;
+    if (fresh && isPristineUntitled(fresh, this.editor.text(fresh.id)) && this.tabs.tabs.length === 1) {
+      this.tabs.close(fresh.id);
+      this.editor.remove(fresh.id);
+    }
+    this.addSessionTabs(session);
+    this.show(this.tabs.get(session.active ?? "") ?? this.tabs.active ?? this.tabs.tabs.at(-1) ?? null);
+  }
+
+  // Tabs moved here from another window; the last one opened is shown.
+  addTransferred(session: RestoredSession): string[] {
+    const opened = this.addSessionTabs(session);
+    if (opened.length > 0) this.activate(opened[opened.length - 1] as string);
+    return opened;
+  }
+
+  private addSessionTabs(session: RestoredSession): string[] {
+    const opened: string[] = [];
+    for (const doc of session.docs) {
+      if (this.tabs.get(doc.tab.id) || (doc.tab.path !== null && this.tabs.findByPath(doc.tab.path))) continue;
+      this.tabs.addRestored(doc.tab);
+      this.editor.add(doc.tab.id, doc.text, doc.tab.name);
+      this.editor.setBase(doc.tab.id, doc.tab.original);
+      opened.push(doc.tab.id);
+    }
+    return opened;
   }
 
   activate(id: string): void {
@@ -357,6 +403,20 @@ export class EditorPage {
     this.say(doc.id, { kind: "info", text: deletedOpenText(doc.name) });
   }
 
+  isSaving(id: string): boolean {
+    return this.saving.has(id);
+  }
+
+  // The file changed on disk and the tab takes its new text, as if just opened.
+  reloadFromDisk(doc: DocumentTab, file: { text: string; revision: string; encoding: string }): void {
+    this.editor.reload(doc.id, file.text);
+    doc.original = file.text;
+    doc.revision = file.revision;
+    doc.encoding = file.encoding;
+    doc.originalEncoding = file.encoding;
+    this.refresh();
+  }
+
   get openPaths(): string[] {
     return this.tabs.tabs.flatMap((doc) => (doc.path === null ? [] : [doc.path]));
   }
@@ -372,6 +432,7 @@ export class EditorPage {
     this.saving.add(doc.id);
     this.parts.statusLine.showProgress(savingText(doc.name, null));
     try {
+      if (!saveAs && this.confirmSave && !(await this.confirmSave(doc, shown))) return false;
       const text = this.saveTransform ? await this.saveTransform(doc.id, shown) : shown;
       const request = await sendLongTexts(
         this.bridge,
@@ -396,6 +457,7 @@ export class EditorPage {
       this.saving.delete(doc.id);
       this.parts.statusLine.showProgress(null);
       this.refresh();
+      this.saveEnded?.();
     }
   }
 

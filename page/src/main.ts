@@ -8,6 +8,9 @@ import { contextMenuWords, editorCommands } from "./editor_commands";
 import { EditorHost } from "./editor_host";
 import { EditorPage } from "./editor_page";
 import type { Appearance } from "./editor_theme";
+import { ChangesPanel } from "./changes/changes_panel";
+import { DiffPane } from "./changes/diff_pane";
+import { DiskChanges } from "./disk_changes/disk_changes";
 import { EditorTools } from "./editor_tools";
 import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
@@ -20,6 +23,7 @@ import { MessageBar } from "./ui/message_bar";
 import { type MenuAnchor, PopupMenu } from "./ui/popup_menu";
 import { type StatusPicker, StatusLine } from "./ui/status_line";
 import { TabBar } from "./ui/tab_bar";
+import { attachSession } from "./session/attach_session";
 import { TerminalPanel } from "./terminal/terminal_panel";
 import { TitleStrip } from "./ui/title_strip";
 import { EngineTools } from "./tools_panel/engine_tools";
@@ -28,7 +32,6 @@ import { WindowSettings } from "./window_settings";
 declare global {
   interface Window {
     editorCommand?: (word: string) => boolean;
-    flushSession?: () => Promise<boolean>;
   }
 }
 
@@ -98,7 +101,10 @@ function start(): void {
       save: () => void page?.save(false),
     }),
     tabBar: new TabBar({
-      activate: (id) => page?.activate(id),
+      activate: (id) => {
+        diffPane.close();
+        page?.activate(id);
+      },
       close: (id) => page?.closeTab(id),
       add: () => page?.newDocument(),
       list: listTabs,
@@ -127,7 +133,8 @@ function start(): void {
     showDocument(path, encoding);
     features?.documentShown();
   };
-  const editorPage = new EditorPage(bridge, editorHost, parts, idMaker());
+  const newId = idMaker();
+  const editorPage = new EditorPage(bridge, editorHost, parts, newId);
   page = editorPage;
   features = new DesktopFeatures({
     bridge,
@@ -137,6 +144,8 @@ function start(): void {
     titleStrip: parts.titleStrip.element,
   });
   for (const item of features.statusItems()) parts.statusLine.addItem("right", item);
+  const editorArea = features.editorArea(editorParent);
+  const diffPane = new DiffPane(editorArea);
   parts.titleStrip.element.querySelector(".strip-actions")?.append(...tools.stripButtons());
 
   let appearance: Appearance = watchAppearance((next) => {
@@ -172,7 +181,6 @@ function start(): void {
     activePath: () => editorPage.activeTab?.path ?? null,
     message: (kind, text) => editorPage.say(null, { kind, text }),
   });
-  const editorArea = features.editorArea(editorParent);
   const engineTools = new EngineTools({
     bridge,
     page: editorPage,
@@ -181,11 +189,31 @@ function start(): void {
     message: (kind, text) => editorPage.say(null, { kind, text }),
   });
   parts.titleStrip.addControl(engineTools.menu);
+  const diskChanges = new DiskChanges({
+    bridge,
+    documents: editorPage,
+    messageBar: parts.messageBar,
+    compare: (comparison) => diffPane.show(comparison),
+  });
+  editorPage.documentsChanged = () => diskChanges.syncWatchList();
+  const changesPanel = new ChangesPanel({
+    bridge,
+    roots: () => [...projectPanel.projectRoots, ...editorPage.openPaths],
+    compare: (comparison) => diffPane.show(comparison),
+    note: (title, text) => diffPane.showNote(title, text),
+  });
+  editorPage.saveEnded = () => {
+    diskChanges.saveEnded();
+    changesPanel.refreshIfShown();
+  };
+  window.addEventListener("focus", () => changesPanel.refreshIfShown());
+  editorPage.confirmSave = (doc, text) => diskChanges.confirmSave(doc, text);
+  window.addEventListener("disk-files-changed", () => void diskChanges.check());
   document.body.replaceChildren(
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    el("div", "workbench", [projectPanel.element, editorArea, engineTools.grid.element]),
+    el("div", "workbench", [projectPanel.element, editorArea, diffPane.element, engineTools.grid.element, changesPanel.element]),
     terminals.element,
     parts.statusLine.element,
     ...features.overlays(),
@@ -193,8 +221,7 @@ function start(): void {
   );
 
   window.editorCommand = (word) => registry.run(word);
-  // Until the page keeps a window session there is nothing to write, so a flush is done at once.
-  window.flushSession = () => Promise.resolve(true);
+  const session = attachSession(bridge, editorPage, newId, (text) => parts.messageBar.show("error", text));
   window.addEventListener("files-opened", () => void editorPage.openPending());
   window.addEventListener(
     "keydown",
@@ -217,7 +244,7 @@ function start(): void {
   window.addEventListener("contextmenu", (event) => event.preventDefault());
   // A 'files-opened' sent before the page loaded is lost, but its files still wait natively.
   if (bridgeAvailable(host)) {
-    void editorPage.openPending();
+    void session.restore().then(() => editorPage.openPending());
     features.start();
     tools.start();
     reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());

@@ -36,6 +36,10 @@ class FakeEditor implements DocumentEditor {
   rename(id: string, name: string) {
     this.names.set(id, name);
   }
+  reload(id: string, text: string) {
+    this.texts.set(id, text);
+    this.bases.set(id, text);
+  }
   cursor(): CursorPlace {
     return { line: 1, column: 1, selected: 0, cursors: 0 };
   }

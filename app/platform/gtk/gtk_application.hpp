@@ -5,6 +5,7 @@
 
 #include "platform/application.hpp"
 #include "platform/gtk/gio_file_manager.hpp"
+#include "platform/gtk/gtk_alerts.hpp"
 #include "platform/gtk/gtk_clipboard.hpp"
 #include "platform/gtk/gtk_main_queue.hpp"
 #include "platform/gtk/gtk_panels.hpp"
@@ -45,6 +46,7 @@ public:
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return panels_; }
+    platform::Alerts& alerts() override { return alerts_; }
     platform::FileManager& fileManager() override { return fileManager_; }
     platform::Clipboard& clipboard() override { return clipboard_; }
     platform::UriOpener& uriOpener() override { return uriOpener_; }
@@ -69,6 +71,7 @@ public:
 private:
     GtkMainQueue queue_;
     GtkPanels panels_;
+    GtkAlerts alerts_;
     GioFileManager fileManager_;
     GtkTextClipboard clipboard_;
     GtkUriOpener uriOpener_;

@@ -14,6 +14,8 @@ export class MessageBar {
   readonly element: HTMLElement;
   private readonly text: HTMLElement;
   private readonly choices: HTMLElement;
+  // Told when the bar goes away without a choice (dismissed, or replaced by another message).
+  private dismissed: (() => void) | null = null;
 
   constructor(onDismiss: () => void) {
     this.text = el("span", "message-text");
@@ -27,14 +29,20 @@ export class MessageBar {
     this.element.hidden = true;
   }
 
-  show(kind: MessageKind, text: string, choices: MessageChoice[] = []): void {
+  show(kind: MessageKind, text: string, choices: MessageChoice[] = [], dismissed?: () => void): void {
+    this.takeDismissed()?.();
+    this.dismissed = dismissed ?? null;
     this.element.className = `message-bar ${kind}`;
     this.text.textContent = text;
     this.choices.replaceChildren(
       ...choices.map((choice) => {
         const button = el("button", `message-choice${choice.primary ? " primary" : ""}`, [choice.label]);
         button.type = "button";
-        button.addEventListener("click", () => choice.run());
+        button.addEventListener("click", () => {
+          this.dismissed = null;
+          this.hide();
+          choice.run();
+        });
         return button;
       }),
     );
@@ -44,5 +52,12 @@ export class MessageBar {
   hide(): void {
     this.element.hidden = true;
     this.choices.replaceChildren();
+    this.takeDismissed()?.();
+  }
+
+  private takeDismissed(): (() => void) | null {
+    const dismissed = this.dismissed;
+    this.dismissed = null;
+    return dismissed;
   }
 }
