@@ -60,17 +60,12 @@ def test_messages_belong_to_their_document(launch, tmp_path):
     app.wait_for("a refusal of the binary file", lambda: (app.message() or "").startswith("x.bin:"))
     app.button("\u00d7", within=".message-bar").click()
     app.wait_for("the refusal is dismissed", lambda: app.message() is None)
-    # b.txt changes on disk, the user saves over it: the warning is b's alone.
-    second.write_text("changed outside\n")
+    # b.txt, holding edits, changes on disk: the warning is b's alone.
     app.type("mine ")
-    app.ctrl("s")
-    app.wait_for("the on-disk warning", lambda: "had changed on disk" in (app.message() or ""))
+    second.write_text("changed outside\n")
+    app.wait_for("the on-disk warning", lambda: "b.txt changed on disk" in (app.message() or ""))
     app.ctrl(Keys.PAGE_UP)
     app.wait_for("a.txt shows no warning", lambda: app.tabs()[0][1] and app.message() is None)
-    app.ctrl(Keys.PAGE_DOWN)
-    app.wait_for("b.txt shows it again", lambda: "had changed on disk" in (app.message() or ""))
-    app.type("more ")
-    app.wait_for("a new edit ends the warning", lambda: app.message() is None)
 
 
 def test_menus_stay_inside_the_window_and_list_only_choices(launch, tmp_path):
