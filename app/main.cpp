@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
         std::fputs(gtk::help_text, stdout);
         return 0;
     }
+    if (launch->version) {
+        std::printf("%s\n", gtk::versionText().c_str());
+        return 0;
+    }
     base::ignoreBrokenPipes();
     gtk::GtkPlatformApplication application(gtk::bundleResourcesFolder(), launch->automation);
     platform::JsonFileDefaults defaults(base::configFolder() + "/" + platform::defaults_file_name,

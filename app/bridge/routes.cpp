@@ -7,6 +7,7 @@
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
 #include "bridge/file_watch_action.hpp"
+#include "bridge/git_action.hpp"
 #include "bridge/macros/macro_actions.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
@@ -15,6 +16,8 @@
 #include "bridge/vault_key_files.hpp"
 #include "bridge/workers/worker_resources.hpp"
 #include "bridge/workspace_routes.hpp"
+#include "shell/session/session_actions.hpp"
+#include "shell/session/support_files.hpp"
 
 namespace gwpp {
 
@@ -38,6 +41,18 @@ static constexpr Route routes[] = {
     {"open", serveOpen},
     {"pendingFiles", servePendingFiles},
     {"save", serveSave},
+    {"restore", serveRestore},
+    {"persist", servePersist},
+    {"persistDelta", servePersistDelta},
+    {"moveTabToWindow", serveMoveTabToWindow},
+    {"transferredTabs", serveTransferredTabs},
+    {"openWorkspaceWindow", serveOpenWorkspaceWindow},
+    {"saveVaultSeal", serveSaveVaultSeal},
+    {"loadVaultSeal", serveLoadVaultSeal},
+    {"savePersonalKeyVault", serveSavePersonalKeyVault},
+    {"loadPersonalKeyVault", serveLoadPersonalKeyVault},
+    {"takeTextPart", serveTakeTextPart},
+    {"putTextPart", servePutTextPart},
     {"dataHash", serveDataHash},
     {"dataHashFile", serveDataHashFile},
     {"batchScanFolder", serveBatchScanFolder},
@@ -60,6 +75,8 @@ static constexpr Route routes[] = {
     {"storeImageCards", serveWorkspaceAction},
     {"purgeImageCards", serveWorkspaceAction},
     {"storeSealedImageCards", serveWorkspaceAction},
+    {"gitStatus", serveGitAction},
+    {"gitDiff", serveGitAction},
     {"watchFiles", serveWatchFiles},
     {"codingStart", serveCodingAction},
     {"codingWrite", serveCodingAction},

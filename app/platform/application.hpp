@@ -1,6 +1,7 @@
 #pragma once
 // The shared application: single instance, windows and web views, activation.
 
+#include "platform/alerts.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/main_queue.hpp"
@@ -44,6 +45,8 @@ public:
     virtual Window* keyWindow() = 0;
     // The open and save panels, over the key window.
     virtual Panels& panels() = 0;
+    // Application-modal alerts.
+    virtual Alerts& alerts() = 0;
     // The desktop's Trash and file viewer.
     virtual FileManager& fileManager() = 0;
     virtual Clipboard& clipboard() = 0;

@@ -5,6 +5,47 @@
 
 namespace gwpp {
 
+static constexpr std::string_view locked_begin_line =
+    "-----BEGIN GLYPHWICK++ VAVODU+4 LOCKED FILE-----";
+static constexpr std::size_t locked_head_characters = 128;
+
+static bool isTrue(const nlohmann::json& entry, const char* key) {
+    const auto found = entry.find(key);
+    return found != entry.end() && found->is_boolean() && found->get<bool>();
+}
+
+// The first characters (not bytes) of the text, trimmed at both ends, begin with the BEGIN line.
+static bool looksLocked(const std::string& text) {
+    std::size_t end = 0, characters = 0;
+    while (end < text.size() && characters < locked_head_characters) {
+        const auto lead = static_cast<unsigned char>(text[end]);
+        end += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        ++characters;
+    }
+    std::string_view head(text.data(), std::min(end, text.size()));
+    const auto blank = " \t\n\r\v\f";
+    const auto first = head.find_first_not_of(blank);
+    if (first == std::string_view::npos) return false;
+    return head.substr(first).starts_with(locked_begin_line);
+}
+
+bool WorkspaceServices::shouldRecordHistory(const nlohmann::json& entry,
+                                            const std::optional<std::set<std::string>>& changed,
+                                            bool delta) {
+    if (!entry.is_object()) return false;
+    const auto id = entry.find("id");
+    if (id == entry.end() || !id->is_string()) return false;
+    if (isTrue(entry, "skipHistory") || isTrue(entry, "deferredDisk")) return false;
+    const auto text = entry.find("text");
+    if (text != entry.end() && text->is_string() && looksLocked(text->get<std::string>()))
+        return false;
+    if (changed) return changed->contains(id->get<std::string>());
+    return !delta;
+}
+
+void WorkspaceServices::recordHistorySnapshot(const std::string&, const std::string&,
+                                              const std::string&, bool) {}
+
 void WorkspaceServices::afterSave(bool /*skipHistory*/, const nlohmann::json& /*request*/,
                                   const std::string& destination,
                                   std::optional<documents::DocumentEncoding> /*loadEncoding*/,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,16 @@ public:
     void afterSave(bool skipHistory, const nlohmann::json& request, const std::string& destination,
                    std::optional<documents::DocumentEncoding> loadEncoding, std::string_view bytes,
                    std::string_view text);
+
+    // Whether a session document gets a local-history snapshot: never without a string id,
+    // for "skipHistory" or "deferredDisk", or for a locked text; with `changed` given exactly
+    // its ids, else every entry of a full persist and none of a delta.
+    static bool shouldRecordHistory(const nlohmann::json& entry,
+                                    const std::optional<std::set<std::string>>& changed,
+                                    bool delta);
+    // On queue(). Keeps no history yet.
+    void recordHistorySnapshot(const std::string& source, const std::string& name,
+                               const std::string& text, bool force);
 
 private:
     std::shared_ptr<project::ProjectRoots> project_ = std::make_shared<project::ProjectRoots>();

@@ -10,8 +10,9 @@ namespace gwpp {
 App::App(platform::Application& application, platform::UserDefaults& defaults, std::string store,
          std::span<const Route> routes)
     : application(application), main(application.mainQueue()), defaults(defaults),
-      store(std::move(store)), editorPagePath_(base::standardizePath(application.resourcesFolder() +
-                                                                     "/" + editor_page_name)),
+      store(std::move(store)), recoveryChain(main),
+      editorPagePath_(
+          base::standardizePath(application.resourcesFolder() + "/" + editor_page_name)),
       dispatcher_(routes) {}
 
 App::~App() {
@@ -39,24 +40,7 @@ void App::finishLaunching() {
     }
     // The restore reads the stored session on the recovery queue, then runs on the main queue;
     // until then no editor window exists.
-    std::weak_ptr<App> weak = weak_from_this();
-    platform::MainQueue* queue = &main;
-    recoveryIO.async([weak, queue, store = store] {
-        (void)store;
-        queue->post([weak] {
-            if (const auto app = weak.lock()) app->restoreSessionAtLaunch();
-        });
-    });
-}
-
-// With no stored session yet: one new, empty window, which takes the files opened so far.
-void App::restoreSessionAtLaunch() {
-    const auto editor = makeEditorWindow(newWindowId(), nlohmann::json::object());
-    editor->pendingFiles.insert(editor->pendingFiles.end(), pendingFiles.begin(),
-                                pendingFiles.end());
-    pendingFiles.clear();
-    startupWelcomeEditor = editor;
-    focusEditor(*editor);
+    restoreSessionAtLaunch();
 }
 
 void App::reopen(bool hasVisibleWindows) {

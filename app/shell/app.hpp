@@ -3,11 +3,13 @@
 // web view, and receiver of every page message.
 
 #include "bridge/dispatcher.hpp"
+#include "bridge/documents/text_parts.hpp"
 #include "platform/application.hpp"
 #include "platform/serial_queue.hpp"
 #include "platform/user_defaults.hpp"
 #include "shell/app_icon.hpp"
 #include "shell/editor_context.hpp"
+#include "shell/session/task_chain.hpp"
 #include "tools/folder_tools.hpp"
 #include "tools/pdf_export.hpp"
 #include "tools/process_usage.hpp"
@@ -89,7 +91,18 @@ public:
 
     void healthTimerTick() { ++healthTicks; }
     void scheduleSkyferryStartupInstall() {}
+
+    // The session.
     void restoreSessionAtLaunch();
+    void restoreWindows(std::optional<nlohmann::json> stored);
+    // Appends a session operation to the one chain; its outcome goes to `reply`.
+    void enqueueRecovery(session::Operation operation, session::ChainReply reply);
+    // The one writer of the session files. `done` gets the failure's sentence, or nothing.
+    void saveSession(EditorContext* forWindow, bool layoutOnly,
+                     std::function<void(std::optional<std::string> error)> done);
+    // Removes a window for good: its processes, its watcher, its editor, its page.
+    void tearDownWebView(EditorContext& editor);
+    std::shared_ptr<EditorContext> shared(EditorContext& editor) const;
 
     platform::Application& application;
     platform::MainQueue& main;
@@ -104,6 +117,9 @@ public:
     std::string store;
     platform::SerialQueue recoveryIO{"recovery"};
     platform::SerialQueue fileReads{"file-reads"};
+    // Long document texts on their way to or from the pages.
+    // Shared with queued reads, which may finish after the App is gone.
+    std::shared_ptr<documents::TextParts> textParts = std::make_shared<documents::TextParts>();
     platform::SerialQueue macroIO{"saved-macros"};
     platform::SerialQueue checksumIO{"checksums"};
     platform::SerialQueue handwritingIO{"handwriting"};
@@ -113,9 +129,10 @@ public:
     std::optional<platform::TimerId> healthTimer;
     bool quitting = false;
     int healthTicks = 0;
+    session::TaskChain recoveryChain;
+    std::optional<std::string> recoveryGeneration; // of the last full save
 
 private:
-    std::shared_ptr<EditorContext> shared(EditorContext& editor) const;
     void restoreFrame(platform::Window& window, const std::string& autosaveName);
 
     std::string editorPagePath_;

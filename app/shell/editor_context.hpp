@@ -34,7 +34,7 @@ public:
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::WebView> web;
     WorkspaceServices workspace;
-    GitChanges::Bridge gitChanges;
+    std::shared_ptr<GitChanges::Bridge> gitChanges = std::make_shared<GitChanges::Bridge>();
     CodingProcesses codingProcesses;
     std::unique_ptr<FileWatch> fileWatch;
     nlohmann::json session;

@@ -27,6 +27,7 @@ const Row accepted[] = {
     {"automation after a file", {"a.txt", "--automation"}, true, false, {"a.txt"}},
     {"help", {"--help"}, false, true, {}},
     {"short help", {"-h"}, false, true, {}},
+    {"version", {"--version", "a.txt"}, false, false, {"a.txt"}},
     {"dash-dash makes files of options",
      {"--", "--automation", "-x"},
      false,
@@ -42,7 +43,10 @@ TEST(LaunchOptions, Accepted) {
         EXPECT_EQ(parsed->automation, row.automation) << row.name;
         EXPECT_EQ(parsed->help, row.help) << row.name;
         EXPECT_EQ(parsed->files, row.files) << row.name;
+        EXPECT_EQ(parsed->version, row.arguments.size() > 0 && row.arguments[0] == "--version")
+            << row.name;
     }
+    EXPECT_EQ(gtk::versionText().rfind("glyphwick++ ", 0), 0u);
 }
 
 TEST(LaunchOptions, UnknownOptionsAreRefusedWithTheUsage) {

@@ -1,32 +1,45 @@
 // The page's behaviour: tabs, opening, saving, closing, and the messages the user sees.
 
 import { type Bridge, BridgeUnavailableError } from "./bridge";
-import type { CommandHandlers } from "./commands";
-import type { CursorPlace } from "./editor_host";
+import type { Command } from "./commands";
+import type { CursorPlace, DocumentShape } from "./editor_host";
 import { encodingFromReply } from "./encodings";
 import {
   deletedOpenText,
+  lineTooLongText,
+  openFailedText,
+  openingFilesText,
+  openingText,
   overwroteText,
   recentUnavailableText,
+  savingText,
   unknownActionText,
   unsavedChangesText,
 } from "./messages";
+import { MessageCenter, type PageMessage } from "./message_center";
 import { readOpenReply } from "./open_rows";
 import { readSaveReply, saveRequest } from "./save_request";
+import type { RestoredSession, SessionDocument } from "./session/session_codec";
 import { type DocumentTab, isModified, isPristineUntitled, TabModel } from "./tab_model";
+import { longestLine, longestLineShown } from "./line_breaks";
+import { sendLongTexts, takeText } from "./text_transfer";
 import { titleText } from "./title";
 import type { MessageChoice, MessageKind } from "./ui/message_bar";
 import type { TabView } from "./ui/tab_bar";
 
 // What the page needs of the editor: one text state per tab.
 export interface DocumentEditor {
-  add(id: string, text: string): void;
+  // name: the file name, which chooses the language.
+  add(id: string, text: string, name: string): void;
   remove(id: string): void;
   show(id: string): void;
   text(id: string): string;
   matchesBase(id: string): boolean;
   setBase(id: string, text: string): void;
+  rename(id: string, name: string): void;
+  reload(id: string, text: string): void;
   cursor(): CursorPlace;
+  shape(): DocumentShape;
   focus(): void;
   find(): void;
 }
@@ -36,7 +49,13 @@ export interface PageParts {
   titleStrip: { setTitle(text: string): void };
   tabBar: { render(tabs: TabView[]): void };
   messageBar: { show(kind: MessageKind, text: string, choices?: MessageChoice[]): void; hide(): void };
-  statusLine: { showCursor(place: CursorPlace): void; showDocument(path: string | null, encoding: string): void };
+  statusLine: {
+    showCursor(place: CursorPlace): void;
+    showShape(shape: DocumentShape): void;
+    showDocument(path: string | null, encoding: string): void;
+    // What the page is busy with (opening, saving), or null when nothing.
+    showProgress(text: string | null): void;
+  };
 }
 
 export class EditorPage {
@@ -47,9 +66,16 @@ export class EditorPage {
   documentClosed: ((id: string) => void) | null = null;
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
+  private readonly messages = new MessageCenter();
   // Opens folders handed to the window as its project.
   folderOpener: ((paths: string[]) => void) | null = null;
+  // Told whenever the tabs may have changed, and after each save; asked before saving over a file.
+  documentsChanged: (() => void) | null = null;
+  saveEnded: (() => void) | null = null;
+  confirmSave: ((doc: DocumentTab, text: string) => Promise<boolean>) | null = null;
   private renderedTabs = "";
+  // Told whenever the tabs or a text change, so the window session can be saved.
+  onSessionChange: () => void = () => {};
 
   constructor(
     private readonly bridge: Bridge,
@@ -75,21 +101,70 @@ export class EditorPage {
 
   // The editor's text or cursor changed; the tab row only needs a redraw when the text did.
   noteEditorChange(docChanged: boolean): void {
+    const active = this.tabs.active;
+    if (docChanged && active) {
+      const before = this.messages.visible(active.id);
+      this.messages.edited(active.id);
+      if (before !== this.messages.visible(active.id)) this.showMessage();
+    }
     this.refresh(docChanged);
   }
 
-  get commands(): CommandHandlers {
-    return {
-      new: () => this.newDocument(),
-      open: () => this.open(null),
-      save: () => this.save(false),
-      saveAs: () => this.save(true),
-      close: () => this.closeTab(this.tabs.active?.id ?? ""),
-      find: () => this.editor.find(),
-      recent: () => this.parts.messageBar.show("info", recentUnavailableText),
-      nextTab: () => this.showNeighbour(1),
-      previousTab: () => this.showNeighbour(-1),
-    };
+  // The page's own commands; the editor's are added beside them.
+  get commands(): Command[] {
+    return [
+      { word: "new", label: "New File", keys: ["Ctrl+N"], run: () => this.newDocument() },
+      { word: "open", label: "Open Files\u2026", keys: ["Ctrl+O"], run: () => this.open(null) },
+      { word: "save", label: "Save", keys: ["Ctrl+S"], run: () => this.save(false) },
+      { word: "saveAs", label: "Save As\u2026", keys: ["Ctrl+Shift+S"], run: () => this.save(true) },
+      { word: "close", label: "Close Tab", keys: ["Ctrl+W"], run: () => this.closeTab(this.tabs.active?.id ?? "") },
+      { word: "find", label: "Find\u2026", keys: ["Ctrl+F"], run: () => this.editor.find() },
+      { word: "recent", label: "Recent Files", run: () => this.say(null, { kind: "info", text: recentUnavailableText }) },
+      { word: "nextTab", label: "Next Tab", keys: ["Ctrl+PageDown", "Ctrl+Tab"], run: () => this.showNeighbour(1) },
+      {
+        word: "previousTab",
+        label: "Previous Tab",
+        keys: ["Ctrl+PageUp", "Ctrl+Shift+Tab"],
+        run: () => this.showNeighbour(-1),
+      },
+    ];
+  }
+
+  // A message of a document (or of the window, owner null), shown while it is the one to show.
+  say(owner: string | null, message: PageMessage): void {
+    this.messages.show(owner, message);
+    this.showMessage();
+  }
+
+  // The user dismissed the message the bar shows.
+  dismissMessage(): void {
+    const shown = this.messages.visible(this.tabs.active?.id ?? null);
+    if (shown) this.messages.clear(shown.owner);
+    this.showMessage();
+  }
+
+  clearMessage(owner: string | null): void {
+    this.messages.clear(owner);
+    this.showMessage();
+  }
+
+  private showMessage(): void {
+    const shown = this.messages.visible(this.tabs.active?.id ?? null);
+    if (!shown) {
+      this.parts.messageBar.hide();
+      return;
+    }
+    const { owner, message } = shown;
+    // A choice answers the message, so it goes first.
+    const choices = (message.choices ?? []).map((choice) => ({
+      ...choice,
+      run: () => {
+        this.messages.clear(owner);
+        this.showMessage();
+        choice.run();
+      },
+    }));
+    this.parts.messageBar.show(message.kind, message.text, choices);
   }
 
   private modified(doc: DocumentTab): boolean {
@@ -98,6 +173,7 @@ export class EditorPage {
 
   // Redraws the chrome; the tab row only when a tab's label or mark can have changed.
   private refresh(tabsChanged = true): void {
+    if (tabsChanged) this.onSessionChange();
     const active = this.tabs.active;
     if (tabsChanged) {
       const views = this.tabs.tabs.map((doc) => ({ doc, active: doc === active, modified: this.modified(doc) }));
@@ -107,9 +183,11 @@ export class EditorPage {
         this.renderedTabs = shape;
         this.parts.tabBar.render(views);
       }
+      this.documentsChanged?.();
     }
     this.parts.titleStrip.setTitle(titleText(active?.name ?? null, active ? this.modified(active) : false));
     this.parts.statusLine.showCursor(this.editor.cursor());
+    this.parts.statusLine.showShape(this.editor.shape());
     if (active) this.parts.statusLine.showDocument(active.path, active.encoding);
   }
 
@@ -121,6 +199,7 @@ export class EditorPage {
     this.tabs.activate(doc.id);
     this.editor.show(doc.id);
     this.refresh();
+    this.showMessage();
     this.editor.focus();
     this.documentShown?.(doc.id);
   }
@@ -132,7 +211,7 @@ export class EditorPage {
   // Replaces a tab's text by what its file stands for (an unlocked text): not an unsaved change.
   replaceShownText(id: string, text: string): void {
     if (!this.tabs.get(id)) return;
-    this.editor.add(id, text);
+    this.editor.add(id, text, this.tabs.get(id)?.name ?? "");
     if (this.tabs.active?.id === id) this.editor.show(id);
     this.refresh();
   }
@@ -149,7 +228,7 @@ export class EditorPage {
   // A new untitled tab holding text, not yet saved.
   openText(text: string): void {
     const doc = this.tabs.addUntitled();
-    this.editor.add(doc.id, text);
+    this.editor.add(doc.id, text, doc.name);
     this.editor.setBase(doc.id, "");
     this.show(doc);
   }
@@ -164,13 +243,49 @@ export class EditorPage {
     this.show(this.tabs.neighbour(step));
   }
 
+  // The documents as the window session stores them, in tab order.
+  sessionDocuments(): SessionDocument[] {
+    return this.tabs.tabs.map((tab) => ({ tab, text: this.editor.text(tab.id) }));
+  }
+
+  // The documents of the stored session take the place of the fresh untitled tab.
+  restoreSession(session: RestoredSession): void {
+    if (session.docs.length === 0) return;
+    const fresh = this.tabs.active;
+    if (fresh && isPristineUntitled(fresh, this.editor.text(fresh.id)) && this.tabs.tabs.length === 1) {
+      this.tabs.close(fresh.id);
+      this.editor.remove(fresh.id);
+    }
+    this.addSessionTabs(session);
+    this.show(this.tabs.get(session.active ?? "") ?? this.tabs.active ?? this.tabs.tabs.at(-1) ?? null);
+  }
+
+  // Tabs moved here from another window; the last one opened is shown.
+  addTransferred(session: RestoredSession): string[] {
+    const opened = this.addSessionTabs(session);
+    if (opened.length > 0) this.activate(opened[opened.length - 1] as string);
+    return opened;
+  }
+
+  private addSessionTabs(session: RestoredSession): string[] {
+    const opened: string[] = [];
+    for (const doc of session.docs) {
+      if (this.tabs.get(doc.tab.id) || (doc.tab.path !== null && this.tabs.findByPath(doc.tab.path))) continue;
+      this.tabs.addRestored(doc.tab);
+      this.editor.add(doc.tab.id, doc.text, doc.tab.name);
+      this.editor.setBase(doc.tab.id, doc.tab.original);
+      opened.push(doc.tab.id);
+    }
+    return opened;
+  }
+
   activate(id: string): void {
     this.show(this.tabs.get(id));
   }
 
   newDocument(): void {
     const doc = this.tabs.addUntitled();
-    this.editor.add(doc.id, "");
+    this.editor.add(doc.id, "", doc.name);
     this.show(doc);
   }
 
@@ -181,33 +296,43 @@ export class EditorPage {
     this.refresh();
   }
 
-  private report(reason: unknown): void {
+  private report(owner: string | null, reason: unknown): void {
     const text = reason instanceof Error ? reason.message : String(reason);
-    this.parts.messageBar.show(reason instanceof BridgeUnavailableError ? "warning" : "error", text);
+    this.say(owner, { kind: reason instanceof BridgeUnavailableError ? "warning" : "error", text });
   }
 
   // "open" shows the open panel; a chosen encoding is requested for every file picked.
   async open(encoding: string | null): Promise<void> {
     try {
-      this.openRows(await this.bridge({ action: "open", encoding }));
+      await this.openRows(await this.busy(openingFilesText, this.bridge({ action: "open", encoding })));
     } catch (reason) {
-      this.report(reason);
+      this.report(null, reason);
     }
   }
 
   // Files handed to this window from outside the page wait natively until asked for.
   async openPending(): Promise<void> {
     try {
-      this.openRows(await this.bridge({ action: "pendingFiles" }));
+      await this.openRows(await this.busy(openingFilesText, this.bridge({ action: "pendingFiles" })));
     } catch (reason) {
       // The user asked for nothing here: a native side without the action yet stays quiet.
       if (reason instanceof Error && reason.message === unknownActionText) return;
-      this.report(reason);
+      this.report(null, reason);
+    }
+  }
+
+  // Shows what the page waits for in the status line until the work is done.
+  private async busy<T>(text: string, work: Promise<T>): Promise<T> {
+    this.parts.statusLine.showProgress(text);
+    try {
+      return await work;
+    } finally {
+      this.parts.statusLine.showProgress(null);
     }
   }
 
   // Opens the rows of "open", "projectRead" and "openPaths": one tab per file, in order.
-  openRows(reply: unknown): void {
+  async openRows(reply: unknown): Promise<void> {
     const refusals: string[] = [];
     const folders: string[] = [];
     let last: DocumentTab | null = null;
@@ -225,10 +350,29 @@ export class EditorPage {
         last = existing;
         continue;
       }
+      const { file, parts } = outcome;
+      if (parts) {
+        try {
+          file.text = await this.busy(
+            openingText(file.name, 0),
+            takeText(this.bridge, parts, (done, total) =>
+              this.parts.statusLine.showProgress(openingText(file.name, Math.floor((100 * done) / total))),
+            ),
+          );
+        } catch (reason) {
+          refusals.push(openFailedText(file.name, reason instanceof Error ? reason.message : String(reason)));
+          continue;
+        }
+      }
+      const tooLong = longestLine(file.text) > longestLineShown;
+      if (tooLong) {
+        refusals.push(lineTooLongText(file.name));
+        continue;
+      }
       const replaced = this.tabs.active;
       const replace = replaced && isPristineUntitled(replaced, this.editor.text(replaced.id)) ? replaced : null;
-      const doc = this.tabs.addOpened(outcome.file);
-      this.editor.add(doc.id, outcome.file.text);
+      const doc = this.tabs.addOpened(file);
+      this.editor.add(doc.id, file.text, file.name);
       if (replace) {
         this.tabs.close(replace.id);
         this.editor.remove(replace.id);
@@ -238,7 +382,7 @@ export class EditorPage {
     }
     if (last) this.show(last);
     if (folders.length > 0) this.folderOpener?.(folders);
-    if (refusals.length > 0) this.parts.messageBar.show("error", refusals.join(" "));
+    if (refusals.length > 0) this.say(null, { kind: "error", text: refusals.join(" ") });
   }
 
   // A file renamed on disk: its tab follows it.
@@ -256,7 +400,21 @@ export class EditorPage {
     const doc = this.tabs.findByPath(path);
     if (!doc) return;
     doc.revision = null;
-    this.parts.messageBar.show("info", deletedOpenText(doc.name));
+    this.say(doc.id, { kind: "info", text: deletedOpenText(doc.name) });
+  }
+
+  isSaving(id: string): boolean {
+    return this.saving.has(id);
+  }
+
+  // The file changed on disk and the tab takes its new text, as if just opened.
+  reloadFromDisk(doc: DocumentTab, file: { text: string; revision: string; encoding: string }): void {
+    this.editor.reload(doc.id, file.text);
+    doc.original = file.text;
+    doc.revision = file.revision;
+    doc.encoding = file.encoding;
+    doc.originalEncoding = file.encoding;
+    this.refresh();
   }
 
   get openPaths(): string[] {
@@ -272,22 +430,34 @@ export class EditorPage {
   private async saveDocument(doc: DocumentTab, saveAs: boolean): Promise<boolean> {
     const shown = this.editor.text(doc.id);
     this.saving.add(doc.id);
+    this.parts.statusLine.showProgress(savingText(doc.name, null));
     try {
+      if (!saveAs && this.confirmSave && !(await this.confirmSave(doc, shown))) return false;
       const text = this.saveTransform ? await this.saveTransform(doc.id, shown) : shown;
-      const reply = await this.bridge(saveRequest(doc, text, this.tabs.otherPaths(doc.id), saveAs));
+      const request = await sendLongTexts(
+        this.bridge,
+        saveRequest(doc, text, this.tabs.otherPaths(doc.id), saveAs),
+        ["text", "original"],
+        (done, total) => this.parts.statusLine.showProgress(savingText(doc.name, Math.floor((100 * done) / total))),
+      );
+      this.parts.statusLine.showProgress(savingText(doc.name, null));
+      const reply = await this.bridge(request);
       const outcome = readSaveReply(reply, doc.encoding);
       if (outcome.kind === "cancelled") return false;
       this.tabs.markSaved(doc.id, { ...outcome, text });
       this.editor.setBase(doc.id, shown);
-      if (outcome.overwrote) this.parts.messageBar.show("warning", overwroteText(outcome.name));
-      else this.parts.messageBar.hide();
+      this.editor.rename(doc.id, outcome.name);
+      if (outcome.overwrote) this.say(doc.id, { kind: "warning", text: overwroteText(outcome.name), untilEdited: true });
+      else this.clearMessage(doc.id);
       return true;
     } catch (reason) {
-      this.report(reason);
+      this.report(doc.id, reason);
       return false;
     } finally {
       this.saving.delete(doc.id);
+      this.parts.statusLine.showProgress(null);
       this.refresh();
+      this.saveEnded?.();
     }
   }
 
@@ -299,7 +469,10 @@ export class EditorPage {
       return;
     }
     this.show(doc);
-    this.parts.messageBar.show("warning", unsavedChangesText(doc.name), [
+    this.say(doc.id, {
+      kind: "warning",
+      text: unsavedChangesText(doc.name),
+      choices: [
       {
         label: "Save",
         primary: true,
@@ -309,12 +482,14 @@ export class EditorPage {
       },
       { label: "Don\u2019t Save", run: () => this.discard(doc) },
       { label: "Cancel", run: () => this.editor.focus() },
-    ]);
+      ],
+    });
   }
 
   // Closing the last tab leaves a fresh untitled one: the window always shows an editor.
   private discard(doc: DocumentTab): void {
     const next = this.tabs.close(doc.id);
+    this.messages.clear(doc.id);
     this.editor.remove(doc.id);
     this.documentClosed?.(doc.id);
     this.show(next);

@@ -24,3 +24,20 @@ export function lineBreakOf(text: string): LineBreak {
 export function lineBreakLabel(lineBreak: LineBreak): string {
   return lineBreak === "\r\n" ? "CRLF" : lineBreak === "\r" ? "CR" : "LF";
 }
+
+// The longest line the editor shows: a longer one would stop the page while it is laid out.
+export const longestLineShown = 1_000_000;
+
+// Length of the longest line, in characters, counting any line break as an end.
+export function longestLine(text: string): number {
+  let longest = 0;
+  let start = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const c = text.charCodeAt(i);
+    if (c === 10 || c === 13) {
+      if (i - start > longest) longest = i - start;
+      start = i + 1;
+    }
+  }
+  return Math.max(longest, text.length - start);
+}

@@ -25,6 +25,23 @@ export function unsavedChangesText(name: string): string {
 }
 
 
+// As the native side says it of a part it does not have.
+export const textPartMissingText = "Part of the document\u2019s text went missing on its way. Try again.";
+
+export function openingText(name: string, percent: number): string {
+  return `Opening ${name}\u2026 ${percent}%`;
+}
+
+export function savingText(name: string, percent: number | null): string {
+  return percent === null ? `Saving ${name}\u2026` : `Saving ${name}\u2026 ${percent}%`;
+}
+
+export const openingFilesText = "Opening\u2026";
+
+export function lineTooLongText(name: string): string {
+  return `${name} has a line too long to show (over a million characters). Open it in a tool made for such data.`;
+}
+
 export function deletedOpenText(name: string): string {
   return `${name} was moved to the Trash. Its tab stays open until you close it.`;
 }

@@ -3,9 +3,11 @@
 import { encodingFromReply } from "./encodings";
 import { imageNotEditableText, openFailedText } from "./messages";
 import type { OpenedFile } from "./tab_model";
+import { readPartsRef, type TextPartsRef } from "./text_transfer";
 
+// A long text comes as parts the page takes before it shows the file.
 export type OpenOutcome =
-  | { kind: "file"; file: OpenedFile }
+  | { kind: "file"; file: OpenedFile; parts: TextPartsRef | null }
   | { kind: "folder"; path: string }
   | { kind: "refused"; message: string };
 
@@ -32,12 +34,14 @@ export function readOpenRow(row: unknown): OpenOutcome {
   if (fields["directory"] === true && path !== null) return { kind: "folder", path };
   if (stringField(fields, "imageDataUrl") !== null) return { kind: "refused", message: imageNotEditableText(name) };
   const text = stringField(fields, "text");
-  if (path === null || text === null) {
+  const parts = text === null ? readPartsRef(fields["textParts"]) : null;
+  if (path === null || (text === null && parts === null)) {
     return { kind: "refused", message: openFailedText(name, "The file could not be opened.") };
   }
   return {
     kind: "file",
-    file: { name, path, text, encoding: encodingFromReply(fields["encoding"]), revision: stringField(fields, "revision") },
+    file: { name, path, text: text ?? "", encoding: encodingFromReply(fields["encoding"]), revision: stringField(fields, "revision") },
+    parts,
   };
 }
 

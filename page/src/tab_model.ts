@@ -89,6 +89,12 @@ export class TabModel {
     });
   }
 
+  // A tab of a restored or handed-over session, with its own id, after the others.
+  addRestored(doc: DocumentTab): DocumentTab {
+    this.docs.push(doc);
+    return doc;
+  }
+
   // New tabs open right of the active one, as editors usually do.
   private insert(doc: DocumentTab): DocumentTab {
     const at = this.docs.findIndex((d) => d.id === this.activeId);

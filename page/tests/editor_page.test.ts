@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import type { Bridge, BridgeMessage } from "../src/bridge";
 import { BridgeUnavailableError } from "../src/bridge";
-import type { CursorPlace } from "../src/editor_host";
+import type { CursorPlace, DocumentShape } from "../src/editor_host";
 import { type DocumentEditor, EditorPage, type PageParts } from "../src/editor_page";
 import { bridgeUnavailableText, overwroteText, recentUnavailableText, unsavedChangesText } from "../src/messages";
 import type { MessageChoice, MessageKind } from "../src/ui/message_bar";
@@ -12,7 +12,9 @@ class FakeEditor implements DocumentEditor {
   bases = new Map<string, string>();
   shown: string | null = null;
   findOpened = 0;
-  add(id: string, text: string) {
+  names = new Map<string, string>();
+  add(id: string, text: string, name: string) {
+    this.names.set(id, name);
     this.texts.set(id, text);
     this.bases.set(id, text);
   }
@@ -31,8 +33,18 @@ class FakeEditor implements DocumentEditor {
   setBase(id: string, text: string) {
     this.bases.set(id, text);
   }
+  rename(id: string, name: string) {
+    this.names.set(id, name);
+  }
+  reload(id: string, text: string) {
+    this.texts.set(id, text);
+    this.bases.set(id, text);
+  }
   cursor(): CursorPlace {
-    return { line: 1, column: 1, selected: 0, lineBreak: "\n" };
+    return { line: 1, column: 1, selected: 0, cursors: 0 };
+  }
+  shape(): DocumentShape {
+    return { language: "plain", indentation: { tabs: false, width: 4 }, lineBreak: "\n" };
   }
   focus() {}
   find() {
@@ -61,7 +73,12 @@ function harness(answer: (message: BridgeMessage) => unknown) {
     return result;
   };
   const editor = new FakeEditor();
-  const view = { title: "", message: null as Shown | null, status: { path: null as string | null, encoding: "" } };
+  const view = {
+    title: "",
+    message: null as Shown | null,
+    status: { path: null as string | null, encoding: "" },
+    progress: [] as (string | null)[],
+  };
   const parts: PageParts = {
     titleStrip: { setTitle: (text) => (view.title = text) },
     tabBar: { render: () => {} },
@@ -69,7 +86,12 @@ function harness(answer: (message: BridgeMessage) => unknown) {
       show: (kind, text, choices = []) => (view.message = { kind, text, choices }),
       hide: () => (view.message = null),
     },
-    statusLine: { showCursor: () => {}, showDocument: (path, encoding) => (view.status = { path, encoding }) },
+    statusLine: {
+      showCursor: () => {},
+      showShape: () => {},
+      showProgress: (text) => view.progress.push(text),
+      showDocument: (path, encoding) => (view.status = { path, encoding }),
+    },
   };
   let n = 0;
   const page = new EditorPage(bridge, editor, parts, () => `id${(n += 1)}`);
@@ -217,16 +239,17 @@ test("Save in the close question closes the tab only once it is saved", async ()
 
 test("command words reach their actions", async () => {
   const { page, editor, view, sent } = harness(() => []);
-  const commands = page.commands;
-  commands.new();
+  const commands = new Map(page.commands.map((command) => [command.word, command.run]));
+  const run = (word: string) => commands.get(word)!();
+  run("new");
   assert.equal(page.openTabs.length, 2);
-  commands.find();
+  run("find");
   assert.equal(editor.findOpened, 1);
-  commands.recent();
+  run("recent");
   assert.equal(view.message?.text, recentUnavailableText);
-  await commands.open();
+  await run("open");
   assert.deepEqual(sent, [{ action: "open", encoding: null }]);
-  commands.previousTab();
+  run("previousTab");
   assert.equal(page.activeTab?.id, "id1");
 });
 
@@ -247,4 +270,54 @@ test("pending files stay quiet when the native side does not serve them yet, but
   reply = new Error("Editor resources are unavailable.");
   await page.openPending();
   assert.equal(shown(), "Editor resources are unavailable.");
+});
+
+test("messages belong to their document and go with their cause", async () => {
+  let reply: unknown = [textRow("a.txt"), textRow("b.txt")];
+  const { page, editor, view } = harness(() => reply);
+  await page.openPending();
+  const [a, b] = page.openTabs;
+  const shown = () => view.message?.text ?? null;
+  // A refused save of b is shown over b only.
+  reply = new Error("The disk is full.");
+  editor.type("changed b");
+  await page.save(false);
+  assert.equal(shown(), "The disk is full.");
+  page.activate(a!.id);
+  assert.equal(shown(), null, "a shows no message about b");
+  page.activate(b!.id);
+  assert.equal(shown(), "The disk is full.");
+  // A save over outside changes warns until the next edit of that document.
+  reply = { path: "/d/b.txt", name: "b.txt", encoding: "utf8", revision: "r9", overwrote: true };
+  await page.save(false);
+  assert.equal(shown(), overwroteText("b.txt"));
+  editor.type("changed again");
+  assert.equal(shown(), null);
+  // A message of the window stays over every document until dismissed.
+  reply = [{ name: "x.bin", error: binary }];
+  await page.openPending();
+  assert.equal(shown(), `x.bin: ${binary}`);
+  page.activate(a!.id);
+  assert.equal(shown(), `x.bin: ${binary}`);
+  page.dismissMessage();
+  assert.equal(shown(), null);
+});
+
+test("a long file comes in parts; one too long a line is refused with a sentence", async () => {
+  const { page, view, sent } = harness((message) => {
+    if (message.action === "pendingFiles") {
+      return [
+        { name: "big.csv", path: "/d/big.csv", encoding: "utf8", textParts: { id: "out-1", count: 2 } },
+        { name: "line.txt", path: "/d/line.txt", encoding: "utf8", text: "y".repeat(1_000_001) },
+      ];
+    }
+    if (message.action === "takeTextPart") return message["index"] === 0 ? "a,b\n" : "1,2\n";
+    return null;
+  });
+  await page.openPending();
+  assert.deepEqual(page.openTabs.map((doc) => doc.name), ["big.csv"]);
+  assert.deepEqual(sent.slice(1).map((m) => m["index"]), [0, 1]);
+  assert.match(view.message?.text ?? "", /line\.txt has a line too long to show/);
+  assert.equal(view.progress[view.progress.length - 1], null, "progress is cleared");
+  assert.ok(view.progress.some((text) => text?.startsWith("Opening big.csv")));
 });

@@ -1,13 +1,13 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { EditorSelection, EditorState, type TransactionSpec } from "@codemirror/state";
-import { MacroRecording, macroLimits, readMacroList, replaySpec } from "../src/macros/macro_model";
+import { MacroRecording, macroLimits, readMacroList, replayEdit } from "../src/macros/macro_model";
 
 function record(doc: string, cursor: number, edits: (state: EditorState) => TransactionSpec[]) {
   let state = EditorState.create({ doc, selection: { anchor: cursor } });
   const recording = new MacroRecording(cursor);
-  for (const spec of edits(state)) {
-    const transaction = state.update(spec);
+  for (const edit of edits(state)) {
+    const transaction = state.update(edit);
     recording.add(transaction);
     state = transaction.state;
   }
@@ -16,9 +16,9 @@ function record(doc: string, cursor: number, edits: (state: EditorState) => Tran
 
 function replay(doc: string, cursor: number, recording: MacroRecording) {
   const state = EditorState.create({ doc, selection: { anchor: cursor } });
-  const spec = replaySpec(state, recording.steps);
-  if (!spec) return null;
-  const after = state.update({ changes: spec.changes, selection: spec.selection }).state;
+  const edit = replayEdit(state, recording.steps);
+  if (!edit) return null;
+  const after = state.update({ changes: edit.changes, selection: edit.selection }).state;
   return { text: after.doc.toString(), head: after.selection.main.head };
 }
 

@@ -8,12 +8,27 @@ test("a text row becomes a file with its encoding and revision", () => {
   assert.deepEqual(readOpenRow(row), {
     kind: "file",
     file: { name: "a.txt", path: "/d/a.txt", text: "hi", encoding: "windows-1252", revision: "1:2:3:4:5:6:7" },
+    parts: null,
   });
+});
+
+test("a long text's row names its parts instead of the text", () => {
+  const row = { name: "big", path: "/big", encoding: "utf8", textParts: { id: "out-3", count: 12 } };
+  assert.deepEqual(readOpenRow(row), {
+    kind: "file",
+    file: { name: "big", path: "/big", text: "", encoding: "utf8", revision: null },
+    parts: { id: "out-3", count: 12 },
+  });
+  assert.equal(readOpenRow({ ...row, textParts: { id: 3, count: 1 } }).kind, "refused");
 });
 
 test("a row without revision or a known encoding still opens", () => {
   const outcome = readOpenRow({ name: "b", path: "/b", text: "", encoding: "utf-7" });
-  assert.deepEqual(outcome, { kind: "file", file: { name: "b", path: "/b", text: "", encoding: "utf8", revision: null } });
+  assert.deepEqual(outcome, {
+    kind: "file",
+    file: { name: "b", path: "/b", text: "", encoding: "utf8", revision: null },
+    parts: null,
+  });
 });
 
 test("refused rows carry the file name and the native sentence", () => {

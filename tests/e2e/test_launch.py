@@ -12,7 +12,8 @@ from pathlib import Path
 from conftest import APP, poll, xdotool_search
 from selenium.common.exceptions import WebDriverException
 
-WINDOW_TITLE = "^Glyphwick\\+\\+ Window [0-9]+$"
+# Once the page has saved its session the title names its active document too.
+WINDOW_TITLE = "^Glyphwick\\+\\+ Window [0-9]+( \u2014 .*)?$"
 USAGE = "Usage: glyphwick++ [--automation] [--] [FILE...]"
 
 

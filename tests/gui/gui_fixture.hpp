@@ -52,16 +52,20 @@ protected:
     virtual void endingRun() {}
 
     // Runs the application until every step was ready in turn; fails on the first that is
-    // not ready in time.
-    void runSteps(std::vector<Step> steps, std::vector<std::string> arguments = {}) {
+    // not ready in time. With `endsItself`, the application must then end its run on its own.
+    void runSteps(std::vector<Step> steps, std::vector<std::string> arguments = {},
+                  bool endsItself = false) {
         struct Run {
             GuiFixture* self;
             std::vector<Step> steps;
             std::size_t next = 0;
             gint64 deadline;
+            bool endsItself;
+            bool timedOut = false;
+            bool finished = false;
         } run{this, std::move(steps), 0,
-              g_get_monotonic_time() + gint64(gui_time_out_seconds * 1e6)};
-        g_timeout_add(
+              g_get_monotonic_time() + gint64(gui_time_out_seconds * 1e6), endsItself};
+        const guint source = g_timeout_add(
             20,
             +[](gpointer data) -> gboolean {
                 auto* run = static_cast<Run*>(data);
@@ -70,7 +74,10 @@ protected:
                     ++run->next;
                 }
                 const bool timedOut = g_get_monotonic_time() > run->deadline;
-                if (run->next < run->steps.size() && !timedOut) return G_SOURCE_CONTINUE;
+                const bool waiting = run->next < run->steps.size() || run->endsItself;
+                if (waiting && !timedOut) return G_SOURCE_CONTINUE;
+                run->timedOut = timedOut;
+                run->finished = true;
                 run->self->endingRun();
                 run->self->application->terminate();
                 return G_SOURCE_REMOVE;
@@ -82,7 +89,10 @@ protected:
             argv.push_back(argument.data());
         argv.push_back(nullptr);
         application->run(static_cast<int>(arguments.size()), argv.data());
+        // A run that ended by itself leaves the poll behind; it must not outlive `run`.
+        if (!run.finished) g_source_remove(source);
         ASSERT_EQ(run.next, run.steps.size()) << "not in time: " << run.steps[run.next].what;
+        ASSERT_FALSE(run.endsItself && run.timedOut) << "the application did not end its run";
     }
 
     std::filesystem::path root;

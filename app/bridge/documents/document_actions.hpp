@@ -27,6 +27,12 @@ bool servePendingFiles(App& app, EditorContext& editor, const nlohmann::json& re
 bool serveSave(App& app, EditorContext& editor, const nlohmann::json& request,
                const PageReply& reply);
 
+// Parts of long texts: the page takes those of opened files and puts those of saves.
+bool serveTakeTextPart(App& app, EditorContext& editor, const nlohmann::json& request,
+                       const PageReply& reply);
+bool servePutTextPart(App& app, EditorContext& editor, const nlohmann::json& request,
+                      const PageReply& reply);
+
 // Reads the files on the file-reads queue and replies with one row per file, in order; with
 // foldersAsProjects a folder is the row {"name","path","directory":true} the page opens as
 // its project.

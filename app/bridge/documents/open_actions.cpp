@@ -3,6 +3,7 @@
 #include "base/path_util.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/document_reader.hpp"
+#include "bridge/documents/text_parts.hpp"
 #include "project/card_store_records.hpp"
 #include "shell/app.hpp"
 
@@ -20,7 +21,8 @@ void readFilesForPage(App& app, std::vector<std::string> files,
     }
     // The reply itself is delivered on the main queue.
     replyOnQueue(
-        app.fileReads, reply, [files = std::move(files), encoding, reply, foldersAsProjects] {
+        app.fileReads, reply,
+        [parts = app.textParts, files = std::move(files), encoding, reply, foldersAsProjects] {
             const project::CardStoreRecords records;
             nlohmann::json rows = nlohmann::json::array();
             for (const auto& file : files) {
@@ -33,6 +35,7 @@ void readFilesForPage(App& app, std::vector<std::string> files,
                 else
                     rows.push_back(documents::readDocument(file, encoding, std::nullopt, &records));
             }
+            documents::offerLongTexts(*parts, rows);
             reply.value(std::move(rows));
         });
 }

@@ -4,6 +4,7 @@
 #include "base/page_path.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/revision_token.hpp"
+#include "bridge/documents/text_parts.hpp"
 #include "shell/app.hpp"
 
 #include <algorithm>
@@ -52,26 +53,25 @@ bool listContains(const json& request, const char* key, const std::string& path)
 }
 
 // Saving to the document's own file: the base text tells whether the disk copy changed.
-Result<SavePlan> planForPath(const json& request, const std::string& text, const std::string& path,
-                             std::optional<DocumentEncoding> requested,
+Result<SavePlan> planForPath(const std::string& original, const std::string& text,
+                             const std::string& path, std::optional<DocumentEncoding> requested,
                              std::optional<DocumentEncoding> load) {
     std::optional<std::string> disk;
     if (auto contents = base::readRegularFile(path)) disk = std::move(contents->bytes);
-    const std::string base = stringAt(request, "original").value_or("");
 
     DocumentEncoding compare = DocumentEncoding::utf8;
     if (load) {
         compare = *load;
     } else if (disk) {
         auto decoded = documents::decode(*disk, std::nullopt, std::nullopt);
-        if (decoded && decoded->text == base) {
+        if (decoded && decoded->text == original) {
             compare = decoded->encoding; // the file keeps its encoding
             load = decoded->encoding;
         }
     }
     auto bytes = documents::encodeText(text, requested.value_or(compare));
     if (!bytes) return bytes.failure();
-    auto baseBytes = documents::encodeText(base, compare);
+    auto baseBytes = documents::encodeText(original, compare);
     if (!baseBytes) return baseBytes.failure();
     return SavePlan{path, std::move(*bytes), load, disk && *disk != *baseBytes};
 }
@@ -95,7 +95,8 @@ Result<std::optional<SavePlan>> planForPanel(App& app, const json& request, cons
 } // namespace
 
 bool serveSave(App& app, EditorContext& editor, const json& request, const PageReply& reply) {
-    const auto text = stringAt(request, "text");
+    // A long text arrives in parts ahead of the request, which then names them.
+    const auto text = documents::requestText(*app.textParts, request, "text");
     if (!text) {
         reply.error(file_write_unknown_message);
         return true;
@@ -117,7 +118,8 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
     const auto path = pagePath ? std::optional(base::pathFromPage(*pagePath)) : std::nullopt;
     SavePlan plan;
     if (path && !path->empty()) {
-        auto planned = planForPath(request, *text, *path, *requested, load);
+        const auto originalText = documents::requestText(*app.textParts, request, "original");
+        auto planned = planForPath(originalText.value_or(""), *text, *path, *requested, load);
         if (!planned) {
             reply.error(planned.error());
             return true;

@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_application.hpp"
 
 #include "platform/gtk/automation_host.hpp"
+#include "platform/gtk/desktop_appearance.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -43,6 +44,7 @@ GtkPlatformApplication::GtkPlatformApplication(std::string resourcesFolder, bool
 
 GtkPlatformApplication::~GtkPlatformApplication() {
     automationHost_.reset();
+    appearance_.reset();
     g_object_unref(app_);
 }
 
@@ -67,8 +69,8 @@ int GtkPlatformApplication::run(const std::vector<std::string>& files) {
 void GtkPlatformApplication::handleStartup() {
     g_application_hold(G_APPLICATION(app_));
     held_ = true;
-    // The editor windows use the dark variant of the theme, dialogs included.
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    // The windows, their dialogs and their pages follow the desktop's light or dark preference.
+    appearance_ = std::make_unique<DesktopAppearance>();
     // An interrupt or a termination request ends the main loop, so that pending preferences
     // are still written.
     for (const int signal : {SIGINT, SIGTERM}) {

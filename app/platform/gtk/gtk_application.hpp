@@ -5,6 +5,7 @@
 
 #include "platform/application.hpp"
 #include "platform/gtk/gio_file_manager.hpp"
+#include "platform/gtk/gtk_alerts.hpp"
 #include "platform/gtk/gtk_clipboard.hpp"
 #include "platform/gtk/gtk_main_queue.hpp"
 #include "platform/gtk/gtk_panels.hpp"
@@ -21,6 +22,7 @@ namespace gwpp::gtk {
 inline constexpr const char* application_id = "local.inkhollow.Glyphwick";
 
 class AutomationHost;
+class DesktopAppearance;
 class GtkEditorWindow;
 class GtkFileDropWebView;
 
@@ -44,6 +46,7 @@ public:
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return panels_; }
+    platform::Alerts& alerts() override { return alerts_; }
     platform::FileManager& fileManager() override { return fileManager_; }
     platform::Clipboard& clipboard() override { return clipboard_; }
     platform::UriOpener& uriOpener() override { return uriOpener_; }
@@ -68,6 +71,7 @@ public:
 private:
     GtkMainQueue queue_;
     GtkPanels panels_;
+    GtkAlerts alerts_;
     GioFileManager fileManager_;
     GtkTextClipboard clipboard_;
     GtkUriOpener uriOpener_;
@@ -78,6 +82,7 @@ private:
     std::vector<GtkFileDropWebView*> views_;
     bool automation_ = false;
     std::unique_ptr<AutomationHost> automationHost_;
+    std::unique_ptr<DesktopAppearance> appearance_;
     bool activatedOnce_ = false;
     bool held_ = false;
 };

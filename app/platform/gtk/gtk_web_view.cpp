@@ -2,6 +2,7 @@
 
 #include "platform/gtk/bridge_scripts.hpp"
 #include "platform/gtk/gtk_application.hpp"
+#include "platform/gtk/message_json.hpp"
 #include "platform/gtk/policy_stages.hpp"
 
 #include <gtk/gtk.h>
@@ -166,8 +167,7 @@ bool GtkFileDropWebView::scriptMessage(void* rawValue, void* rawReply) {
         char* text = jsc_value_to_string(value);
         const std::string_view posted = text ? text : "";
         message.fromMainFrame = posted.starts_with('1');
-        if (!posted.empty()) message.body = nlohmann::json::parse(posted.substr(1), nullptr, false);
-        if (message.body.is_discarded()) message.body = nullptr;
+        if (!posted.empty()) message.body = parseMessageJson(posted.substr(1));
         g_free(text);
     }
     if (const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view_)))

@@ -14,7 +14,7 @@ static constexpr const char* window_css =
     "window.gwpp-editor decoration, window.gwpp-editor.solid-csd decoration { box-shadow: none;"
     " border: 1px solid rgb(20,15,13); margin: 0; background: rgb(37,28,25); }"
     "window.gwpp-editor.solid-csd { padding: 0; margin: 0; border: none; box-shadow: none; }"
-    ".gwpp-window-buttons button { min-width: 22px; min-height: 22px; padding: 2px; margin: 0;"
+    ".gwpp-window-buttons button { min-width: 24px; min-height: 24px; padding: 1px; margin: 0;"
     " border: none; box-shadow: none; background: transparent; color: #c9b8a8; }"
     ".gwpp-window-buttons button:hover { background: rgba(255,255,255,0.12); }";
 
@@ -33,6 +33,7 @@ static void installStyle() {
 static GtkWidget* windowButton(const char* icon, GCallback clicked, GtkWidget* window) {
     GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
     gtk_widget_set_can_focus(button, FALSE);
+    gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
     g_signal_connect_swapped(button, "clicked", clicked, window);
     return button;
 }
@@ -44,14 +45,20 @@ static void toggleMaximized(GtkWindow* window) {
         gtk_window_maximize(window);
 }
 
-// Top left in the page's title strip, where the page leaves room for the window buttons.
+// The page's title strip: its height and its left padding, in points.
+static constexpr int title_strip_height = 44;
+static constexpr int title_strip_inset = 12;
+
+// Top left in the page's title strip, where the page leaves room for the window buttons. The
+// buttons are centred in a box as high as the strip, so they line up with the page's controls
+// whatever height the theme gives a button.
 static GtkWidget* windowButtons(GtkWidget* window) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
     gtk_style_context_add_class(gtk_widget_get_style_context(box), "gwpp-window-buttons");
     gtk_widget_set_halign(box, GTK_ALIGN_START);
     gtk_widget_set_valign(box, GTK_ALIGN_START);
-    gtk_widget_set_margin_top(box, 10);
-    gtk_widget_set_margin_start(box, 10);
+    gtk_widget_set_size_request(box, -1, title_strip_height);
+    gtk_widget_set_margin_start(box, title_strip_inset);
     const std::pair<const char*, GCallback> buttons[] = {
         {"window-close-symbolic", G_CALLBACK(gtk_window_close)},
         {"window-minimize-symbolic", G_CALLBACK(gtk_window_iconify)},

@@ -14,11 +14,18 @@ Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& argumen
             options.automation = true;
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
         } else {
             return fail("glyphwick++: unknown option " + argument + "\n" + usage_text);
         }
     }
     return options;
+}
+
+std::string versionText() {
+    return "glyphwick++ " + std::to_string(GWPP_VERSION_MAJOR) + "." +
+           std::to_string(GWPP_VERSION_MINOR) + "." + std::to_string(GWPP_VERSION_PATCH);
 }
 
 } // namespace gwpp::gtk

@@ -17,16 +17,21 @@ inline constexpr const char* help_text =
     "  --automation  allow a WebDriver server (WebKitWebDriver) to drive the application;\n"
     "                the run is then an instance of its own, not shared with other runs\n"
     "  -h, --help    show this text\n"
+    "  --version     show the version\n"
     "  --            every later argument is a file, even when it starts with -\n";
 
 struct LaunchOptions {
     bool automation = false;
     bool help = false;
+    bool version = false;
     std::vector<std::string> files;
 };
 
 // The options, or the refusal of an argument no run understands (for standard error, the
 // usage line included).
 Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& arguments);
+
+// What --version prints: "glyphwick++ 1.0.0".
+std::string versionText();
 
 } // namespace gwpp::gtk

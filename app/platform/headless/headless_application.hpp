@@ -7,6 +7,7 @@
 #include "platform/headless/recording_clipboard.hpp"
 #include "platform/headless/recording_file_manager.hpp"
 #include "platform/headless/recording_uri_opener.hpp"
+#include "platform/headless/scripted_alerts.hpp"
 #include "platform/headless/scripted_panels.hpp"
 #include "platform/headless/virtual_main_queue.hpp"
 
@@ -27,6 +28,7 @@ public:
                                                  platform::WindowDelegate& delegate) override;
     platform::Window* keyWindow() override;
     platform::Panels& panels() override { return scriptedPanels; }
+    platform::Alerts& alerts() override { return scriptedAlerts; }
     platform::FileManager& fileManager() override { return files; }
     platform::Clipboard& clipboard() override { return recordingClipboard; }
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
@@ -37,6 +39,7 @@ public:
 
     VirtualMainQueue queue;
     ScriptedPanels scriptedPanels;
+    ScriptedAlerts scriptedAlerts;
     RecordingFileManager files;
     RecordingClipboard recordingClipboard;
     RecordingUriOpener recordingUriOpener;

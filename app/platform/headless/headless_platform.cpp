@@ -51,6 +51,7 @@ bool HeadlessWebView::dropFiles(std::vector<std::string> paths) {
 std::unique_ptr<platform::WebView>
 HeadlessApplication::makeWebView(platform::WebViewDelegate& delegate) {
     auto web = std::make_unique<HeadlessWebView>(delegate);
+    web->forget = [this](HeadlessWebView* gone) { std::erase(webViews, gone); };
     webViews.push_back(web.get());
     return web;
 }
@@ -63,6 +64,7 @@ HeadlessApplication::makeWindow(const platform::WindowGeometry& geometry, platfo
         for (auto* other : windows)
             if (other != &key) other->resignKey();
     };
+    window->forget = [this](HeadlessWindow* gone) { std::erase(windows, gone); };
     windows.push_back(window.get());
     return window;
 }

@@ -20,6 +20,9 @@ struct PageAnswer {
 class HeadlessWebView final : public platform::WebView {
 public:
     explicit HeadlessWebView(platform::WebViewDelegate& delegate) : delegate_(delegate) {}
+    ~HeadlessWebView() override {
+        if (forget) forget(this);
+    }
 
     void loadFile(const std::string& path, const std::string& readAccessFolder) override;
     void evaluateScript(const std::string& script) override { scripts.push_back(script); }
@@ -44,6 +47,7 @@ public:
     std::vector<std::string> asyncScripts;
     std::optional<std::string> loadedURL;
     std::string readAccessFolder;
+    std::function<void(HeadlessWebView*)> forget; // set by the application double
 
 private:
     platform::WebViewDelegate& delegate_;

@@ -12,6 +12,9 @@ class HeadlessWindow final : public platform::Window {
 public:
     HeadlessWindow(const platform::WindowGeometry& geometry, platform::WindowDelegate& delegate)
         : delegate_(delegate), frame_{0, 0, geometry.width, geometry.height} {}
+    ~HeadlessWindow() override {
+        if (forget) forget(this);
+    }
 
     void setTitle(const std::string& title) override { title_ = title; }
     std::string title() const override { return title_; }
@@ -41,6 +44,7 @@ public:
     std::vector<double> fades;
     bool centered = false;
     std::function<void(HeadlessWindow&)> becameKey; // set by the application double
+    std::function<void(HeadlessWindow*)> forget;    // likewise
 
 private:
     platform::WindowDelegate& delegate_;

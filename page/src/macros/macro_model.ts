@@ -74,7 +74,7 @@ const lineBreaks = /\r\n?|\n/;
 
 // The whole replay as one transaction's changes and selection, or null when it does not fit
 // the document (a position before its start or beyond its end).
-export function replaySpec(
+export function replayEdit(
   state: EditorState,
   steps: MacroStep[],
 ): { changes: ChangeSet; selection: EditorSelection } | null {
@@ -83,14 +83,14 @@ export function replaySpec(
   let total = ChangeSet.empty(length);
   let selection: EditorSelection | null = null;
   for (const step of steps) {
-    const specs = [];
+    const pieces = [];
     for (const edit of step.changes) {
       const from = edit.from + origin;
       const to = edit.to + origin;
       if (from < 0 || to > length || to < from) return null;
-      specs.push({ from, to, insert: Text.of(edit.insert.split(lineBreaks)) });
+      pieces.push({ from, to, insert: Text.of(edit.insert.split(lineBreaks)) });
     }
-    const changes = ChangeSet.of(specs, length);
+    const changes = ChangeSet.of(pieces, length);
     total = total.compose(changes);
     length = changes.newLength;
     const ranges = step.ranges.map((r) => ({ anchor: r.anchor + origin, head: r.head + origin }));

@@ -3,7 +3,7 @@
 
 import { type Extension, Prec } from "@codemirror/state";
 import { EditorView, keymap, ViewPlugin } from "@codemirror/view";
-import { MacroRecording, type MacroStep, recordingFullText, replaySpec } from "./macro_model";
+import { MacroRecording, type MacroStep, recordingFullText, replayEdit } from "./macro_model";
 
 export const noFitText = "The macro does not fit here; nothing was changed.";
 export const emptyRecordingText = "Nothing was recorded: the macro has no edits.";
@@ -86,12 +86,12 @@ export class MacroRecorder {
     const view = this.view;
     if (!view) return false;
     if (this.recording) this.stop();
-    const spec = replaySpec(view.state, steps);
-    if (!spec) {
+    const edit = replayEdit(view.state, steps);
+    if (!edit) {
       this.host.message("error", noFitText);
       return false;
     }
-    view.dispatch({ changes: spec.changes, selection: spec.selection, userEvent: replayEvent, scrollIntoView: true });
+    view.dispatch({ changes: edit.changes, selection: edit.selection, userEvent: replayEvent, scrollIntoView: true });
     view.focus();
     return true;
   }

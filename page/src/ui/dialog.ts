@@ -42,23 +42,23 @@ export class Dialog {
 
   setButtons(buttons: DialogButton[]): void {
     this.buttons.replaceChildren(
-      ...buttons.map((spec) => {
-        const button = el("button", `dialog-button${spec.primary ? " primary" : ""}`, [spec.label]);
-        button.type = spec.primary ? "submit" : "button";
+      ...buttons.map((choice) => {
+        const button = el("button", `dialog-button${choice.primary ? " primary" : ""}`, [choice.label]);
+        button.type = choice.primary ? "submit" : "button";
         button.addEventListener("click", (event) => {
           event.preventDefault();
-          void this.runButton(spec);
+          void this.runButton(choice);
         });
         return button;
       }),
     );
   }
 
-  private async runButton(spec: DialogButton): Promise<void> {
+  private async runButton(choice: DialogButton): Promise<void> {
     if (this.busyCount > 0) return;
     this.showError("");
     try {
-      await spec.run();
+      await choice.run();
     } catch (reason) {
       this.showError(reason instanceof Error ? reason.message : String(reason));
     }

@@ -14,20 +14,24 @@ export class MessageBar {
   readonly element: HTMLElement;
   private readonly text: HTMLElement;
   private readonly choices: HTMLElement;
+  // Told when the bar goes away without a choice (dismissed, or replaced by another message).
+  private dismissed: (() => void) | null = null;
 
-  constructor() {
+  constructor(onDismiss: () => void) {
     this.text = el("span", "message-text");
     this.choices = el("span", "message-choices");
     const dismiss = el("button", "message-dismiss", ["\u00D7"]);
     dismiss.type = "button";
     dismiss.title = "Dismiss";
-    dismiss.addEventListener("click", () => this.hide());
+    dismiss.addEventListener("click", onDismiss);
     this.element = el("div", "message-bar", [this.text, this.choices, dismiss]);
     this.element.setAttribute("role", "alert");
     this.element.hidden = true;
   }
 
-  show(kind: MessageKind, text: string, choices: MessageChoice[] = []): void {
+  show(kind: MessageKind, text: string, choices: MessageChoice[] = [], dismissed?: () => void): void {
+    this.takeDismissed()?.();
+    this.dismissed = dismissed ?? null;
     this.element.className = `message-bar ${kind}`;
     this.text.textContent = text;
     this.choices.replaceChildren(
@@ -35,6 +39,7 @@ export class MessageBar {
         const button = el("button", `message-choice${choice.primary ? " primary" : ""}`, [choice.label]);
         button.type = "button";
         button.addEventListener("click", () => {
+          this.dismissed = null;
           this.hide();
           choice.run();
         });
@@ -47,5 +52,12 @@ export class MessageBar {
   hide(): void {
     this.element.hidden = true;
     this.choices.replaceChildren();
+    this.takeDismissed()?.();
+  }
+
+  private takeDismissed(): (() => void) | null {
+    const dismissed = this.dismissed;
+    this.dismissed = null;
+    return dismissed;
   }
 }

@@ -1,43 +1,109 @@
-// The status line: cursor place, line breaks and the document's encoding, which can be changed here.
+// The status line: cursor place and path at the left; language, indentation, line break and
+// encoding at the right, each a button that opens its picker. Other panels add their own items
+// to either side with addItem.
 
-import { encodings } from "../encodings";
-import type { CursorPlace } from "../editor_host";
+import type { CursorPlace, DocumentShape } from "../editor_host";
+import { displayName } from "../encodings";
+import { indentationLabel } from "../indentation";
+import { languageById } from "../languages";
 import { lineBreakLabel } from "../line_breaks";
 import { el } from "./dom";
+import type { MenuAnchor } from "./popup_menu";
+
+export type StatusPicker = "language" | "indentation" | "lineBreak" | "encoding";
+
+export type StatusSide = "left" | "right";
+
+const progressDelayMs = 150;
+
+function anchorOf(node: HTMLElement): MenuAnchor {
+  const box = node.getBoundingClientRect();
+  return { x: box.left, y: box.top, width: box.width, height: box.height };
+}
 
 export class StatusLine {
   readonly element: HTMLElement;
   private readonly place: HTMLElement;
   private readonly path: HTMLElement;
-  private readonly lineBreak: HTMLElement;
-  private readonly encoding: HTMLSelectElement;
+  private readonly left: HTMLElement;
+  private readonly right: HTMLElement;
+  private readonly pickers: Record<StatusPicker, HTMLButtonElement>;
+  private readonly progress: HTMLElement;
+  private progressTimer: ReturnType<typeof setTimeout> | null = null;
 
-  constructor(onEncoding: (wireName: string) => void) {
-    this.place = el("span", "status-item");
+  constructor(open: (picker: StatusPicker, anchor: MenuAnchor) => void) {
+    this.place = el("span", "status-item status-place");
     this.path = el("span", "status-item status-path");
-    this.lineBreak = el("span", "status-item");
-    this.encoding = el("select", "status-encoding");
-    this.encoding.title = "Encoding used when the document is saved";
-    for (const row of encodings) this.encoding.append(new Option(row.displayName, row.wireName));
-    this.encoding.addEventListener("change", () => onEncoding(this.encoding.value));
+    const picker = (name: StatusPicker, title: string) => {
+      const node = el("button", `status-item status-picker status-${name}`);
+      node.type = "button";
+      node.title = title;
+      node.addEventListener("mousedown", (event) => event.preventDefault());
+      node.addEventListener("click", () => open(name, anchorOf(node)));
+      return node;
+    };
+    this.pickers = {
+      language: picker("language", "Language of the document"),
+      indentation: picker("indentation", "Indentation"),
+      lineBreak: picker("lineBreak", "Line break used when the document is saved"),
+      encoding: picker("encoding", "Encoding used when the document is saved"),
+    };
+    this.progress = el("span", "status-item status-progress");
+    this.progress.setAttribute("role", "status");
+    this.progress.hidden = true;
+    this.left = el("span", "status-slot status-left");
+    this.right = el("span", "status-slot status-right");
     this.element = el("footer", "status-line", [
       this.place,
       this.path,
+      this.left,
+      this.progress,
       el("span", "status-spacer"),
-      this.lineBreak,
-      el("span", "status-item", ["Plain Text"]),
-      el("label", "status-item status-encoding-label", [this.encoding]),
+      this.right,
+      this.pickers.language,
+      this.pickers.indentation,
+      this.pickers.lineBreak,
+      this.pickers.encoding,
     ]);
+  }
+
+  // A panel's own item; right-side items sit before the document's pickers.
+  addItem(side: StatusSide, item: HTMLElement): void {
+    item.classList.add("status-item");
+    (side === "left" ? this.left : this.right).append(item);
   }
 
   showCursor(place: CursorPlace): void {
     const selection = place.selected > 0 ? ` (${place.selected} selected)` : "";
-    this.place.textContent = `Ln ${place.line}, Col ${place.column}${selection}`;
-    this.lineBreak.textContent = lineBreakLabel(place.lineBreak);
+    const cursors = place.cursors > 0 ? `, ${place.cursors + 1} cursors` : "";
+    this.place.textContent = `Ln ${place.line}, Col ${place.column}${selection}${cursors}`;
+  }
+
+  showShape(shape: DocumentShape): void {
+    this.pickers.language.textContent = languageById(shape.language).name;
+    this.pickers.indentation.textContent = indentationLabel(shape.indentation);
+    this.pickers.lineBreak.textContent = lineBreakLabel(shape.lineBreak);
+  }
+
+  // Shown once the work has taken a moment, so quick work does not flicker.
+  showProgress(text: string | null): void {
+    this.progress.textContent = text ?? "";
+    if (text === null) {
+      if (this.progressTimer !== null) clearTimeout(this.progressTimer);
+      this.progressTimer = null;
+      this.progress.hidden = true;
+    } else if (this.progress.hidden && this.progressTimer === null) {
+      this.progressTimer = setTimeout(() => {
+        this.progressTimer = null;
+        this.progress.hidden = this.progress.textContent === "";
+      }, progressDelayMs);
+    }
   }
 
   showDocument(path: string | null, encoding: string): void {
     this.path.textContent = path ?? "";
-    this.encoding.value = encoding;
+    this.path.title = path ?? "";
+    this.pickers.encoding.textContent = displayName(encoding);
+    this.pickers.encoding.dataset["encoding"] = encoding;
   }
 }

@@ -1,12 +1,16 @@
-// The row of document tabs.
+// The row of document tabs: it scrolls when the tabs do not fit, and its last button lists
+// every open tab.
 
+import { tabLabels } from "../tab_names";
 import type { DocumentTab } from "../tab_model";
 import { el } from "./dom";
+import type { MenuAnchor } from "./popup_menu";
 
 export interface TabBarActions {
   activate(id: string): void;
   close(id: string): void;
   add(): void;
+  list(anchor: MenuAnchor): void;
 }
 
 export interface TabView {
@@ -26,13 +30,22 @@ export class TabBar {
     add.type = "button";
     add.title = "New document (Ctrl+N)";
     add.addEventListener("click", () => actions.add());
-    this.element = el("nav", "tab-bar", [this.list, add]);
+    const all = el("button", "tab-all", ["\u2304"]);
+    all.type = "button";
+    all.title = "All open documents";
+    all.addEventListener("mousedown", (event) => event.preventDefault());
+    all.addEventListener("click", () => {
+      const box = all.getBoundingClientRect();
+      actions.list({ x: box.right - 260, y: box.top, width: box.width, height: box.height });
+    });
+    this.element = el("nav", "tab-bar", [this.list, add, el("span", "tab-bar-spacer"), all]);
     // A mouse wheel scrolls a row of tabs wider than the window.
     this.list.addEventListener(
       "wheel",
       (event) => {
-        if (event.deltaY === 0 || this.list.scrollWidth <= this.list.clientWidth) return;
-        this.list.scrollLeft += event.deltaY;
+        const delta = event.deltaY !== 0 ? event.deltaY : event.deltaX;
+        if (delta === 0 || this.list.scrollWidth <= this.list.clientWidth) return;
+        this.list.scrollLeft += delta;
         event.preventDefault();
       },
       { passive: false },
@@ -40,11 +53,12 @@ export class TabBar {
   }
 
   render(tabs: TabView[]): void {
-    this.list.replaceChildren(...tabs.map((tab) => this.tabElement(tab)));
+    const labels = tabLabels(tabs.map((tab) => tab.doc));
+    this.list.replaceChildren(...tabs.map((tab, index) => this.tabElement(tab, labels[index] ?? { name: tab.doc.name, folder: "" })));
     this.list.querySelector(".tab.active")?.scrollIntoView({ block: "nearest", inline: "nearest" });
   }
 
-  private tabElement(tab: TabView): HTMLElement {
+  private tabElement(tab: TabView, label: { name: string; folder: string }): HTMLElement {
     const close = el("button", "tab-close", ["\u00D7"]);
     close.type = "button";
     close.title = "Close (Ctrl+W)";
@@ -52,10 +66,12 @@ export class TabBar {
       event.stopPropagation();
       this.actions.close(tab.doc.id);
     });
-    const label = el("span", "tab-label", [tab.doc.name]);
-    const node = el("div", `tab${tab.active ? " active" : ""}${tab.modified ? " modified" : ""}`, [label, close]);
+    const text = el("span", "tab-label", [label.name]);
+    if (label.folder) text.append(el("span", "tab-folder", [label.folder]));
+    const node = el("div", `tab${tab.active ? " active" : ""}${tab.modified ? " modified" : ""}`, [text, close]);
     node.setAttribute("role", "tab");
     node.setAttribute("aria-selected", String(tab.active));
+    node.dataset["id"] = tab.doc.id;
     node.title = tab.doc.path ?? tab.doc.name;
     node.addEventListener("mousedown", (event) => {
       if (event.button === 1) {

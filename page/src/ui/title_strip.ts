@@ -1,11 +1,20 @@
-// The strip the window's title would sit in: the page draws it itself.
+// The strip the window's title would sit in: the page draws it itself. The title is centred over
+// the whole window, not over the room the controls leave.
 
-import { encodings } from "../encodings";
 import { el } from "./dom";
+import type { MenuAnchor } from "./popup_menu";
 
 export interface TitleStripActions {
-  open(encoding: string | null): void;
+  open(): void;
+  openWithEncoding(anchor: MenuAnchor): void;
   save(): void;
+}
+
+function stripButton(text: string, title: string): HTMLButtonElement {
+  const node = el("button", "strip-button", [text]);
+  node.type = "button";
+  node.title = title;
+  return node;
 }
 
 export class TitleStrip {
@@ -18,22 +27,16 @@ export class TitleStrip {
     this.title = el("div", "title-text");
     this.project = el("span", "title-project");
     this.project.hidden = true;
-    const openButton = el("button", "strip-button", ["Open\u2026"]);
-    openButton.type = "button";
-    openButton.title = "Open files (Ctrl+O)";
-    openButton.addEventListener("click", () => actions.open(null));
-    const openWith = el("select", "strip-select");
-    openWith.title = "Open files in a chosen encoding";
-    openWith.append(new Option("Open with Encoding\u2026", ""));
-    for (const row of encodings) openWith.append(new Option(row.displayName, row.wireName));
-    openWith.addEventListener("change", () => {
-      const chosen = openWith.value;
-      openWith.value = "";
-      if (chosen) actions.open(chosen);
+    const openButton = stripButton("Open\u2026", "Open files (Ctrl+O)");
+    openButton.addEventListener("click", () => actions.open());
+    const openWith = stripButton("Open with Encoding", "Open files in a chosen encoding");
+    openWith.classList.add("strip-menu");
+    openWith.addEventListener("mousedown", (event) => event.preventDefault());
+    openWith.addEventListener("click", () => {
+      const box = openWith.getBoundingClientRect();
+      actions.openWithEncoding({ x: box.left, y: box.top, width: box.width, height: box.height });
     });
-    const saveButton = el("button", "strip-button", ["Save"]);
-    saveButton.type = "button";
-    saveButton.title = "Save (Ctrl+S)";
+    const saveButton = stripButton("Save", "Save (Ctrl+S)");
     saveButton.addEventListener("click", () => actions.save());
     // The controls sit at the left, after the window buttons; the rest of the strip drags the window.
     this.controls = el("div", "strip-actions", [openButton, openWith, saveButton]);

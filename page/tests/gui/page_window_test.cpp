@@ -2,6 +2,7 @@
 
 #include "page_host.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -62,7 +63,11 @@ TEST(PageBridge, AsksForPendingFilesAtLoadAndOnFilesOpened) {
     ASSERT_TRUE(host.waitFor([&host] { return received(host, "pendingFiles"); }));
     host.run("window.dispatchEvent(new Event('files-opened'))");
     ASSERT_TRUE(host.waitFor([&host] { return received(host, "pendingFiles", 2); }));
-    EXPECT_EQ(host.received().front(), json({{"action", "pendingFiles"}}));
+    // The window's session comes first, so the files are opened beside its documents.
+    const auto actions = host.actions();
+    EXPECT_EQ(actions.front(), "restore");
+    EXPECT_LT(std::find(actions.begin(), actions.end(), "restore") - actions.begin(),
+              std::find(actions.begin(), actions.end(), "pendingFiles") - actions.begin());
     EXPECT_EQ(host.evaluate("typeof window.editorCommand + ' ' + typeof window.flushSession"),
               "function function");
 }
@@ -103,9 +108,14 @@ TEST(PageBridge, ShowsTheNativeSentenceWhenASaveIsRefused) {
         return answerPendingWith(message, openedRow(), {std::nullopt, sentence});
     });
     ASSERT_TRUE(host.load());
-    ASSERT_TRUE(host.waitFor([&host] { return received(host, "pendingFiles"); }));
-    host.run("const s = document.querySelector('.status-encoding'); s.value = 'iso-8859-1';"
-             "s.dispatchEvent(new Event('change'));");
+    ASSERT_TRUE(host.waitFor([&host] {
+        return host.evaluate("document.querySelector('.title-text').textContent") ==
+               "notes.txt \u2014 Glyphwick++";
+    }));
+    host.run("document.querySelector('.status-encoding').click();"
+             "[...document.querySelectorAll('.popup-item')]"
+             ".find((item) => item.textContent.includes('ISO-8859-1'))"
+             ".dispatchEvent(new MouseEvent('mousedown', {button: 0, cancelable: true}));");
     host.run("window.editorCommand('save')");
     ASSERT_TRUE(host.waitFor([&host] { return received(host, "save"); }));
     EXPECT_EQ(host.received().back()["encoding"], "iso-8859-1");

@@ -125,7 +125,10 @@ TEST_F(DocumentsGui, OpensAndSavesAsThroughTheFileChoosers) {
     const fs::path copy = root / "copy.txt";
     GtkFileChooser* chooser = nullptr;
     runSteps({
-        {"the page is ready", [&] { return editor() && editor()->pageReady; },
+        // The window may be shown by its fallback before the page's scripts ran; they name
+        // the document in the title.
+        {"the page is ready",
+         [&] { return editor() && title().find("\u2014 Glyphwick++") != std::string::npos; },
          [&] { run("window.editorCommand('open')"); }},
         {"the open chooser shows", [&] { return (chooser = openChooser()) != nullptr; },
          [&] { gtk_file_chooser_select_filename(chooser, source.c_str()); }},

@@ -1,0 +1,171 @@
+#include "shell/session/session_actions.hpp"
+
+#include "bridge/documents/json_text.hpp"
+#include "shell/app.hpp"
+#include "shell/session/session_files.hpp"
+
+namespace gwpp {
+
+using nlohmann::json;
+
+session::ChainReply chainReply(const PageReply& reply) {
+    return [reply](std::optional<json> value, std::optional<std::string> error) {
+        reply(std::move(value), std::move(error));
+    };
+}
+
+bool serveRestore(App& app, EditorContext& editor, const json&, const PageReply& reply) {
+    std::weak_ptr<App> weak = app.weak_from_this();
+    const auto kept = app.shared(editor);
+    app.enqueueRecovery(
+        [weak, kept](session::Finish finish) {
+            const auto owner = weak.lock();
+            if (!owner) return finish(fail(window_unavailable_message));
+            const json current = session::sessionDocuments(kept->session, kept->pendingTabs);
+            session::onQueue(
+                owner->recoveryIO, owner->main,
+                [current] {
+                    auto text = documents::jsonText(current);
+                    if (!text) throw AppError(text.error());
+                    return json(std::move(*text));
+                },
+                [finish](Result<json> text) {
+                    if (!text) return finish(text.failure());
+                    finish(std::optional<json>(std::move(*text)));
+                });
+        },
+        chainReply(reply));
+    return true;
+}
+
+static bool hasContentKey(const json& entry) {
+    for (const char* key : session::content_keys)
+        if (entry.contains(key)) return true;
+    return false;
+}
+
+static std::set<std::string> idSet(const json& session) {
+    const auto ids = session::documentIds(session);
+    return {ids.begin(), ids.end()};
+}
+
+bool isLayoutOnlyUpdate(bool delta, const json& sent, const json& merged, const json& stored) {
+    if (!delta || idSet(merged) != idSet(stored)) return false;
+    for (const auto& entry : sent.value("docs", json::array()))
+        if (hasContentKey(entry)) return false;
+    return true;
+}
+
+std::vector<json> historyEntries(const json& session, const json& request, bool delta) {
+    std::optional<std::set<std::string>> changed;
+    if (const auto ids = request.find("changedDocumentIds");
+        ids != request.end() && ids->is_array()) {
+        std::set<std::string> named;
+        bool allStrings = true;
+        for (const auto& id : *ids) {
+            allStrings = allStrings && id.is_string();
+            if (id.is_string()) named.insert(id.get<std::string>());
+        }
+        if (allStrings) changed = std::move(named);
+    }
+    std::vector<json> selected;
+    for (const auto& entry : session.value("docs", json::array()))
+        if (WorkspaceServices::shouldRecordHistory(entry, changed, delta))
+            selected.push_back(entry);
+    return selected;
+}
+
+static std::string stringOr(const json& entry, const char* key, std::string fallback) {
+    const auto found = entry.find(key);
+    return found != entry.end() && found->is_string() ? found->get<std::string>() : fallback;
+}
+
+static void recordHistory(EditorContext& editor, std::vector<json> entries) {
+    if (entries.empty()) return;
+    WorkspaceServices* workspace = &editor.workspace;
+    WorkspaceServices::queue().async([workspace, entries = std::move(entries)] {
+        for (const auto& entry : entries) {
+            const auto text = entry.find("text");
+            const auto id = entry.find("id");
+            if (text == entry.end() || !text->is_string() || !id->is_string()) continue;
+            try {
+                workspace->recordHistorySnapshot(stringOr(entry, "path", id->get<std::string>()),
+                                                 stringOr(entry, "name", "Untitled"),
+                                                 text->get<std::string>(), false);
+            } catch (...) {
+                // History never fails the session.
+            }
+        }
+    });
+}
+
+static void updateFromPage(const std::shared_ptr<App>& app,
+                           const std::shared_ptr<EditorContext>& editor, json request, bool delta,
+                           session::Finish finish) {
+    json rememberedSession = editor->session;
+    std::vector<json> rememberedTabs = editor->pendingTabs;
+    json stored = session::sessionDocuments(editor->session, editor->pendingTabs);
+    std::weak_ptr<App> weak = app;
+    json sent = request.contains("session") ? request["session"] : json();
+    session::onQueue(
+        app->recoveryIO, app->main, [sent] { return session::parseSessionText(sent); },
+        [weak, editor, request = std::move(request), delta, finish,
+         rememberedSession = std::move(rememberedSession),
+         rememberedTabs = std::move(rememberedTabs),
+         stored = std::move(stored)](Result<json> parsed) mutable {
+            const auto owner = weak.lock();
+            if (!owner) return finish(fail(window_unavailable_message));
+            if (!parsed) return finish(parsed.failure());
+            json merged;
+            try {
+                merged = delta ? session::mergeSessionDocs(*parsed, stored)
+                               : session::expandOriginalText(*parsed);
+            } catch (const AppError& error) {
+                return finish(fail(error.what()));
+            }
+            const bool layoutOnly = isLayoutOnlyUpdate(delta, *parsed, merged, stored);
+            const auto taken = idSet(merged);
+            editor->session = merged;
+            std::erase_if(editor->pendingTabs,
+                          [&](const json& tab) { return taken.contains(stringOr(tab, "id", "")); });
+            owner->saveSession(
+                nullptr, layoutOnly,
+                [weak, editor, request = std::move(request), delta, finish,
+                 rememberedSession = std::move(rememberedSession),
+                 rememberedTabs = std::move(rememberedTabs)](std::optional<std::string> error) {
+                    const auto app = weak.lock();
+                    if (error) {
+                        editor->session = rememberedSession;
+                        editor->pendingTabs = rememberedTabs;
+                        return finish(fail(*error));
+                    }
+                    if (app && app->shared(*editor)) app->updateWindowTitle(*editor);
+                    recordHistory(*editor, historyEntries(editor->session, request, delta));
+                    finish(std::optional<json>(true));
+                });
+        });
+}
+
+static bool servePersistAction(App& app, EditorContext& editor, const json& request,
+                               const PageReply& reply, bool delta) {
+    std::weak_ptr<App> weak = app.weak_from_this();
+    app.enqueueRecovery(
+        [weak, kept = app.shared(editor), request, delta](session::Finish finish) {
+            const auto owner = weak.lock();
+            if (!owner) return finish(fail(window_unavailable_message));
+            updateFromPage(owner, kept, request, delta, finish);
+        },
+        chainReply(reply));
+    return true;
+}
+
+bool servePersist(App& app, EditorContext& editor, const json& request, const PageReply& reply) {
+    return servePersistAction(app, editor, request, reply, false);
+}
+
+bool servePersistDelta(App& app, EditorContext& editor, const json& request,
+                       const PageReply& reply) {
+    return servePersistAction(app, editor, request, reply, true);
+}
+
+} // namespace gwpp

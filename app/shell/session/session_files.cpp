@@ -1,0 +1,315 @@
+#include "shell/session/session_files.hpp"
+
+#include "base/app_error.hpp"
+#include "base/file_reading.hpp"
+#include "base/private_file.hpp"
+#include "bridge/documents/json_text.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <sys/stat.h>
+
+namespace gwpp::session {
+
+static constexpr const char* save_failed_prefix = "The session could not be saved: ";
+static constexpr const char* unreadable_session_message =
+    "The saved session could not be read completely, so the editor opened what it could.";
+static constexpr const char* unreadable_suffix = ".unreadable-";
+
+[[noreturn]] static void corrupt() {
+    throw AppError(corrupt_session_message);
+}
+
+static bool isArrayOfObjects(const json& value) {
+    if (!value.is_array()) return false;
+    for (const auto& item : value)
+        if (!item.is_object()) return false;
+    return true;
+}
+
+// The "docs" of a session when it is an array of objects.
+static const json* docsOf(const json& session) {
+    if (!session.is_object()) return nullptr;
+    const auto docs = session.find("docs");
+    return docs != session.end() && isArrayOfObjects(*docs) ? &*docs : nullptr;
+}
+
+static std::optional<std::string> stringAt(const json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string layoutPathFor(const std::string& store) {
+    return folderOf(store) + "/" + layout_file_name;
+}
+
+static json fullFormWindow(json window) {
+    if (!window.is_object()) return window;
+    const auto session = window.find("session");
+    if (session == window.end() || !docsOf(*session)) return window;
+    for (auto& doc : (*session)["docs"]) {
+        const auto text = doc.find("text");
+        const auto original = doc.find("original");
+        if (text != doc.end() && original != doc.end() && text->is_string() &&
+            original->is_string() && *text == *original) {
+            doc.erase("original");
+            doc["originalSameAsText"] = true;
+        }
+        const auto cards = doc.find("imageCards");
+        if (cards != doc.end() && cards->is_array() && cards->empty()) doc.erase("imageCards");
+    }
+    return window;
+}
+
+json compactSessionWindow(json window) {
+    if (!window.is_object()) return window;
+    const auto session = window.find("session");
+    if (session == window.end() || !session->is_object() || session->empty() || !docsOf(*session))
+        return window;
+    for (auto& doc : (*session)["docs"])
+        for (const char* key : content_keys)
+            doc.erase(key);
+    return window;
+}
+
+void writeSession(bool layout, const std::string& generation, const std::string& activeWindow,
+                  const json& windows, const std::string& store) {
+    json written = json::array();
+    for (const auto& window : windows)
+        written.push_back(layout ? compactSessionWindow(window) : fullFormWindow(window));
+    const json file = {
+        {"generation", generation}, {"activeWindow", activeWindow}, {"windows", written}};
+    auto text = documents::jsonText(file);
+    if (!text) throw AppError(text.error());
+    const auto folder = folderOf(store);
+    if (!base::makePrivateFolder(folder))
+        throw AppError(save_failed_prefix + std::string(std::strerror(errno)) + ".");
+    ::chmod(folder.c_str(), 0700);
+    const auto target = layout ? layoutPathFor(store) : store;
+    if (const auto failed = base::writePrivateFile(target, *text); !failed.empty())
+        throw AppError(failed);
+    ::chmod(target.c_str(), 0600);
+}
+
+json expandOriginalText(json session) {
+    if (!docsOf(session)) return session;
+    for (auto& doc : session["docs"]) {
+        const auto same = doc.find("originalSameAsText");
+        if (same == doc.end() || !same->is_boolean() || !same->get<bool>()) continue;
+        doc.erase("originalSameAsText");
+        const auto text = doc.find("text");
+        if (!doc.contains("original") && text != doc.end() && text->is_string())
+            doc["original"] = *text;
+    }
+    return session;
+}
+
+static json expandSessionDocs(json entry, std::set<std::string>& seen, const json& storedById) {
+    const auto id = stringAt(entry, "id");
+    if (!id || id->empty() || !seen.insert(*id).second) corrupt();
+    const auto storedAt = storedById.find(*id);
+    const json* stored = storedAt != storedById.end() ? &*storedAt : nullptr;
+    const auto from = [&](const char* key) -> const json* {
+        if (const auto own = entry.find(key); own != entry.end()) return &*own;
+        if (stored)
+            if (const auto kept = stored->find(key); kept != stored->end()) return &*kept;
+        return nullptr;
+    };
+    const bool ownText = entry.contains("text");
+    const json* text = from("text");
+    if (!text || !text->is_string()) corrupt();
+    const json textValue = *text;
+    const auto same = entry.find("originalSameAsText");
+    if (same != entry.end() && same->is_boolean() && same->get<bool>()) {
+        entry["original"] = textValue;
+        entry.erase("originalSameAsText");
+    } else {
+        const json* original = from("original");
+        if (!original || !original->is_string()) corrupt();
+        entry["original"] = json(*original);
+    }
+    entry["text"] = textValue;
+    if (const auto cards = entry.find("imageCards"); cards != entry.end()) {
+        if (cards->is_array() && cards->empty()) entry.erase(cards);
+    } else if (stored && stored->contains("imageCards")) {
+        entry["imageCards"] = (*stored)["imageCards"];
+    }
+    // The sealed cards of a locked document are content like its text: an entry that left its
+    // text out left them out too.
+    if (!ownText && !entry.contains("sealedImageCards") && stored &&
+        stored->contains("sealedImageCards"))
+        entry["sealedImageCards"] = (*stored)["sealedImageCards"];
+    return entry;
+}
+
+json mergeSessionDocs(json partial, const json& stored) {
+    json storedById = json::object();
+    if (const json* docs = docsOf(stored))
+        for (const auto& doc : *docs)
+            if (const auto id = stringAt(doc, "id")) storedById[*id] = doc;
+    json completed = json::array();
+    std::set<std::string> seen;
+    if (const json* docs = docsOf(partial))
+        for (const auto& doc : *docs)
+            completed.push_back(expandSessionDocs(doc, seen, storedById));
+    if (!partial.is_object()) corrupt();
+    partial["docs"] = std::move(completed);
+    return partial;
+}
+
+json mergeLayoutWindow(json layoutWindow, const json& sessionsById) {
+    const auto id = stringAt(layoutWindow, "id");
+    if (!id || !sessionsById.contains(*id)) corrupt();
+    const auto session = layoutWindow.find("session");
+    if (session == layoutWindow.end() || !session->is_object()) corrupt();
+    *session = mergeSessionDocs(std::move(*session), sessionsById[*id]);
+    return layoutWindow;
+}
+
+json parseSessionText(const json& value) {
+    if (!value.is_string()) corrupt();
+    json parsed = json::parse(value.get_ref<const std::string&>(), nullptr, false);
+    if (parsed.is_discarded() || !docsOf(parsed)) corrupt();
+    return parsed;
+}
+
+static std::optional<std::string> tabId(const json& tab) {
+    return stringAt(tab, "id");
+}
+
+json sessionDocuments(const json& session, const std::vector<json>& pendingTabs) {
+    json result = session;
+    json docs = json::array();
+    if (const json* own = docsOf(session)) docs = *own;
+    std::set<std::string> ids;
+    for (const auto& doc : docs)
+        if (const auto id = stringAt(doc, "id")) ids.insert(*id);
+    const json* last = nullptr;
+    for (const auto& tab : pendingTabs) {
+        if (ids.contains(tabId(tab).value_or(""))) continue;
+        docs.push_back(tab);
+        last = &tab;
+    }
+    if (!result.is_object()) result = json::object();
+    result["docs"] = std::move(docs);
+    if (last)
+        if (const auto id = tabId(*last)) result["active"] = *id;
+    return result;
+}
+
+std::vector<std::string> documentIds(const json& session) {
+    std::vector<std::string> ids;
+    if (const json* docs = docsOf(session))
+        for (const auto& doc : *docs)
+            if (const auto id = stringAt(doc, "id")) ids.push_back(*id);
+    return ids;
+}
+
+static std::optional<json> readJSONObject(const std::string& path) {
+    auto contents = base::readRegularFile(path);
+    if (!contents) return std::nullopt;
+    json parsed = json::parse(contents->bytes, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
+// Renames the file beside itself with the time of the launch; answers the new name.
+static std::optional<std::string> keepAside(const std::string& store) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    for (int n = 0; n < 100; ++n) {
+        std::string aside = store + unreadable_suffix + stamp;
+        if (n > 0) aside += "-" + std::to_string(n);
+        struct stat existing {};
+        if (::lstat(aside.c_str(), &existing) == 0) continue;
+        if (::rename(store.c_str(), aside.c_str()) != 0) return std::nullopt;
+        return aside.substr(folderOf(aside).size() + 1);
+    }
+    return std::nullopt;
+}
+
+static std::string problemKeptAs(const std::optional<std::string>& aside) {
+    std::string problem = unreadable_session_message;
+    if (aside) problem += " The old session file was kept as “" + *aside + "”.";
+    return problem;
+}
+
+// Window entries the launch would skip: without a string id or a session object.
+static bool everyWindowUsable(const json& windows) {
+    for (const auto& window : windows) {
+        const auto id = stringAt(window, "id");
+        const auto session = window.find("session");
+        if (!id || session == window.end() || !session->is_object()) return false;
+    }
+    return true;
+}
+
+StoredSession readStoredSession(const std::string& store) {
+    auto contents = base::readRegularFile(store);
+    if (!contents) {
+        const auto& failure = contents.failure();
+        const bool absent = failure.domain == "POSIX" && failure.code == ENOENT;
+        if (absent) return {};
+        // A folder or special file in its place: moved aside, or saves could never succeed.
+        const bool inTheWay = failure.domain == app_error_domain;
+        return {std::nullopt, problemKeptAs(inTheWay ? keepAside(store) : std::nullopt)};
+    }
+    json stored = json::parse(contents->bytes, nullptr, false);
+    const bool object = !stored.is_discarded() && stored.is_object();
+    const auto windowsAt = object ? stored.find("windows") : stored.end();
+    const bool hasWindows = object && windowsAt != stored.end() && isArrayOfObjects(*windowsAt);
+    if (!object || (!hasWindows && !docsOf(stored)))
+        return {std::nullopt, problemKeptAs(keepAside(store))};
+
+    std::optional<std::string> problem;
+    if (hasWindows) {
+        for (auto& window : *windowsAt) {
+            const auto session = window.find("session");
+            if (session != window.end() && session->is_object())
+                *session = expandOriginalText(std::move(*session));
+        }
+        if (!everyWindowUsable(*windowsAt)) problem = problemKeptAs(keepAside(store));
+    }
+    const auto generation = stringAt(stored, "generation");
+    if (!generation || !hasWindows) return {stored, problem};
+
+    auto layout = readJSONObject(layoutPathFor(store));
+    if (!layout || stringAt(*layout, "generation") != generation) return {stored, problem};
+    const auto layoutWindows = layout->find("windows");
+    if (layoutWindows == layout->end() || !isArrayOfObjects(*layoutWindows))
+        return {stored, problem};
+    json sessionsById = json::object();
+    for (const auto& window : stored["windows"]) {
+        const auto id = stringAt(window, "id");
+        if (!id) continue;
+        const auto session = window.find("session");
+        if (session != window.end() && session->is_object())
+            sessionsById[*id] = *session;
+        else
+            sessionsById.erase(*id);
+    }
+    json merged = json::array();
+    try {
+        for (const auto& window : *layoutWindows)
+            merged.push_back(mergeLayoutWindow(window, sessionsById));
+    } catch (const AppError&) {
+        return {stored, problem};
+    }
+    (*layout)["windows"] = std::move(merged);
+    return {*layout, problem};
+}
+
+} // namespace gwpp::session

@@ -1,0 +1,65 @@
+// The chain every session operation runs on, the one writer of the session files, and the
+// tear-down of a window that a session operation has to give up.
+
+#include "shell/app.hpp"
+#include "shell/session/session_files.hpp"
+#include "shell/window_id.hpp"
+
+namespace gwpp {
+
+using nlohmann::json;
+
+void App::enqueueRecovery(session::Operation operation, session::ChainReply reply) {
+    recoveryChain.enqueue(std::move(operation), std::move(reply));
+}
+
+void App::saveSession(EditorContext* forWindow, bool layoutOnly,
+                      std::function<void(std::optional<std::string> error)> done) {
+    // A snapshot taken on the main queue: the write never reads an editor's fields.
+    json windows = json::array();
+    for (const auto& editor : editors) {
+        const platform::Window& window = *editor->window;
+        // A window about to be revealed counts as shown, so that an early save of another
+        // window's page does not store it hidden.
+        const bool visible = editor.get() == forWindow || window.isVisible() ||
+                             window.isMiniaturized() || editor->pendingReveal;
+        windows.push_back(
+            {{"id", editor->id},
+             {"session", session::sessionDocuments(editor->session, editor->pendingTabs)},
+             {"visible", visible}});
+    }
+    const bool layout = layoutOnly && recoveryGeneration.has_value();
+    const std::string generation = layout ? *recoveryGeneration : newWindowId();
+    std::string activeWindow;
+    if (forWindow)
+        activeWindow = forWindow->id;
+    else if (const EditorContext* key = keyEditor())
+        activeWindow = key->id;
+
+    std::weak_ptr<App> weak = weak_from_this();
+    session::onQueue(
+        recoveryIO, main,
+        [layout, generation, activeWindow, windows = std::move(windows), target = store] {
+            session::writeSession(layout, generation, activeWindow, windows, target);
+            return json();
+        },
+        [weak, generation, done = std::move(done)](Result<json> written) {
+            const auto app = weak.lock();
+            if (app && written) app->recoveryGeneration = generation;
+            done(written ? std::nullopt : std::optional<std::string>(written.error()));
+        });
+}
+
+void App::tearDownWebView(EditorContext& editor) {
+    const auto kept = shared(editor);
+    if (!kept) return;
+    FileWatch* watch = kept->fileWatch.get();
+    watch->queue().sync([watch] { watch->close(); });
+    std::erase(editors, kept);
+    if (preferredEditor == kept) preferredEditor.reset();
+    // The window and its page go with the last reference: the page's handler is removed and
+    // its window destroyed then, so nothing it sends later reaches the bridge.
+    kept->window->orderOut();
+}
+
+} // namespace gwpp

@@ -1,0 +1,141 @@
+#!/usr/bin/python3
+"""The editor page with large files, in the real application driven through WebKitWebDriver:
+open and save of a 50 MB, 470,000-line file against cp of the same file, a key typed during the
+save, and typing latency in a 100,000-line TypeScript file. Usage: editor.py APP WORK_FOLDER"""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+import driving  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+
+APP, WORK = sys.argv[1], Path(sys.argv[2])
+FIRST_LINE = """const line = document.querySelector('main.editor')?.shadowRoot?.querySelector('.cm-line');
+return line ? line.textContent : null;"""
+# Key-down to the next frame after the editor's text changed, for every key typed.
+LATENCY_PROBE = """
+const root = document.querySelector('main.editor').shadowRoot;
+window.benchLatencies = [];
+let down = null;
+document.addEventListener('keydown', (event) => { down = event.timeStamp; }, true);
+new MutationObserver(() => {
+  if (down === null) return;
+  const started = down; down = null;
+  requestAnimationFrame(() => window.benchLatencies.push(performance.now() - started));
+}).observe(root.querySelector('.cm-content'), { childList: true, subtree: true, characterData: true });
+"""
+
+
+class Run:
+    """The application with files on its command line, under a WebDriver session."""
+
+    def __init__(self, *files):
+        folder = WORK / f"home{time.monotonic_ns()}"
+        folder.mkdir()
+        self.log = open(folder / "driver.log", "wb")
+        self.server, port = driving.start_driver(driving.fresh_environment(folder), self.log)
+        self.started = time.monotonic()
+        if not driving.wait_for_port(port, 30):
+            raise SystemExit("the WebDriver server never listened")
+        options = driving.AppOptions(APP)
+        for argument in ["--automation", *map(str, files)]:
+            options.add_argument(argument)
+        self.driver = driving.open_session(port, options, 60)
+
+    def first_line(self):
+        return self.driver.execute_script(FIRST_LINE)
+
+    def end(self):
+        driving.end(self.server, self.driver)
+        self.log.close()
+
+
+def poll(ready, seconds):
+    deadline = time.monotonic() + seconds
+    while not (last := ready()) and time.monotonic() < deadline:
+        time.sleep(0.005)
+    return last
+
+
+def until(ready, seconds=120):
+    started = time.monotonic()
+    if not poll(ready, seconds):
+        raise SystemExit("not in time")
+    return time.monotonic() - started
+
+
+def head(path):
+    with path.open("rb") as read:
+        return read.read(3)
+
+
+def cp_seconds(source):
+    times = []
+    for _ in range(3):
+        target = WORK / "copy"
+        started = time.monotonic()
+        subprocess.run(["cp", str(source), str(target)], check=True)
+        times.append(time.monotonic() - started)
+        target.unlink()
+    return statistics.median(times)
+
+
+def main():
+    big = WORK / "big.csv"
+    with big.open("w") as out:
+        for n in range(470_000):
+            out.write(f"{n},name-{n:06d},{(n * 7919) % 1_000_003},{'x' * 80}\n")
+    small = WORK / "small.csv"
+    small.write_text("0,small\n")
+    print(f"file: {big.stat().st_size / 1e6:.1f} MB, 470,000 lines")
+    floor = cp_seconds(big)
+
+    # Open: the launch with the big file, less the same launch with a one-line file.
+    base = Run(small)
+    until(lambda: base.first_line() == "0,small")
+    launch = time.monotonic() - base.started
+    base.end()
+    run = Run(big)
+    until(lambda: (run.first_line() or "").startswith("0,name-000000"))
+    loaded = time.monotonic() - run.started
+    opened = loaded - launch
+    print(f"open: {opened:.2f} s (goal 1 s), cp {floor * 1000:.0f} ms, ratio to cp {opened / floor:.1f}")
+
+    # Save, with a key typed while it runs.
+    ActionChains(run.driver).send_keys("Z").perform()
+    until(lambda: run.first_line().startswith("Z0,"))
+    ActionChains(run.driver).key_down(Keys.CONTROL).send_keys("s").key_up(Keys.CONTROL).perform()
+    started = time.monotonic()
+    ActionChains(run.driver).send_keys("Q").perform()
+    typed = until(lambda: run.first_line().startswith("QZ0,"))
+    until(lambda: head(big) == b"Z0,")  # the save replaces the file: read it afresh each time
+    saved = time.monotonic() - started
+    print(f"save: {saved:.2f} s (goal 0.5 s), ratio to cp {saved / floor:.1f}; "
+          f"key typed during the save shown after {typed * 1000:.0f} ms (goal 50 ms)")
+    run.end()
+
+    # Typing in a highlighted 100,000-line TypeScript file.
+    source = WORK / "long.ts"
+    with source.open("w") as out:
+        for n in range(100_000):
+            out.write(f"export function f{n}(value: number): string {{ return `${{value + {n}}}`; }}\n")
+    run = Run(source)
+    until(lambda: (run.first_line() or "").startswith("export function f0"))
+    run.driver.execute_script(LATENCY_PROBE)
+    for _ in range(300):
+        ActionChains(run.driver).send_keys("a").perform()
+    until(lambda: len(run.driver.execute_script("return window.benchLatencies")) >= 300, 30)
+    latencies = sorted(run.driver.execute_script("return window.benchLatencies"))
+    median = statistics.median(latencies)
+    p99 = latencies[int(len(latencies) * 0.99) - 1]
+    print(f"typing in 100,000 lines of TypeScript: median {median:.1f} ms (goal 16), p99 {p99:.1f} ms (goal 33)")
+    run.end()
+
+
+main()

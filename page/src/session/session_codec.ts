@@ -1,0 +1,154 @@
+// The window session the page keeps natively: its document entries, written in full or, for
+// documents whose content the native side already holds, without their content.
+
+import { defaultEncoding } from "../encodings";
+import type { DocumentTab } from "../tab_model";
+
+export type Entry = Record<string, unknown>;
+
+export interface WindowSession {
+  docs: Entry[];
+  active?: string;
+  [key: string]: unknown;
+}
+
+// The keys of an entry that carry its content; the native side keeps them between deltas.
+export const contentKeys = ["text", "original", "originalSameAsText", "imageCards", "sealedImageCards"] as const;
+// Keys the page models itself; everything else of a restored entry is kept and sent back.
+const modelledKeys = new Set([
+  "id",
+  "name",
+  "path",
+  "text",
+  "original",
+  "originalSameAsText",
+  "encoding",
+  "originalEncoding",
+  "revision",
+  "untitledNumber",
+]);
+
+export interface SessionDocument {
+  tab: DocumentTab;
+  text: string;
+}
+
+// What a restored entry gives the page: a tab, its text and the keys it does not model.
+export interface RestoredDocument {
+  tab: DocumentTab;
+  text: string;
+  extras: Entry;
+}
+
+export interface RestoredSession {
+  docs: RestoredDocument[];
+  active: string | null;
+  // Window-session keys other than docs and active, sent back unchanged.
+  extras: Entry;
+  // Entries that could not be used (no text).
+  dropped: number;
+}
+
+const str = (value: unknown): string | null => (typeof value === "string" ? value : null);
+
+export function readRestoredSession(text: unknown, newId: () => string): RestoredSession {
+  const parsed: unknown = typeof text === "string" ? JSON.parse(text) : null;
+  const session = parsed && typeof parsed === "object" && !Array.isArray(parsed) ? (parsed as Entry) : {};
+  const extras: Entry = {};
+  for (const [key, value] of Object.entries(session)) if (key !== "docs" && key !== "active") extras[key] = value;
+  const entries = Array.isArray(session.docs) ? session.docs : [];
+  const seen = new Set<string>();
+  const docs: RestoredDocument[] = [];
+  let dropped = 0;
+  for (const raw of entries) {
+    const entry = raw && typeof raw === "object" && !Array.isArray(raw) ? (raw as Entry) : null;
+    const body = entry ? str(entry.text) : null;
+    if (!entry || body === null) {
+      dropped += 1;
+      continue;
+    }
+    // A missing or repeated id gets a fresh one: the document itself is still good.
+    let id = str(entry.id);
+    if (!id || seen.has(id)) id = newId();
+    seen.add(id);
+    const path = str(entry.path);
+    const original = str(entry.original) ?? (entry.originalSameAsText === true ? body : path === null ? "" : body);
+    const untitled = typeof entry.untitledNumber === "number" && path === null ? entry.untitledNumber : 0;
+    const encoding = str(entry.encoding) ?? defaultEncoding;
+    const tab: DocumentTab = {
+      id,
+      name: str(entry.name) ?? "Untitled",
+      path,
+      encoding,
+      originalEncoding: path === null ? null : (str(entry.originalEncoding) ?? encoding),
+      original,
+      revision: str(entry.revision),
+      untitledNumber: untitled,
+    };
+    const own: Entry = {};
+    for (const [key, value] of Object.entries(entry)) if (!modelledKeys.has(key)) own[key] = value;
+    docs.push({ tab, text: body, extras: own });
+  }
+  const active = str(session.active);
+  return { docs, active: active && seen.has(active) ? active : (docs.at(-1)?.tab.id ?? null), extras, dropped };
+}
+
+function layoutEntry(doc: SessionDocument, extras: Entry | undefined): Entry {
+  const entry: Entry = {};
+  for (const [key, value] of Object.entries(extras ?? {}))
+    if (!(contentKeys as readonly string[]).includes(key)) entry[key] = value;
+  const tab = doc.tab;
+  Object.assign(entry, {
+    id: tab.id,
+    name: tab.name,
+    encoding: tab.encoding,
+    originalEncoding: tab.originalEncoding,
+    revision: tab.revision,
+    untitledNumber: tab.untitledNumber,
+  });
+  if (tab.path !== null) entry.path = tab.path;
+  return entry;
+}
+
+function contentOf(doc: SessionDocument, extras: Entry | undefined): Entry {
+  const content: Entry = { text: doc.text, original: doc.tab.original };
+  for (const key of ["imageCards", "sealedImageCards"]) if (extras && key in extras) content[key] = extras[key];
+  return content;
+}
+
+// A fingerprint of what the native side holds of one document's content.
+export function contentMark(doc: SessionDocument, extras: Entry | undefined): string {
+  return JSON.stringify(contentOf(doc, extras));
+}
+
+export interface Update {
+  session: WindowSession;
+  // Documents whose content is in the update.
+  changed: string[];
+  // Fingerprints to remember once the update is saved.
+  marks: Map<string, string>;
+}
+
+// Every document is listed; only those whose content differs from `held` carry it.
+export function buildUpdate(
+  docs: readonly SessionDocument[],
+  active: string | null,
+  windowExtras: Entry,
+  docExtras: ReadonlyMap<string, Entry>,
+  held: ReadonlyMap<string, string>,
+): Update {
+  const changed: string[] = [];
+  const marks = new Map<string, string>();
+  const entries = docs.map((doc) => {
+    const extras = docExtras.get(doc.tab.id);
+    const entry = layoutEntry(doc, extras);
+    const mark = contentMark(doc, extras);
+    marks.set(doc.tab.id, mark);
+    if (held.get(doc.tab.id) === mark) return entry;
+    changed.push(doc.tab.id);
+    return { ...entry, ...contentOf(doc, extras) };
+  });
+  const session: WindowSession = { ...windowExtras, docs: entries };
+  if (active !== null) session.active = active;
+  return { session, changed, marks };
+}

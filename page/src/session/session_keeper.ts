@@ -1,0 +1,129 @@
+// Keeps the window's session with the native side: restores it when the page loads, saves it
+// shortly after every change (a delta: unchanged documents go without their content), and
+// flushes it on request, answering only once the native side has saved it.
+
+import type { Bridge } from "../bridge";
+import { buildUpdate, contentMark, type Entry, type RestoredSession, readRestoredSession, type SessionDocument } from "./session_codec";
+
+// What the keeper needs of the page.
+export interface SessionPage {
+  documents(): SessionDocument[];
+  activeId(): string | null;
+  restore(session: RestoredSession): void;
+  // Adds tabs handed over from another window; answers the ones it opened.
+  addTransferred(session: RestoredSession): string[];
+}
+
+export interface SessionTimer {
+  start(run: () => void, ms: number): unknown;
+  stop(handle: unknown): void;
+}
+
+export const saveDelayMs = 300;
+
+export const sessionSaveFailedText = (reason: string) => `Your open documents could not be saved for the next start: ${reason}`;
+export const sessionDroppedText = (count: number) =>
+  count === 1
+    ? "One document of the last session could not be restored."
+    : `${count} documents of the last session could not be restored.`;
+
+export class SessionKeeper {
+  private held = new Map<string, string>();
+  private docExtras = new Map<string, Entry>();
+  private windowExtras: Entry = {};
+  private lastSent: string | null = null;
+  private restored = false;
+  private timer: unknown = null;
+  private running: Promise<void> | null = null;
+  private problemShown = false;
+
+  constructor(
+    private readonly bridge: Bridge,
+    private readonly page: SessionPage,
+    private readonly newId: () => string,
+    private readonly report: (text: string) => void,
+    private readonly clock: SessionTimer = {
+      start: (run, ms) => setTimeout(run, ms),
+      stop: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+    },
+  ) {}
+
+  // Until the stored session has been read, nothing is saved: an early save would replace it.
+  async restore(): Promise<void> {
+    const reply = await this.bridge({ action: "restore" });
+    const session = readRestoredSession(reply, this.newId);
+    this.windowExtras = session.extras;
+    for (const doc of session.docs) {
+      this.docExtras.set(doc.tab.id, doc.extras);
+      this.held.set(doc.tab.id, contentMark(doc, doc.extras));
+    }
+    this.page.restore(session);
+    this.restored = true;
+    if (session.dropped > 0) this.report(sessionDroppedText(session.dropped));
+    // One save at once: the native side learns the page's ids and takes any waiting tabs.
+    this.changed();
+  }
+
+  // Something the session holds changed; it is saved a moment later.
+  changed(): void {
+    if (!this.restored) return;
+    if (this.timer !== null) this.clock.stop(this.timer);
+    this.timer = this.clock.start(() => {
+      this.timer = null;
+      void this.save().catch(() => {});
+    }, saveDelayMs);
+  }
+
+  // Resolves once everything the page holds is saved; rejects with the native side's reason.
+  async flush(): Promise<boolean> {
+    if (!this.restored) return true;
+    if (this.timer !== null) {
+      this.clock.stop(this.timer);
+      this.timer = null;
+    }
+    await this.save();
+    return true;
+  }
+
+  async takeTransferred(): Promise<void> {
+    const tabs = await this.bridge({ action: "transferredTabs" });
+    const session = readRestoredSession(JSON.stringify({ docs: Array.isArray(tabs) ? tabs : [] }), this.newId);
+    for (const doc of session.docs) this.docExtras.set(doc.tab.id, doc.extras);
+    this.page.addTransferred(session);
+    await this.flush();
+  }
+
+  // One save at a time; a change during a save is saved right after it.
+  private async save(): Promise<void> {
+    while (this.running) {
+      await this.running.catch(() => {});
+    }
+    const run = this.send();
+    this.running = run;
+    try {
+      await run;
+    } finally {
+      if (this.running === run) this.running = null;
+    }
+  }
+
+  private async send(): Promise<void> {
+    const docs = this.page.documents();
+    const update = buildUpdate(docs, this.page.activeId(), this.windowExtras, this.docExtras, this.held);
+    const text = JSON.stringify(update.session);
+    if (update.changed.length === 0 && text === this.lastSent) return;
+    try {
+      await this.bridge({ action: "persistDelta", session: text, changedDocumentIds: update.changed });
+    } catch (reason) {
+      const message = reason instanceof Error ? reason.message : String(reason);
+      if (!this.problemShown) this.report(sessionSaveFailedText(message));
+      this.problemShown = true;
+      throw reason instanceof Error ? reason : new Error(message);
+    }
+    this.problemShown = false;
+    this.held = update.marks;
+    for (const id of [...this.docExtras.keys()]) if (!update.marks.has(id)) this.docExtras.delete(id);
+    const active = update.session.active ?? null;
+    this.lastSent = JSON.stringify(buildUpdate(docs, active, this.windowExtras, this.docExtras, this.held).session);
+  }
+}

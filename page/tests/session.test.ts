@@ -1,0 +1,198 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import type { BridgeMessage } from "../src/bridge";
+import { buildUpdate, readRestoredSession, type RestoredSession, type SessionDocument } from "../src/session/session_codec";
+import { SessionKeeper, type SessionPage, sessionDroppedText, sessionSaveFailedText } from "../src/session/session_keeper";
+import type { DocumentTab } from "../src/tab_model";
+
+const tab = (id: string, original = "", path: string | null = null): DocumentTab => ({
+  id,
+  name: `${id}.txt`,
+  path,
+  encoding: "utf8",
+  originalEncoding: path ? "utf8" : null,
+  original,
+  revision: null,
+  untitledNumber: 0,
+});
+
+class FakePage implements SessionPage {
+  docs: SessionDocument[] = [];
+  active: string | null = null;
+  restored: RestoredSession | null = null;
+  documents() {
+    return this.docs.map((d) => ({ ...d }));
+  }
+  activeId() {
+    return this.active;
+  }
+  restore(session: RestoredSession) {
+    this.restored = session;
+    this.docs = session.docs.map((d) => ({ tab: d.tab, text: d.text }));
+    this.active = session.active;
+  }
+  addTransferred(session: RestoredSession) {
+    for (const d of session.docs) this.docs.push({ tab: d.tab, text: d.text });
+    return session.docs.map((d) => d.tab.id);
+  }
+  type(id: string, text: string) {
+    const doc = this.docs.find((d) => d.tab.id === id);
+    if (doc) doc.text = text;
+  }
+}
+
+// Timers run only when the test says so.
+class FakeTimer {
+  waiting: (() => void)[] = [];
+  start(run: () => void) {
+    this.waiting.push(run);
+    return run;
+  }
+  stop(handle: unknown) {
+    this.waiting = this.waiting.filter((run) => run !== handle);
+  }
+  fire() {
+    const runs = this.waiting;
+    this.waiting = [];
+    for (const run of runs) run();
+  }
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+function harness(stored: unknown, answer: (m: BridgeMessage) => unknown = () => true) {
+  const sent: BridgeMessage[] = [];
+  const reports: string[] = [];
+  const page = new FakePage();
+  const timer = new FakeTimer();
+  let n = 0;
+  const keeper = new SessionKeeper(
+    async (message) => {
+      sent.push(message);
+      if (message.action === "restore") return JSON.stringify(stored);
+      const result = await answer(message);
+      if (result instanceof Error) throw result;
+      return result;
+    },
+    page,
+    () => `new${(n += 1)}`,
+    (text) => reports.push(text),
+    timer,
+  );
+  const persisted = () => sent.filter((m) => m.action === "persistDelta").map((m) => JSON.parse(m.session as string));
+  return { keeper, page, timer, sent, reports, persisted };
+}
+
+const stored = {
+  docs: [
+    { id: "a", name: "a.txt", path: "/d/a.txt", text: "alpha", original: "alpha", sealedImageCards: "S", mine: 1 },
+    { id: "b", name: "b.txt", text: "beta", original: "" },
+  ],
+  active: "b",
+  wordWrap: true,
+};
+
+test("restore gives the page its documents, then one save without content tells the native side the ids", async () => {
+  const h = harness(stored);
+  await h.keeper.restore();
+  assert.deepEqual(h.page.docs.map((d) => [d.tab.id, d.text, d.tab.original]), [["a", "alpha", "alpha"], ["b", "beta", ""]]);
+  assert.equal(h.page.active, "b");
+  h.timer.fire();
+  await settle();
+  const [first] = h.persisted();
+  assert.equal(first.wordWrap, true);
+  assert.equal(first.active, "b");
+  for (const entry of first.docs) for (const key of ["text", "original", "sealedImageCards"]) assert.ok(!(key in entry), key);
+  assert.equal(first.docs[0].mine, 1);
+  assert.deepEqual(h.sent.at(-1)?.changedDocumentIds, []);
+  // Nothing changed since: no further save.
+  h.keeper.changed();
+  h.timer.fire();
+  await settle();
+  assert.equal(h.persisted().length, 1);
+});
+
+test("a typed change sends that document's content and names it for the history", async () => {
+  const h = harness(stored);
+  await h.keeper.restore();
+  h.page.type("b", "beta!");
+  assert.equal(await h.keeper.flush(), true);
+  const last = h.persisted().at(-1);
+  assert.equal(last.docs[1].text, "beta!");
+  assert.equal(last.docs[1].original, "");
+  assert.ok(!("text" in last.docs[0]));
+  assert.deepEqual(h.sent.at(-1)?.changedDocumentIds, ["b"]);
+});
+
+test("flush resolves only after the native reply and rejects when the save fails, said once", async () => {
+  let release: (value: unknown) => void = () => {};
+  let failing = false;
+  const h = harness(stored, () => (failing ? new Error("The disk is full.") : new Promise((resolve) => (release = resolve))));
+  await h.keeper.restore();
+  h.page.type("a", "changed");
+  let done = false;
+  const flushing = h.keeper.flush().then(() => (done = true));
+  await settle();
+  assert.equal(done, false);
+  release(true);
+  await flushing;
+  assert.equal(done, true);
+
+  failing = true;
+  h.page.type("a", "again");
+  await assert.rejects(h.keeper.flush(), /The disk is full\./);
+  await assert.rejects(h.keeper.flush(), /The disk is full\./);
+  assert.deepEqual(h.reports, [sessionSaveFailedText("The disk is full.")]);
+  // The failed content is sent again once saves work.
+  failing = false;
+  const next = h.keeper.flush();
+  release(true);
+  await next;
+  assert.equal(h.persisted().at(-1).docs[0].text, "again");
+});
+
+test("nothing is saved before the stored session was read", async () => {
+  const h = harness(null, () => true);
+  const failing = new SessionKeeper(
+    async () => {
+      throw new Error("The session data is damaged or not in the expected format.");
+    },
+    h.page,
+    () => "x",
+    () => {},
+    h.timer,
+  );
+  await assert.rejects(failing.restore());
+  failing.changed();
+  assert.equal(h.timer.waiting.length, 0);
+  assert.equal(await failing.flush(), true);
+  assert.equal(h.sent.length, 0);
+});
+
+test("tabs handed over are taken and saved with their content", async () => {
+  const h = harness(stored, (m) => (m.action === "transferredTabs" ? [{ id: "t", name: "t.txt", text: "moved", original: "moved" }] : true));
+  await h.keeper.restore();
+  await h.keeper.takeTransferred();
+  const last = h.persisted().at(-1);
+  assert.deepEqual(last.docs.map((d: { id: string }) => d.id), ["a", "b", "t"]);
+  assert.equal(last.docs[2].text, "moved");
+});
+
+test("restored entries: missing or repeated ids get new ones, entries without text are dropped and said", async () => {
+  const h = harness({ docs: [{ text: "no id" }, { id: "x", text: "1" }, { id: "x", text: "2" }, { id: "y" }, 7], active: "gone" });
+  await h.keeper.restore();
+  assert.deepEqual(h.page.docs.map((d) => [d.tab.id, d.text]), [["new1", "no id"], ["x", "1"], ["new2", "2"]]);
+  assert.equal(h.page.active, "new2");
+  assert.deepEqual(h.reports, [sessionDroppedText(2)]);
+});
+
+test("buildUpdate carries the content of changed documents only", () => {
+  const docs: SessionDocument[] = [{ tab: tab("a", "o", "/a"), text: "t" }];
+  const first = buildUpdate(docs, "a", {}, new Map(), new Map());
+  assert.deepEqual(first.changed, ["a"]);
+  assert.equal(first.session.docs[0]?.text, "t");
+  const second = buildUpdate(docs, "a", {}, new Map(), first.marks);
+  assert.deepEqual(second.changed, []);
+  assert.ok(!("text" in (second.session.docs[0] ?? {})));
+  assert.equal(readRestoredSession(JSON.stringify({ docs: [] }), () => "n").docs.length, 0);
+});

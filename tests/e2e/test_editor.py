@@ -1,0 +1,206 @@
+"""The editor page as a code editor: languages, editing aids, per-tab places, per-document
+messages, the page's own menus, long tab names and large files."""
+
+import subprocess
+
+from conftest import APP
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+STATUS_PLACE = "return document.querySelector('.status-place').textContent;"
+# The line numbers the editor shows inside its visible area.
+VISIBLE_LINES = """
+const root = document.querySelector('main.editor').shadowRoot;
+const scroller = root.querySelector('.cm-scroller').getBoundingClientRect();
+return [...root.querySelectorAll('.cm-lineNumbers .cm-gutterElement')]
+  .filter((cell) => { const box = cell.getBoundingClientRect();
+    return box.height > 0 && box.top >= scroller.top - 1 && box.bottom <= scroller.bottom + 1; })
+  .map((cell) => Number(cell.textContent)).filter((n) => n > 0);
+"""
+POPUP_LABELS = "return [...document.querySelectorAll('.popup-menu .popup-label')].map((l) => l.textContent);"
+
+
+def lines(count, prefix="line"):
+    return "".join(f"{prefix} {n}\n" for n in range(1, count + 1))
+
+
+def test_each_tab_keeps_its_cursor_and_scroll(launch, tmp_path):
+    data = tmp_path / "data.txt"
+    data.write_text(lines(2000, "row"))
+    big = tmp_path / "big.txt"
+    big.write_text(lines(3000))
+    app = launch(data, big)
+    app.wait_for("both tabs", lambda: [t[0] for t in app.tabs()] == ["data.txt", "big.txt"])
+    app.ctrl(Keys.END)
+    app.wait_for("big.txt scrolled to its end", lambda: 3000 in app.run(VISIBLE_LINES))
+    assert app.run(STATUS_PLACE).startswith("Ln 3001")
+    app.ctrl(Keys.PAGE_UP)
+    app.wait_for("data.txt at its start", lambda: app.run(STATUS_PLACE).startswith("Ln 1,"))
+    app.wait_for("data.txt shows its own first line", lambda: 1 in app.run(VISIBLE_LINES))
+    app.ctrl(Keys.END)
+    app.wait_for("data.txt scrolled to its end", lambda: 2000 in app.run(VISIBLE_LINES))
+    app.ctrl(Keys.PAGE_DOWN)
+    app.wait_for("big.txt again", lambda: app.tabs()[1][1])
+    assert app.run(STATUS_PLACE).startswith("Ln 3001")
+    app.wait_for("big.txt shows its cursor's line again", lambda: 3000 in app.run(VISIBLE_LINES))
+    app.ctrl(Keys.PAGE_UP)
+    app.wait_for("data.txt shows its end again", lambda: 2000 in app.run(VISIBLE_LINES))
+    assert app.run(STATUS_PLACE).startswith("Ln 2001")
+
+
+def test_messages_belong_to_their_document(launch, tmp_path):
+    first = tmp_path / "a.txt"
+    first.write_text("alpha\n")
+    second = tmp_path / "b.txt"
+    second.write_text("beta\n")
+    binary = tmp_path / "x.bin"
+    binary.write_bytes(b"\x00\x01\x02binary\x00")
+    app = launch(first, second, binary)
+    app.wait_for("a refusal of the binary file", lambda: (app.message() or "").startswith("x.bin:"))
+    app.button("\u00d7", within=".message-bar").click()
+    app.wait_for("the refusal is dismissed", lambda: app.message() is None)
+    # b.txt, holding edits, changes on disk: the warning is b's alone.
+    app.type("mine ")
+    second.write_text("changed outside\n")
+    app.wait_for("the on-disk warning", lambda: "b.txt changed on disk" in (app.message() or ""))
+    app.ctrl(Keys.PAGE_UP)
+    app.wait_for("a.txt shows no warning", lambda: app.tabs()[0][1] and app.message() is None)
+
+
+def test_menus_stay_inside_the_window_and_list_only_choices(launch, tmp_path):
+    note = tmp_path / "note.txt"
+    note.write_text("text\n")
+    app = launch(note)
+    app.wait_for_editor("text\n")
+    app.button("Open with Encoding").click()
+    labels = app.wait_for("the encoding list", lambda: app.run(POPUP_LABELS))
+    assert "UTF-8" in labels and not any("Open with" in label for label in labels)
+    app.press(Keys.ESCAPE)
+    app.driver.find_element(By.CSS_SELECTOR, ".status-encoding").click()
+    app.wait_for("the status-line encoding menu", lambda: app.run(POPUP_LABELS))
+    box = app.run("const r = document.querySelector('.popup-menu').getBoundingClientRect();"
+                  "return [r.top, r.bottom, window.innerHeight];")
+    assert box[0] >= 0 and box[1] <= box[2], box
+    app.press(Keys.ESCAPE)
+    # The title sits in the middle of the window, unless the strip's controls reach past it: then
+    # it starts right after them. The strip's buttons sit in the middle of the strip.
+    left, centre, half, controls = app.run(
+        "const r = document.querySelector('.title-text').getBoundingClientRect();"
+        "const c = document.querySelector('.strip-actions').getBoundingClientRect();"
+        "return [r.left, r.left + r.width / 2, window.innerWidth / 2, c.right];")
+    if controls + (centre - left) <= half:
+        assert abs(centre - half) <= 2, (centre, half)
+    else:
+        assert controls <= left <= controls + 30, (left, controls)
+    strip = app.run("const s = document.querySelector('.title-strip').getBoundingClientRect();"
+                    "const b = document.querySelector('.strip-button').getBoundingClientRect();"
+                    "return [b.top - s.top, s.bottom - b.bottom];")
+    assert abs(strip[0] - strip[1]) <= 2, strip
+
+
+def test_long_tab_names_are_shortened_in_the_middle_and_all_listed(launch, tmp_path):
+    files = []
+    for n in range(1, 19):
+        path = tmp_path / f"a-rather-long-file-name-number-{n}.txt"
+        path.write_text(f"{n}\n")
+        files.append(path)
+    for folder in ("one", "two"):
+        (tmp_path / folder).mkdir()
+        (tmp_path / folder / "same.py").write_text(f"# {folder}\n")
+        files.append(tmp_path / folder / "same.py")
+    app = launch(*files)
+    app.wait_for("twenty tabs", lambda: len(app.tabs()) == 20)
+    labels = app.run("return [...document.querySelectorAll('.tab-label')].map((l) => l.firstChild.textContent);")
+    assert len(set(labels)) == 18 + 1, labels
+    assert all("\u2026" in label and label.endswith(".txt") for label in labels[:18]), labels
+    folders = app.run("return [...document.querySelectorAll('.tab-folder')].map((f) => f.textContent);")
+    assert folders == ["one", "two"]
+    scroll = app.run("const l = document.querySelector('.tab-list'); return [l.scrollWidth, l.clientWidth];")
+    assert scroll[0] > scroll[1], "the row scrolls"
+    app.driver.find_element(By.CSS_SELECTOR, ".tab-all").click()
+    listed = app.wait_for("the tab list", lambda: app.run(POPUP_LABELS))
+    assert len(listed) == 20 and listed[0] == "a-rather-long-file-name-number-1.txt"
+
+
+def test_the_editor_has_its_own_context_menu(launch, tmp_path):
+    note = tmp_path / "note.txt"
+    note.write_text("some words\n")
+    app = launch(note)
+    app.wait_for_editor("some words\n")
+    line = app.run("return document.querySelector('main.editor').shadowRoot.querySelector('.cm-line');")
+    ActionChains(app.driver).context_click(line).perform()
+    labels = app.wait_for("the page's menu", lambda: app.run(POPUP_LABELS))
+    for wanted in ("Cut", "Copy", "Paste", "Select All", "Toggle Comment", "Go to Line\u2026", "Word Wrap"):
+        assert wanted in labels, labels
+    assert "Font" not in labels and "Insert Emoji" not in labels
+
+
+def test_python_keywords_are_coloured_and_comment_toggle_and_go_to_line_work(launch, tmp_path):
+    script = tmp_path / "tool.py"
+    script.write_text("def main(argv):\n    total = 0\n    return total\n")
+    app = launch(script)
+    app.wait_for_editor("def main(argv):\n    total = 0\n    return total\n")
+    assert app.driver.find_element(By.CSS_SELECTOR, ".status-language").text == "Python"
+    colours = app.wait_for("highlighted tokens", lambda: app.run("""
+        const line = document.querySelector('main.editor').shadowRoot.querySelectorAll('.cm-line')[1];
+        const keyword = document.querySelector('main.editor').shadowRoot.querySelector('.cm-line span');
+        const spans = [...line.querySelectorAll('span')];
+        const name = spans.find((s) => s.textContent === 'total') ?? line;
+        return keyword && keyword.textContent === 'def'
+          ? [getComputedStyle(keyword).color, getComputedStyle(name).color] : null;"""))
+    assert colours[0] != colours[1], colours
+    app.ctrl("/")
+    app.wait_for("the line is commented", lambda: app.editor_text().startswith("# def main(argv):"))
+    app.ctrl("/")
+    app.wait_for("and uncommented", lambda: app.editor_text().startswith("def main(argv):"))
+    app.ctrl("g")
+    field = app.wait_for("the go-to-line field", lambda: app.run(
+        "return document.querySelector('main.editor').shadowRoot.querySelector('.cm-dialog input');"))
+    field.send_keys("3", Keys.ENTER)
+    app.wait_for("the cursor on line 3", lambda: app.run(STATUS_PLACE).startswith("Ln 3,"))
+
+
+def test_find_bar_counts_matches_and_word_wrap_and_zoom_apply(launch, tmp_path):
+    note = tmp_path / "note.txt"
+    note.write_text("cat dog cat\n" + "word " * 400 + "\n")
+    app = launch(note)
+    app.wait_for("the text", lambda: (app.editor_text() or "").startswith("cat dog cat"))
+    app.ctrl("f")
+    field = app.wait_for("the find field", lambda: app.run(
+        "return document.querySelector('main.editor').shadowRoot.querySelector('.find-panel [name=search]');"))
+    field.send_keys("cat")
+    count = "return document.querySelector('main.editor').shadowRoot.querySelector('.find-count').textContent;"
+    app.wait_for("two matches", lambda: app.run(count) in ("2 found", "1 of 2"))
+    field.send_keys(Keys.ENTER)
+    app.wait_for("the first of two", lambda: app.run(count) == "1 of 2")
+    field.send_keys(Keys.ESCAPE)
+    wrapped = "return document.querySelector('main.editor').shadowRoot.querySelector('.cm-lineWrapping') !== null;"
+    assert app.run(wrapped) is False
+    app.run("window.editorCommand('wordWrap');")
+    app.wait_for("lines wrap", lambda: app.run(wrapped))
+    size = "return getComputedStyle(document.querySelector('main.editor').shadowRoot.querySelector('.cm-editor')).fontSize;"
+    before = app.run(size)
+    app.run("window.editorCommand('zoomIn');")
+    app.wait_for("larger text", lambda: app.run(size) != before)
+
+
+def test_a_large_file_opens_in_parts_and_saves_whole(launch, tmp_path):
+    big = tmp_path / "big.csv"
+    row = "," + "x" * 90 + "\n"
+    original = "".join(f"{n}{row}" for n in range(120_000)).encode()  # about 11 MB
+    big.write_bytes(original)
+    app = launch(big)
+    app.wait_for("the first row", lambda: (app.editor_text() or "").startswith("0,xxx"), seconds=40)
+    app.type("Z")
+    app.ctrl("s")
+    app.wait_for("the save", lambda: big.read_bytes()[:3] == b"Z0,", seconds=40)
+    assert big.read_bytes() == b"Z" + original
+    app.wait_for("the tab is clean", lambda: app.tabs() == [("big.csv", True, False)])
+
+
+def test_help_names_files_and_version_is_printed():
+    helped = subprocess.run([APP, "--help"], capture_output=True, text=True, timeout=30)
+    assert "[FILE...]" in helped.stdout and "--version" in helped.stdout
+    version = subprocess.run([APP, "--version"], capture_output=True, text=True, timeout=30)
+    assert version.returncode == 0 and version.stdout.startswith("glyphwick++ ")
