@@ -1,8 +1,8 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/batch/batch_actions.hpp"
-#include "bridge/coding_routes.hpp"
 #include "bridge/checksums/checksum_actions.hpp"
+#include "bridge/coding_routes.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
@@ -11,6 +11,7 @@
 #include "bridge/macros/macro_actions.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
+#include "bridge/skyferry_actions.hpp"
 #include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/title_bar_action.hpp"
 #include "bridge/vault_key_files.hpp"
@@ -77,6 +78,11 @@ static constexpr Route routes[] = {
     {"storeSealedImageCards", serveWorkspaceAction},
     {"gitStatus", serveGitAction},
     {"gitDiff", serveGitAction},
+    {"skyferryInstallOnLaunch", serveSkyferryInstallOnLaunch},
+    {"skyferrySetInstallOnLaunch", serveSkyferrySetInstallOnLaunch},
+    {"skyferryStatus", serveSkyferryInstallAction},
+    {"skyferryInstall", serveSkyferryInstallAction},
+    {"skyferryStart", serveSkyferryStart},
     {"watchFiles", serveWatchFiles},
     {"codingStart", serveCodingAction},
     {"codingWrite", serveCodingAction},

@@ -17,6 +17,12 @@ struct OpenPanelOptions {
     bool jsonOnly = false;
     // The accept button's text; empty leaves "Open".
     std::string acceptLabel = {};
+    // A line of text above the file list; none when empty.
+    std::string message = {};
+    // Where the panel starts; its own choice when empty.
+    std::string startFolder = {};
+    bool showHidden = false;
+    bool canCreateFolders = false;
 };
 
 struct SavePanelOptions {

@@ -17,6 +17,7 @@ App::App(platform::Application& application, platform::UserDefaults& defaults, s
 
 App::~App() {
     if (healthTimer) main.cancel(*healthTimer);
+    stopSkyferryForQuit();
 }
 
 // The steps whose services come with later work are here so that the order stays visible.

@@ -13,6 +13,7 @@
 #include "tools/folder_tools.hpp"
 #include "tools/pdf_export.hpp"
 #include "tools/process_usage.hpp"
+#include "tools/skyferry/skyferry_service.hpp"
 
 #include <memory>
 #include <optional>
@@ -90,7 +91,13 @@ public:
     ProcessUsageSampler& processUsage();
 
     void healthTimerTick() { ++healthTicks; }
-    void scheduleSkyferryStartupInstall() {}
+    // Queues one start-up check of the Skyferry CLI unless one is pending or it is switched off.
+    void scheduleSkyferryStartupInstall();
+    // The Skyferry CLI's install queue and state, made on first use.
+    skyferry::SkyferryService& skyferryService();
+    void stopSkyferryForQuit();
+    // Asks for a bin folder and installs the "glyphwick" command there.
+    void installCommandLineLauncher();
 
     // The session.
     void restoreSessionAtLaunch();
@@ -137,6 +144,8 @@ private:
 
     std::string editorPagePath_;
     std::unique_ptr<ProcessUsageSampler> processUsage_;
+    std::unique_ptr<skyferry::InstallSettings> skyferrySettings_;
+    std::unique_ptr<skyferry::SkyferryService> skyferry_;
     BridgeDispatcher dispatcher_;
     bool launched_ = false;
 };

@@ -27,6 +27,7 @@ import { attachSession } from "./session/attach_session";
 import { TerminalPanel } from "./terminal/terminal_panel";
 import { TitleStrip } from "./ui/title_strip";
 import { EngineTools } from "./tools_panel/engine_tools";
+import { SkyferryPanel } from "./skyferry/skyferry_panel";
 import { WindowSettings } from "./window_settings";
 
 declare global {
@@ -189,6 +190,12 @@ function start(): void {
     message: (kind, text) => editorPage.say(null, { kind, text }),
   });
   parts.titleStrip.addControl(engineTools.menu);
+  const skyferry = new SkyferryPanel(bridge);
+  const skyferryButton = el("button", "strip-button", ["Skyferry"]);
+  skyferryButton.type = "button";
+  skyferryButton.title = "The Skyferry CLI and its agent";
+  skyferryButton.addEventListener("click", () => skyferry.toggle());
+  parts.titleStrip.element.querySelector(".strip-actions")?.append(skyferryButton);
   const diskChanges = new DiskChanges({
     bridge,
     documents: editorPage,
@@ -218,6 +225,7 @@ function start(): void {
     parts.statusLine.element,
     ...features.overlays(),
     ...tools.overlays(),
+    skyferry.element,
   );
 
   window.editorCommand = (word) => registry.run(word);
