@@ -1,8 +1,8 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/batch/batch_actions.hpp"
-#include "bridge/coding_routes.hpp"
 #include "bridge/checksums/checksum_actions.hpp"
+#include "bridge/coding_routes.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
@@ -44,6 +44,7 @@ static constexpr Route routes[] = {
     {"restore", serveRestore},
     {"persist", servePersist},
     {"persistDelta", servePersistDelta},
+    {"editorWindows", serveEditorWindows},
     {"moveTabToWindow", serveMoveTabToWindow},
     {"transferredTabs", serveTransferredTabs},
     {"openWorkspaceWindow", serveOpenWorkspaceWindow},
