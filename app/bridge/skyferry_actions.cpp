@@ -22,7 +22,7 @@ bool serveSkyferrySetInstallOnLaunch(App& app, EditorContext& editor, const nloh
         reply.error(launch_setting_message);
         return true;
     }
-    app.defaults.set(skyferry::install_on_launch_key, *enabled);
+    app.setSkyferryInstallOnLaunch(enabled->get<bool>());
     reply.value(*enabled);
     return true;
 }

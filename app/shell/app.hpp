@@ -33,6 +33,8 @@ inline constexpr const char* window_autosave_prefix = "EditorWindow-";
 inline constexpr const char* editor_page_name = "index.html";
 inline constexpr const char* session_file_name = "session.json";
 
+class DefaultsInstallSettings;
+
 class App final : public platform::ApplicationDelegate,
                   public platform::WindowDelegate,
                   public platform::WebViewDelegate,
@@ -96,6 +98,8 @@ public:
     // The Skyferry CLI's install queue and state, made on first use.
     skyferry::SkyferryService& skyferryService();
     void stopSkyferryForQuit();
+    // Stores the "Install at launch" switch where the install queue sees it too.
+    void setSkyferryInstallOnLaunch(bool enabled);
     // Asks for a bin folder and installs the "glyphwick" command there.
     void installCommandLineLauncher();
 
@@ -144,7 +148,7 @@ private:
 
     std::string editorPagePath_;
     std::unique_ptr<ProcessUsageSampler> processUsage_;
-    std::unique_ptr<skyferry::InstallSettings> skyferrySettings_;
+    std::unique_ptr<DefaultsInstallSettings> skyferrySettings_;
     std::unique_ptr<skyferry::SkyferryService> skyferry_;
     BridgeDispatcher dispatcher_;
     bool launched_ = false;

@@ -1,44 +1,44 @@
 #include "shell/skyferry_settings.hpp"
 
-#include <chrono>
-#include <future>
-
 namespace gwpp {
-
-// A main loop that has ended answers no hop: the key then reads as absent.
-static constexpr std::chrono::seconds main_hop_limit{2};
 
 bool skyferryInstallOnLaunch(const platform::UserDefaults& defaults) {
     const auto value = defaults.get(skyferry::install_on_launch_key);
     return !value || !value->is_boolean() || value->get<bool>();
 }
 
-std::optional<nlohmann::json> DefaultsInstallSettings::read(const char* key) {
-    if (main_.isCurrent()) return defaults_.get(key);
-    auto answer = std::make_shared<std::promise<std::optional<nlohmann::json>>>();
-    auto future = answer->get_future();
-    main_.post([this, key, answer] { answer->set_value(defaults_.get(key)); });
-    if (future.wait_for(main_hop_limit) != std::future_status::ready) return std::nullopt;
-    return future.get();
+DefaultsInstallSettings::DefaultsInstallSettings(platform::UserDefaults& defaults,
+                                                 platform::MainQueue& main)
+    : defaults_(defaults), main_(main) {
+    const auto launch = defaults.get(skyferry::install_on_launch_key);
+    installOnLaunch_ = !launch || !launch->is_boolean() ? absent : launch->get<bool>() ? on : off;
+    const auto retry = defaults.get(skyferry::retry_startup_install_key);
+    retry_ = retry && retry->is_boolean() && retry->get<bool>();
+}
+
+void DefaultsInstallSettings::setInstallOnLaunch(bool enabled) {
+    defaults_.set(skyferry::install_on_launch_key, enabled);
+    installOnLaunch_ = enabled ? on : off;
 }
 
 std::optional<bool> DefaultsInstallSettings::installOnLaunch() {
-    const auto value = read(skyferry::install_on_launch_key);
-    if (!value || !value->is_boolean()) return std::nullopt;
-    return value->get<bool>();
+    const int value = installOnLaunch_;
+    if (value == absent) return std::nullopt;
+    return value == on;
 }
 
 bool DefaultsInstallSettings::retryStartupInstall() {
-    const auto value = read(skyferry::retry_startup_install_key);
-    return value && value->is_boolean() && value->get<bool>();
+    return retry_;
 }
 
 void DefaultsInstallSettings::setRetryStartupInstall(bool retry) {
-    main_.post([this, retry] {
+    retry_ = retry;
+    // The preferences outlive the App and its queues.
+    main_.post([&defaults = defaults_, retry] {
         if (retry)
-            defaults_.set(skyferry::retry_startup_install_key, true);
+            defaults.set(skyferry::retry_startup_install_key, true);
         else
-            defaults_.remove(skyferry::retry_startup_install_key);
+            defaults.remove(skyferry::retry_startup_install_key);
     });
 }
 

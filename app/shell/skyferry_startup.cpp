@@ -36,6 +36,11 @@ void App::scheduleSkyferryStartupInstall() {
     });
 }
 
+void App::setSkyferryInstallOnLaunch(bool enabled) {
+    skyferryService();
+    skyferrySettings_->setInstallOnLaunch(enabled);
+}
+
 void App::stopSkyferryForQuit() {
     // A run stopped mid-way still puts the old launcher back before the app goes.
     if (skyferry_) skyferry_->stopForQuit(std::chrono::seconds(3));

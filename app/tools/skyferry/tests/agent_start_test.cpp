@@ -134,6 +134,7 @@ protected:
 };
 
 TEST_F(SkyferryRows, HiddenWindowsAreRefusedAndTheLaunchSettingIsStored) {
+    defaults.remove(skyferry::install_on_launch_key);
     const auto shown = openShown();
     const auto hidden = openShown();
     windowOf(*hidden).orderOut();
