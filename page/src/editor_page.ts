@@ -139,7 +139,7 @@ export class EditorPage {
   // The user dismissed the message the bar shows.
   dismissMessage(): void {
     const shown = this.messages.visible(this.tabs.active?.id ?? null);
-    if (shown) this.messages.clear(shown.owner);
+    if (shown) this.messages.dismiss(shown.owner);
     this.showMessage();
   }
 

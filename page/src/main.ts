@@ -192,7 +192,7 @@ function start(): void {
   const diskChanges = new DiskChanges({
     bridge,
     documents: editorPage,
-    messageBar: parts.messageBar,
+    say: (owner, message) => editorPage.say(owner, message),
     compare: (comparison) => diffPane.show(comparison),
   });
   editorPage.documentsChanged = () => diskChanges.syncWatchList();
@@ -221,7 +221,7 @@ function start(): void {
   );
 
   window.editorCommand = (word) => registry.run(word);
-  const session = attachSession(bridge, editorPage, newId, (text) => parts.messageBar.show("error", text));
+  const session = attachSession(bridge, editorPage, settings, newId, (text) => parts.messageBar.show("error", text));
   window.addEventListener("files-opened", () => void editorPage.openPending());
   window.addEventListener(
     "keydown",

@@ -18,6 +18,7 @@ const tab = (id: string, original = "", path: string | null = null): DocumentTab
 
 class FakePage implements SessionPage {
   docs: SessionDocument[] = [];
+  wordWrap = false;
   active: string | null = null;
   restored: RestoredSession | null = null;
   documents() {
@@ -34,6 +35,12 @@ class FakePage implements SessionPage {
   addTransferred(session: RestoredSession) {
     for (const d of session.docs) this.docs.push({ tab: d.tab, text: d.text });
     return session.docs.map((d) => d.tab.id);
+  }
+  windowKeys() {
+    return { wordWrap: this.wordWrap };
+  }
+  restoreWindow(keys: Record<string, unknown>) {
+    this.wordWrap = keys["wordWrap"] === true;
   }
   type(id: string, text: string) {
     const doc = this.docs.find((d) => d.tab.id === id);
@@ -110,6 +117,19 @@ test("restore gives the page its documents, then one save without content tells 
   h.timer.fire();
   await settle();
   assert.equal(h.persisted().length, 1);
+});
+
+test("the window's word wrap is restored and saved as the session's wordWrap", async () => {
+  for (const [storedWrap, shown] of [[true, true], [false, false], [undefined, false], ["yes", false]] as const) {
+    const h = harness({ ...stored, wordWrap: storedWrap });
+    await h.keeper.restore();
+    assert.equal(h.page.wordWrap, shown, `stored ${String(storedWrap)}`);
+    h.page.wordWrap = !shown;
+    h.keeper.changed();
+    h.timer.fire();
+    await settle();
+    assert.equal(h.persisted().at(-1).wordWrap, !shown);
+  }
 });
 
 test("a typed change sends that document's content and names it for the history", async () => {
