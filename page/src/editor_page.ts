@@ -42,6 +42,8 @@ export interface DocumentEditor {
   shape(): DocumentShape;
   focus(): void;
   find(): void;
+  // The shown document's cursor to the start of a line (1-based), scrolled into view.
+  goToLine(line: number): void;
 }
 
 // What the page needs of its views.
@@ -336,6 +338,7 @@ export class EditorPage {
     const refusals: string[] = [];
     const folders: string[] = [];
     let last: DocumentTab | null = null;
+    let lastLine: number | null = null;
     for (const outcome of readOpenReply(reply)) {
       if (outcome.kind === "refused") {
         refusals.push(outcome.message);
@@ -348,6 +351,7 @@ export class EditorPage {
       const existing = this.tabs.findByPath(outcome.file.path);
       if (existing) {
         last = existing;
+        lastLine = outcome.line;
         continue;
       }
       const { file, parts } = outcome;
@@ -379,8 +383,10 @@ export class EditorPage {
         this.tabs.activate(doc.id);
       }
       last = doc;
+      lastLine = outcome.line;
     }
     if (last) this.show(last);
+    if (last && lastLine !== null) this.editor.goToLine(lastLine);
     if (folders.length > 0) this.folderOpener?.(folders);
     if (refusals.length > 0) this.say(null, { kind: "error", text: refusals.join(" ") });
   }

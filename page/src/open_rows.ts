@@ -5,9 +5,10 @@ import { imageNotEditableText, openFailedText } from "./messages";
 import type { OpenedFile } from "./tab_model";
 import { readPartsRef, type TextPartsRef } from "./text_transfer";
 
-// A long text comes as parts the page takes before it shows the file.
+// A long text comes as parts the page takes before it shows the file; a file named with a line
+// from outside ("NAME:LINE") shows that line.
 export type OpenOutcome =
-  | { kind: "file"; file: OpenedFile; parts: TextPartsRef | null }
+  | { kind: "file"; file: OpenedFile; parts: TextPartsRef | null; line: number | null }
   | { kind: "folder"; path: string }
   | { kind: "refused"; message: string };
 
@@ -42,6 +43,7 @@ export function readOpenRow(row: unknown): OpenOutcome {
     kind: "file",
     file: { name, path, text: text ?? "", encoding: encodingFromReply(fields["encoding"]), revision: stringField(fields, "revision") },
     parts,
+    line: typeof fields["line"] === "number" && Number.isInteger(fields["line"]) && fields["line"] >= 1 ? fields["line"] : null,
   };
 }
 

@@ -50,6 +50,10 @@ class FakeEditor implements DocumentEditor {
   find() {
     this.findOpened += 1;
   }
+  lines: [string | null, number][] = [];
+  goToLine(line: number) {
+    this.lines.push([this.shown, line]);
+  }
   onType: () => void = () => {};
   // Typing, as the real editor reports it to the page.
   type(text: string) {
@@ -128,6 +132,17 @@ test("a file that is already open is shown, not opened twice; a typed-in untitle
   page.activate("id1");
   await page.openPending();
   assert.equal(page.activeTab?.name, "a.txt");
+});
+
+test("a file handed over with a line shows that line, also when it is already open", async () => {
+  let rows: unknown[] = [{ ...textRow("a.c"), line: 30 }, textRow("b.c")];
+  const { page, editor } = harness(() => rows);
+  await page.openPending();
+  assert.deepEqual(editor.lines, [], "the line belongs to a.c, which is not the one shown");
+  rows = [textRow("b.c"), { ...textRow("a.c"), line: 7 }];
+  await page.openPending();
+  assert.equal(page.activeTab?.name, "a.c");
+  assert.deepEqual(editor.lines, [[page.activeTab?.id, 7]]);
 });
 
 test("open sends the chosen encoding, or null to detect it", async () => {

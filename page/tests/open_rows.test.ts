@@ -9,7 +9,16 @@ test("a text row becomes a file with its encoding and revision", () => {
     kind: "file",
     file: { name: "a.txt", path: "/d/a.txt", text: "hi", encoding: "windows-1252", revision: "1:2:3:4:5:6:7" },
     parts: null,
+    line: null,
   });
+});
+
+test("a row handed over with a line keeps a whole line number from 1 on, nothing else", () => {
+  const row = { name: "a.c", path: "/d/a.c", text: "x", encoding: "utf8" };
+  for (const [line, kept] of [[12, 12], [1, 1], [0, null], [-3, null], [2.5, null], ["7", null]] as const) {
+    const outcome = readOpenRow({ ...row, line });
+    assert.equal(outcome.kind === "file" ? outcome.line : "not a file", kept, `line ${String(line)}`);
+  }
 });
 
 test("a long text's row names its parts instead of the text", () => {
@@ -18,6 +27,7 @@ test("a long text's row names its parts instead of the text", () => {
     kind: "file",
     file: { name: "big", path: "/big", text: "", encoding: "utf8", revision: null },
     parts: { id: "out-3", count: 12 },
+    line: null,
   });
   assert.equal(readOpenRow({ ...row, textParts: { id: 3, count: 1 } }).kind, "refused");
 });
@@ -28,6 +38,7 @@ test("a row without revision or a known encoding still opens", () => {
     kind: "file",
     file: { name: "b", path: "/b", text: "", encoding: "utf8", revision: null },
     parts: null,
+    line: null,
   });
 });
 

@@ -194,6 +194,15 @@ WRAPPED = "return document.querySelector('main.editor').shadowRoot.querySelector
 FLUSH_SESSION = "window.flushSession().then(() => arguments[0](true), (e) => arguments[0](String(e)));"
 
 
+def test_a_file_named_with_a_line_opens_at_that_line(launch, tmp_path):
+    source = tmp_path / "long.py"
+    source.write_text(lines(300))
+    app = launch(f"{source}:240")
+    app.wait_for("the file", lambda: app.tabs() == [("long.py", True, False)])
+    app.wait_for("the cursor on line 240", lambda: app.run(STATUS_PLACE).startswith("Ln 240,"))
+    app.wait_for("line 240 in view", lambda: 240 in app.run(VISIBLE_LINES))
+
+
 def test_word_wrap_after_restart(launch, tmp_path):
     note = tmp_path / "note.txt"
     note.write_text("word " * 400 + "\n")
