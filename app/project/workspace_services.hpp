@@ -51,9 +51,10 @@ public:
     // write of the bytes to the destination (a symbolic link there is written through), then
     // the history and image-card steps after it. Throws AppError; a failure before or during
     // the write leaves the file as it was.
-    void afterSave(bool skipHistory, const nlohmann::json& request, const std::string& destination,
-                   std::optional<documents::DocumentEncoding> loadEncoding, std::string_view bytes,
-                   std::string_view text);
+    static void afterSave(bool skipHistory, const nlohmann::json& request,
+                          const std::string& destination,
+                          std::optional<documents::DocumentEncoding> loadEncoding,
+                          std::string_view bytes, std::string_view text);
 
     // Whether a session document gets a local-history snapshot: never without a string id,
     // for "skipHistory" or "deferredDisk", or for a locked text; with `changed` given exactly

@@ -219,10 +219,11 @@ export class EditorPage {
   }
 
   // The file changed on disk by the page's own doing (a cell edited): the tab takes it as read.
-  fileReread(id: string, text: string, revision: string | null): void {
+  fileReread(id: string, text: string, revision: string | null, digest: string | null = null): void {
     const doc = this.tabs.get(id);
     if (!doc) return;
     doc.original = text;
+    doc.digest = digest;
     doc.revision = revision;
     this.replaceShownText(id, text);
   }
@@ -414,9 +415,10 @@ export class EditorPage {
   }
 
   // The file changed on disk and the tab takes its new text, as if just opened.
-  reloadFromDisk(doc: DocumentTab, file: { text: string; revision: string; encoding: string }): void {
+  reloadFromDisk(doc: DocumentTab, file: { text: string; revision: string; encoding: string; digest: string | null }): void {
     this.editor.reload(doc.id, file.text);
     doc.original = file.text;
+    doc.digest = file.digest;
     doc.revision = file.revision;
     doc.encoding = file.encoding;
     doc.originalEncoding = file.encoding;

@@ -41,7 +41,7 @@ export function readOpenRow(row: unknown): OpenOutcome {
   }
   return {
     kind: "file",
-    file: { name, path, text: text ?? "", encoding: encodingFromReply(fields["encoding"]), revision: stringField(fields, "revision") },
+    file: { name, path, text: text ?? "", encoding: encodingFromReply(fields["encoding"]), revision: stringField(fields, "revision"), digest: stringField(fields, "digest") },
     parts,
     line: typeof fields["line"] === "number" && Number.isInteger(fields["line"]) && fields["line"] >= 1 ? fields["line"] : null,
   };

@@ -21,14 +21,24 @@ export function saveRequest(doc: DocumentTab, text: string, openPaths: string[],
   };
   if (!saveAs && doc.path !== null) {
     request["path"] = doc.path;
-    request["original"] = doc.original;
+    // The file's digest stands for the loaded text, which then need not cross again.
+    if (doc.digest) request["originalDigest"] = doc.digest;
+    else request["original"] = doc.original;
   }
   return request;
 }
 
 export type SaveOutcome =
   | { kind: "cancelled" }
-  | { kind: "saved"; path: string; name: string; encoding: string; revision: string | null; overwrote: boolean };
+  | {
+      kind: "saved";
+      path: string;
+      name: string;
+      encoding: string;
+      revision: string | null;
+      digest: string | null;
+      overwrote: boolean;
+    };
 
 // The null object means the user cancelled the save panel.
 export function readSaveReply(reply: unknown, requestedEncoding: string): SaveOutcome {
@@ -42,6 +52,7 @@ export function readSaveReply(reply: unknown, requestedEncoding: string): SaveOu
     name: typeof fields["name"] === "string" ? fields["name"] : path,
     encoding: encodingFromReply(fields["encoding"], requestedEncoding),
     revision: typeof fields["revision"] === "string" ? fields["revision"] : null,
+    digest: typeof fields["digest"] === "string" ? fields["digest"] : null,
     overwrote: fields["overwrote"] === true,
   };
 }

@@ -4,10 +4,10 @@ import { imageNotEditableText } from "../src/messages";
 import { readOpenReply, readOpenRow } from "../src/open_rows";
 
 test("a text row becomes a file with its encoding and revision", () => {
-  const row = { name: "a.txt", path: "/d/a.txt", text: "hi", encoding: "windows-1252", revision: "1:2:3:4:5:6:7", imageCards: [] };
+  const row = { name: "a.txt", path: "/d/a.txt", text: "hi", encoding: "windows-1252", revision: "1:2:3:4:5:6:7", digest: "d", imageCards: [] };
   assert.deepEqual(readOpenRow(row), {
     kind: "file",
-    file: { name: "a.txt", path: "/d/a.txt", text: "hi", encoding: "windows-1252", revision: "1:2:3:4:5:6:7" },
+    file: { name: "a.txt", path: "/d/a.txt", text: "hi", encoding: "windows-1252", revision: "1:2:3:4:5:6:7", digest: "d" },
     parts: null,
     line: null,
   });
@@ -25,7 +25,7 @@ test("a long text's row names its parts instead of the text", () => {
   const row = { name: "big", path: "/big", encoding: "utf8", textParts: { id: "out-3", count: 12 } };
   assert.deepEqual(readOpenRow(row), {
     kind: "file",
-    file: { name: "big", path: "/big", text: "", encoding: "utf8", revision: null },
+    file: { name: "big", path: "/big", text: "", encoding: "utf8", revision: null, digest: null },
     parts: { id: "out-3", count: 12 },
     line: null,
   });
@@ -36,7 +36,7 @@ test("a row without revision or a known encoding still opens", () => {
   const outcome = readOpenRow({ name: "b", path: "/b", text: "", encoding: "utf-7" });
   assert.deepEqual(outcome, {
     kind: "file",
-    file: { name: "b", path: "/b", text: "", encoding: "utf8", revision: null },
+    file: { name: "b", path: "/b", text: "", encoding: "utf8", revision: null, digest: null },
     parts: null,
     line: null,
   });

@@ -1,5 +1,6 @@
 #include "document_reader.hpp"
 
+#include "base/digest.hpp"
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
 #include "base/page_path.hpp"
@@ -108,6 +109,8 @@ static nlohmann::json readRow(const std::string& target, std::optional<DocumentE
     auto revision = unchangedRevision(target, before);
     if (!revision) return row;
     row["revision"] = *revision;
+    // What a save compares the file with, in place of sending the loaded text back.
+    row["digest"] = base::hexDigestOf(base::DigestKind::sha256, contents->bytes);
     if (cards == nullptr) return row;
     if (locked) {
         if (auto record = cards->recordForDocument(target)) {

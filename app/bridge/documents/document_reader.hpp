@@ -19,9 +19,10 @@ inline constexpr const char* image_too_large_message = "Image file is larger tha
 // The MIME type of an image file name's extension (any letter case), else null.
 const char* imageMimeType(const std::string& path);
 
-// {"name","path","text","encoding"} plus "revision" when the file did not change while it was
-// read, and then the document's image cards when the store has them; an image (no encoding
-// chosen) as {"name","path","text":"","encoding":"utf8","imageDataUrl","imageBytes"}; or
+// {"name","path","text","encoding"} plus "revision" and "digest" (SHA-256 of the bytes read)
+// when the file did not change while it was read, and then the document's image cards when the
+// store has them; an image (no encoding chosen) as
+// {"name","path","text":"","encoding":"utf8","imageDataUrl","imageBytes"}; or
 // {"name","error"}. Never fails.
 nlohmann::json readDocument(const std::string& path, std::optional<DocumentEncoding> requested,
                             std::optional<DocumentEncoding> fallback,

@@ -23,7 +23,7 @@ export interface DiskDocuments {
   isModified(doc: DocumentTab): boolean;
   isSaving(id: string): boolean;
   textOf(id: string): string;
-  reloadFromDisk(doc: DocumentTab, file: { text: string; revision: string; encoding: string }): void;
+  reloadFromDisk(doc: DocumentTab, file: { text: string; revision: string; encoding: string; digest: string | null }): void;
   closeTab(id: string): void;
 }
 
@@ -125,7 +125,7 @@ export class DiskChanges {
 
   private reload(doc: DocumentTab, file: Present): void {
     const encoding = encodingFromReply(file.encoding, doc.originalEncoding ?? doc.encoding);
-    this.parts.documents.reloadFromDisk(doc, { text: file.text, revision: file.revision, encoding });
+    this.parts.documents.reloadFromDisk(doc, { text: file.text, revision: file.revision, encoding, digest: file.digest ?? null });
   }
 
   private retrySoon(): void {
@@ -176,6 +176,7 @@ export class DiskChanges {
   private keepMine(doc: DocumentTab, file: Present): void {
     doc.revision = file.revision;
     doc.original = file.text;
+    doc.digest = file.digest ?? null;
   }
 
   private compareWithDisk(doc: DocumentTab, diskText: string): void {

@@ -157,7 +157,12 @@ export class EngineTools {
     const rows = await this.parts.bridge({ action: "openPaths", paths: [doc.path] });
     const row = Array.isArray(rows) ? (rows[0] as Record<string, unknown> | undefined) : undefined;
     if (row && typeof row["text"] === "string")
-      this.parts.page.fileReread(id, row["text"], typeof row["revision"] === "string" ? row["revision"] : null);
+      this.parts.page.fileReread(
+        id,
+        row["text"],
+        typeof row["revision"] === "string" ? row["revision"] : null,
+        typeof row["digest"] === "string" ? row["digest"] : null,
+      );
   }
 
   private async openAt(path: string, line: number): Promise<void> {
