@@ -6,6 +6,7 @@ import type { CursorPlace, DocumentShape } from "./editor_host";
 import { encodingFromReply } from "./encodings";
 import {
   deletedOpenText,
+  gridOnlyText,
   lineTooLongText,
   openFailedText,
   openingFilesText,
@@ -436,6 +437,11 @@ export class EditorPage {
   }
 
   private async saveDocument(doc: DocumentTab, saveAs: boolean): Promise<boolean> {
+    // Its text was never loaded: a save would write an empty file over the table.
+    if (doc.gridOnly) {
+      this.say(doc.id, { kind: "error", text: gridOnlyText(doc.name) });
+      return false;
+    }
     const shown = this.editor.text(doc.id);
     this.saving.add(doc.id);
     this.parts.statusLine.showProgress(savingText(doc.name, null));

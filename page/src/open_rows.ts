@@ -34,6 +34,12 @@ export function readOpenRow(row: unknown): OpenOutcome {
   // A folder handed to the window from outside opens as its project.
   if (fields["directory"] === true && path !== null) return { kind: "folder", path };
   if (stringField(fields, "imageDataUrl") !== null) return { kind: "refused", message: imageNotEditableText(name) };
+  const line = typeof fields["line"] === "number" && Number.isInteger(fields["line"]) && fields["line"] >= 1 ? fields["line"] : null;
+  // A table too long to edit as text comes without it: the grid pages it from the file.
+  if (fields["gridOnly"] === true && path !== null) {
+    const revision = stringField(fields, "revision");
+    return { kind: "file", file: { name, path, text: "", encoding: "utf8", revision, digest: null, gridOnly: true }, parts: null, line };
+  }
   const text = stringField(fields, "text");
   const parts = text === null ? readPartsRef(fields["textParts"]) : null;
   if (path === null || (text === null && parts === null)) {
@@ -43,7 +49,7 @@ export function readOpenRow(row: unknown): OpenOutcome {
     kind: "file",
     file: { name, path, text: text ?? "", encoding: encodingFromReply(fields["encoding"]), revision: stringField(fields, "revision"), digest: stringField(fields, "digest") },
     parts,
-    line: typeof fields["line"] === "number" && Number.isInteger(fields["line"]) && fields["line"] >= 1 ? fields["line"] : null,
+    line,
   };
 }
 

@@ -16,6 +16,8 @@ export interface DocumentTab {
   // SHA-256 of the file's bytes that `original` was read from or saved as: a save sends it in
   // place of `original`. Absent when unknown.
   digest?: string | null;
+  // A table too long to edit as text: shown only in the grid, never saved as text.
+  gridOnly?: boolean;
   revision: string | null;
   // Numbers "Untitled 2", "Untitled 3", ...; 0 once the document has a file.
   untitledNumber: number;
@@ -28,6 +30,7 @@ export interface OpenedFile {
   encoding: string;
   revision: string | null;
   digest?: string | null;
+  gridOnly?: boolean;
 }
 
 export const untitledName = "Untitled";
@@ -89,6 +92,7 @@ export class TabModel {
       originalEncoding: file.encoding,
       original: file.text,
       digest: file.digest ?? null,
+      ...(file.gridOnly ? { gridOnly: true } : {}),
       revision: file.revision,
       untitledNumber: 0,
     });

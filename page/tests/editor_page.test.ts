@@ -155,6 +155,17 @@ test("open sends the chosen encoding, or null to detect it", async () => {
   ]);
 });
 
+test("a long table opens for the grid without text and is never saved as text", async () => {
+  const { page, sent, view } = harness(() => [{ name: "big.csv", path: "/d/big.csv", encoding: "utf8", gridOnly: true, revision: "r1" }]);
+  await page.openPending();
+  const doc = page.activeTab!;
+  assert.equal(doc.gridOnly, true);
+  assert.equal(page.textOf(doc.id), "");
+  assert.equal(await page.save(false), false);
+  assert.equal(sent.length, 1, "no save was asked for");
+  assert.match(view.message?.text ?? "", /^big\.csv is too long to edit as text/);
+});
+
 test("saving an edited file sends its base text and takes the reply", async () => {
   let reply: unknown = [textRow("a.txt", "old", "utf16-le-bom")];
   const { page, editor, view, sent } = harness(() => reply);

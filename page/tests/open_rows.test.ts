@@ -21,6 +21,16 @@ test("a row handed over with a line keeps a whole line number from 1 on, nothing
   }
 });
 
+test("a long table's row opens for the grid without a text", () => {
+  const row = { name: "big.csv", path: "/d/big.csv", encoding: "utf8", gridOnly: true, bytes: 9e8, revision: "r", line: 3 };
+  assert.deepEqual(readOpenRow(row), {
+    kind: "file",
+    file: { name: "big.csv", path: "/d/big.csv", text: "", encoding: "utf8", revision: "r", digest: null, gridOnly: true },
+    parts: null,
+    line: 3,
+  });
+});
+
 test("a long text's row names its parts instead of the text", () => {
   const row = { name: "big", path: "/big", encoding: "utf8", textParts: { id: "out-3", count: 12 } };
   assert.deepEqual(readOpenRow(row), {

@@ -206,6 +206,14 @@ test("restored entries: missing or repeated ids get new ones, entries without te
   assert.deepEqual(h.reports, [sessionDroppedText(2)]);
 });
 
+test("a table shown only as a grid stays so through the session", () => {
+  const grid = { ...tab("g", "", "/d/big.csv"), gridOnly: true };
+  const saved = buildUpdate([{ tab: grid, text: "" }, { tab: tab("a", "", "/d/a.csv"), text: "" }], "g", {}, new Map(), new Map());
+  const restored = readRestoredSession(JSON.stringify(saved.session), () => "n");
+  assert.deepEqual(restored.docs.map((d) => d.tab.gridOnly === true), [true, false]);
+  assert.deepEqual(restored.docs.map((d) => d.extras), [{}, {}]);
+});
+
 test("buildUpdate carries the content of changed documents only", () => {
   const docs: SessionDocument[] = [{ tab: tab("a", "o", "/a"), text: "t" }];
   const first = buildUpdate(docs, "a", {}, new Map(), new Map());
