@@ -6,6 +6,7 @@
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/revision_token.hpp"
 #include "bridge/documents/text_parts.hpp"
+#include "project/card_store_records.hpp"
 #include "shell/app.hpp"
 
 #include <algorithm>
@@ -120,10 +121,12 @@ Result<std::optional<SavePlan>> planForPanel(App& app, const json& request, cons
 }
 
 // On the workspace queue: the write, after any project work the window queued before it.
-json finishSave(const SavePlan& plan, std::optional<DocumentEncoding> requested, bool skipHistory,
-                const json& request, const std::string& text) {
-    WorkspaceServices::afterSave(skipHistory, request, plan.destination, plan.loadEncoding,
-                                 plan.bytes, text);
+json finishSave(project::LocalHistory& history, const SavePlan& plan,
+                std::optional<DocumentEncoding> requested, bool skipHistory, const json& request,
+                const std::string& text) {
+    project::CardStoreRecords cards;
+    WorkspaceServices::afterSave(history, &cards, skipHistory, request, plan.destination,
+                                 plan.loadEncoding, plan.bytes, text);
     const DocumentEncoding now =
         requested.value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
     json answer = {{"path", base::pathForPage(plan.destination)},
@@ -138,7 +141,7 @@ json finishSave(const SavePlan& plan, std::optional<DocumentEncoding> requested,
 
 } // namespace
 
-bool serveSave(App& app, EditorContext&, const json& request, const PageReply& reply) {
+bool serveSave(App& app, EditorContext& editor, const json& request, const PageReply& reply) {
     // A long text arrives in parts ahead of the request, which then names them.
     auto text = documents::requestText(*app.textParts, request, "text");
     if (!text) {
@@ -166,11 +169,13 @@ bool serveSave(App& app, EditorContext&, const json& request, const PageReply& r
         // Reading, comparing, encoding and writing a long document take a while: none of it
         // holds the window.
         replyOnQueue(WorkspaceServices::queue(), reply,
-                     [base = baseCopy(*app.textParts, request), text = std::move(*text),
+                     [history = editor.workspace.history(),
+                      base = baseCopy(*app.textParts, request), text = std::move(*text),
                       path = *path, requested = *requested, load, skipHistory, request, reply] {
                          auto planned = planForPath(base, text, path, requested, load);
                          if (!planned) return reply.error(planned.error());
-                         reply.value(finishSave(*planned, requested, skipHistory, request, text));
+                         reply.value(
+                             finishSave(*history, *planned, requested, skipHistory, request, text));
                      });
         return true;
     }
@@ -184,9 +189,10 @@ bool serveSave(App& app, EditorContext&, const json& request, const PageReply& r
         return true;
     }
     replyOnQueue(WorkspaceServices::queue(), reply,
-                 [plan = std::move(**planned), text = std::move(*text), requested = *requested,
-                  skipHistory, request,
-                  reply] { reply.value(finishSave(plan, requested, skipHistory, request, text)); });
+                 [history = editor.workspace.history(), plan = std::move(**planned),
+                  text = std::move(*text), requested = *requested, skipHistory, request, reply] {
+                     reply.value(finishSave(*history, plan, requested, skipHistory, request, text));
+                 });
     return true;
 }
 
