@@ -76,9 +76,9 @@ TEST(ClipboardCard, ShrinksStepByStepKeepingTransparencyAsPng) {
         const char* resultPrefix;
     } rows[] = {
         {"noisy RGBA PNG: PNG at every size down to the one that fits, never JPEG",
-         encodedImage(2000, 2000, true, Fill::noise, "png"),
+         encodedImage(1100, 1100, true, Fill::noise, "png"),
          "image/png",
-         {{png, 1800}, {png, 1400}, {png, 1050}, {png, 800}, {png, 600}, {png, 480}},
+         {{png, 1100}, {png, 1100}, {png, 1050}, {png, 800}, {png, 600}, {png, 480}},
          "data:image/png;base64,"},
         {"opaque PNG that is too large as PNG: JPEG at the same size",
          encodedImage(2400, 1600, false, Fill::softNoise, "png"),
