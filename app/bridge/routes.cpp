@@ -48,6 +48,7 @@ static constexpr Route routes[] = {
     {"restore", serveRestore},
     {"persist", servePersist},
     {"persistDelta", servePersistDelta},
+    {"editorWindows", serveEditorWindows},
     {"moveTabToWindow", serveMoveTabToWindow},
     {"transferredTabs", serveTransferredTabs},
     {"openWorkspaceWindow", serveOpenWorkspaceWindow},
