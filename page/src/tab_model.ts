@@ -31,6 +31,8 @@ export interface OpenedFile {
   revision: string | null;
   digest?: string | null;
   gridOnly?: boolean;
+  // The document's image cards as the read answered them, when it has any.
+  imageCards?: unknown[];
 }
 
 export const untitledName = "Untitled";

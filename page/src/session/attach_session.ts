@@ -5,7 +5,7 @@ import type { Bridge } from "../bridge";
 import type { EditorPage } from "../editor_page";
 import type { WindowSettings } from "../window_settings";
 import { unknownActionText } from "../messages";
-import { SessionKeeper } from "./session_keeper";
+import { type EditorWindow, SessionKeeper } from "./session_keeper";
 
 declare global {
   interface Window {
@@ -19,7 +19,11 @@ export function attachSession(
   settings: WindowSettings,
   newId: () => string,
   report: (text: string) => void,
-): { restore(): Promise<void> } {
+): {
+  restore(): Promise<void>;
+  otherWindows(): Promise<EditorWindow[]>;
+  moveTab(id: string, targetWindow: string | null): Promise<void>;
+} {
   const keeper = new SessionKeeper(
     bridge,
     {
@@ -29,6 +33,7 @@ export function attachSession(
       addTransferred: (session) => page.addTransferred(session),
       windowKeys: () => ({ wordWrap: settings.wordWrap }),
       restoreWindow: (keys) => (settings.wordWrap = keys["wordWrap"]),
+      removeMoved: (id) => page.removeMoved(id),
     },
     newId,
     report,
@@ -38,6 +43,8 @@ export function attachSession(
   window.flushSession = () => keeper.flush();
   window.addEventListener("tabs-transferred", () => void keeper.takeTransferred().catch(() => {}));
   return {
+    otherWindows: () => keeper.otherWindows(),
+    moveTab: (id, targetWindow) => keeper.moveTab(id, targetWindow),
     restore: () =>
       keeper.restore().catch((reason: unknown) => {
         // A native side without sessions stays quiet; anything else is said, and nothing is
