@@ -110,6 +110,11 @@ export class EditorTools {
     ];
   }
 
+  // A card at the shown document's cursor.
+  async placeImage(src: string): Promise<void> {
+    if (this.view) await this.cards.place(this.view, src);
+  }
+
   stripButtons(): HTMLElement[] {
     return [
       stripButton("Snippets", "Snippets", () => this.snippets.toggle()),

@@ -187,6 +187,7 @@ function start(): void {
       editor: editorHost,
       settings,
       tell: (text) => editorPage.say(null, { kind: "info", text }),
+      placeImage: (src) => tools.placeImage(src),
     }),
   );
 
