@@ -44,6 +44,7 @@ static constexpr Route routes[] = {
     {"restore", serveRestore},
     {"persist", servePersist},
     {"persistDelta", servePersistDelta},
+    {"editorWindows", serveEditorWindows},
     {"moveTabToWindow", serveMoveTabToWindow},
     {"transferredTabs", serveTransferredTabs},
     {"openWorkspaceWindow", serveOpenWorkspaceWindow},

@@ -486,6 +486,12 @@ export class EditorPage {
     });
   }
 
+  // A tab moved to another window goes without a question: its edits went with it.
+  removeMoved(id: string): void {
+    const doc = this.tabs.get(id);
+    if (doc) this.discard(doc);
+  }
+
   // Closing the last tab leaves a fresh untitled one: the window always shows an editor.
   private discard(doc: DocumentTab): void {
     const next = this.tabs.close(doc.id);

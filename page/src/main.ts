@@ -97,6 +97,30 @@ function start(): void {
     );
   };
 
+  // A tab's own menu: close it, or move it with its edits to another editor window.
+  const tabMenu = (id: string, anchor: MenuAnchor) => {
+    const move = (target: string | null) =>
+      void session.moveTab(id, target).catch((reason: unknown) => {
+        parts.messageBar.show("error", reason instanceof Error ? reason.message : String(reason));
+      });
+    void session
+      .otherWindows()
+      .catch(() => [])
+      .then((windows) =>
+        menu.open(
+          [
+            { label: "Close Tab", shortcut: "Ctrl+W", run: () => page?.closeTab(id) },
+            { label: "Local History", shortcut: "Ctrl+Alt+H", run: () => void historyPanel?.open(id) },
+            "separator",
+            { label: "Move to New Window", run: () => move(null) },
+            ...windows.map((window) => ({ label: `Move to ${window.title}`, run: () => move(window.id) })),
+          ],
+          anchor,
+          "Tab",
+        ),
+      );
+  };
+
   const parts = {
     titleStrip: new TitleStrip({
       open: () => void page?.open(null),
@@ -111,14 +135,7 @@ function start(): void {
       close: (id) => page?.closeTab(id),
       add: () => page?.newDocument(),
       list: listTabs,
-      menu: (id, anchor) =>
-        menu.open(
-          [
-            { label: "Local History", shortcut: "Ctrl+Alt+H", run: () => void historyPanel?.open(id) },
-            { label: "Close Tab", shortcut: "Ctrl+W", run: () => page?.closeTab(id) },
-          ],
-          anchor,
-        ),
+      menu: tabMenu,
     }),
     messageBar: new MessageBar(() => page?.dismissMessage()),
     statusLine: new StatusLine(openPicker),

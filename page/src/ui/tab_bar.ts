@@ -11,7 +11,7 @@ export interface TabBarActions {
   close(id: string): void;
   add(): void;
   list(anchor: MenuAnchor): void;
-  // The tab's own menu (a right click).
+  // A right click on a tab.
   menu(id: string, anchor: MenuAnchor): void;
 }
 
