@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
-    const nlohmann::json reply = gwpp::project::projectDocuments({argv[1]}, nlohmann::json::object());
+    const nlohmann::json reply =
+        gwpp::project::projectDocuments({argv[1]}, nlohmann::json::object());
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     std::size_t bytes = 0;
     for (const auto& row : reply["documents"])

@@ -127,31 +127,28 @@ export class HistoryPanel {
     return item;
   }
 
-  private snapshotRequest(doc: HistoryDocument) {
-    return { action: "historySnapshot", key: historyKey(doc), name: doc.name, text: this.host.text(doc.id) };
+  // Records the current text as a version; false (with the reason shown) when that fails.
+  private async keepCurrent(doc: HistoryDocument): Promise<boolean> {
+    try {
+      await this.host.bridge({ action: "historySnapshot", key: historyKey(doc), name: doc.name, text: this.host.text(doc.id) });
+      return true;
+    } catch (reason) {
+      this.host.message("error", reason instanceof Error ? reason.message : String(reason));
+      return false;
+    }
   }
 
   private async snapshotNow(): Promise<void> {
     const doc = this.current();
     if (!doc) return;
-    try {
-      await this.host.bridge(this.snapshotRequest(doc));
-    } catch (reason) {
-      this.host.message("error", reason instanceof Error ? reason.message : String(reason));
-    }
+    await this.keepCurrent(doc);
     await this.reload();
   }
 
   // The current text is kept first, so the restore itself can be undone from the history too.
   private async restore(snapshot: Snapshot): Promise<void> {
     const doc = this.current();
-    if (!doc) return;
-    try {
-      await this.host.bridge(this.snapshotRequest(doc));
-    } catch (reason) {
-      this.host.message("error", reason instanceof Error ? reason.message : String(reason));
-      return;
-    }
+    if (!doc || !(await this.keepCurrent(doc))) return;
     this.host.closeCompare();
     this.host.restore(doc.id, snapshot.text);
     await this.reload();
