@@ -173,6 +173,7 @@ function start(): void {
   const newId = idMaker();
   const editorPage = new EditorPage(bridge, editorHost, parts, newId);
   page = editorPage;
+  tools.attach(editorHost, editorPage);
   features = new DesktopFeatures({
     bridge,
     activeTab: () => editorPage.activeTab,
