@@ -2,6 +2,7 @@
 
 import { encodingFromReply } from "./encodings";
 import type { BridgeMessage } from "./bridge";
+import { historyKey } from "./local_history/history_rows";
 import type { DocumentTab } from "./tab_model";
 
 // Suggested name in the save panel for a document that has no file yet.
@@ -24,6 +25,9 @@ export function saveRequest(doc: DocumentTab, text: string, openPaths: string[],
     // The file's digest stands for the loaded text, which then need not cross again.
     if (doc.digest) request["originalDigest"] = doc.digest;
     else request["original"] = doc.original;
+  } else {
+    // The document's Local History follows it to the file it is saved as.
+    request["historyKey"] = historyKey(doc);
   }
   return request;
 }
