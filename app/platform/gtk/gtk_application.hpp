@@ -51,8 +51,11 @@ public:
     platform::Clipboard& clipboard() override { return clipboard_; }
     platform::UriOpener& uriOpener() override { return uriOpener_; }
     bool setIconImage(const std::string& pngPath) override;
+    bool hasModalWindow() const override;
     void activate() override {}
     void terminate() override;
+    void requestTermination() override;
+    void replyToTermination(bool quit) override;
 
     GtkApplication* native() const { return app_; }
     bool automation() const { return automation_; }

@@ -7,6 +7,7 @@ namespace gwpp::headless {
 void HeadlessWindow::makeKeyAndOrderFront() {
     visible_ = true, key_ = true;
     if (becameKey) becameKey(*this);
+    delegate_.windowBecameKey(*this);
 }
 
 void HeadlessWindow::setFrame(const platform::Frame& frame) {
