@@ -35,7 +35,8 @@ void App::navigationFailed(platform::WebView& web, const std::string& descriptio
 void App::recoverWindow(EditorContext& editor, const std::string& reason) {
     if (quitting || !shared(editor) || editor.recovering) return;
     const double delay = recoveryBackOff(editor.recoveryAttempts);
-    if (main.now() - editor.lastRecoveryAt < delay) {
+    // A deferred request runs when its delay is up; rounding must not defer it once more.
+    if (main.now() - editor.lastRecoveryAt < delay - 1e-3) {
         later(delay, editor,
               [reason](App& app, EditorContext& target) { app.recoverWindow(target, reason); });
         return;
