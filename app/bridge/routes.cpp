@@ -1,8 +1,8 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/batch/batch_actions.hpp"
-#include "bridge/coding_routes.hpp"
 #include "bridge/checksums/checksum_actions.hpp"
+#include "bridge/coding_routes.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
@@ -68,6 +68,11 @@ static constexpr Route routes[] = {
     {"projectList", serveWorkspaceAction},
     {"projectIndex", serveWorkspaceAction},
     {"projectRead", serveWorkspaceAction},
+    {"projectDocuments", serveWorkspaceAction},
+    {"projectNotes", serveWorkspaceAction},
+    {"projectReplace", serveWorkspaceAction},
+    {"historyList", serveWorkspaceAction},
+    {"historySnapshot", serveWorkspaceAction},
     {"renameFile", serveWorkspaceAction},
     {"deleteFile", serveWorkspaceAction},
     {"inspectFiles", serveWorkspaceAction},
@@ -78,6 +83,7 @@ static constexpr Route routes[] = {
     {"gitStatus", serveGitAction},
     {"gitDiff", serveGitAction},
     {"watchFiles", serveWatchFiles},
+    {"purgeHistory", servePurgeHistory},
     {"codingStart", serveCodingAction},
     {"codingWrite", serveCodingAction},
     {"codingPoll", serveCodingAction},
