@@ -1,5 +1,6 @@
 // The installer run with stand-in downloaders and install scripts in a temp home folder; the
 // official recipe never runs. One test gives the real curl an address on the loopback.
+#include "base/child_process.hpp"
 #include "tools/skyferry/skyferry_cli.hpp"
 #include "tools/skyferry/skyferry_installer.hpp"
 #include "tools/skyferry/tests/skyferry_fixture.hpp"
@@ -159,6 +160,89 @@ TEST_F(Installer, ARealCurlIsGivenTheArgumentVector) {
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().starts_with("Could not download the Skyferry installer. curl: (7)"))
         << failed.error();
+}
+
+// The real curl against a loopback HTTPS server with a throwaway certificate.
+class RealDownload : public Installer {
+protected:
+    void SetUp() override {
+        Installer::SetUp();
+        if (!std::filesystem::exists("/usr/bin/curl")) GTEST_SKIP() << "no curl";
+        base::Pipe out = *base::makePipe();
+        base::ChildLaunch launch;
+        launch.program = "/usr/bin/python3";
+        launch.arguments = {launch.program, GWPP_HTTPS_SERVER, path("served.sh"), path("cert.pem")};
+        launch.environment = base::inheritedEnvironment();
+        launch.descriptors = {0, out.write, 2};
+        launch.ownProcessGroup = true;
+        server = *base::spawnChild(launch);
+        ::close(out.write);
+        std::string line;
+        char c;
+        while (::read(out.read, &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        ::close(out.read);
+        ASSERT_FALSE(line.empty()) << "the server did not start";
+        base_url = "https://127.0.0.1:" + line;
+        recipe.downloader = "/usr/bin/curl";
+        recipe.extraDownloaderArguments = {"--cacert", path("cert.pem")};
+        recipe.url = base_url + "/install.sh";
+    }
+    void TearDown() override {
+        if (server > 0) {
+            ::kill(-server, SIGKILL);
+            base::waitForChild(server);
+        }
+    }
+    pid_t server = -1;
+    std::string base_url;
+};
+
+TEST_F(RealDownload, OnlyTheReferenceFromATrustedHttpsServerRuns) {
+    ASSERT_TRUE(runInstaller(recipe, places()));
+    EXPECT_EQ(testing::readBytes(path(launcher_path_below_home)), "#!/bin/sh\necho 1.0\n");
+
+    place("served.sh", vendor_script + " ", 0644);
+    EXPECT_EQ(runInstaller(recipe, places()).error(),
+              "The installer on 127.0.0.1 has changed. Update Glyphwick++ or install directly "
+              "from Skyferry.");
+    place("served.sh", vendor_script, 0644);
+    std::filesystem::remove(path("env.txt"));
+
+    struct Case {
+        const char* name;
+        std::string url;
+        bool trusted;
+        std::string start;
+    };
+    const Case cases[] = {
+        {"404", base_url + "/missing", true,
+         "Could not download the Skyferry installer. curl: (22) The requested URL returned error: "
+         "404"},
+        {"a redirect is not followed", base_url + "/moved", true,
+         "The installer on 127.0.0.1 has changed."},
+        {"plain http", "http://127.0.0.1:9/install.sh", true,
+         "Could not download the Skyferry installer. curl: (1)"},
+        // The summary is curl's last line that says "failed".
+        {"an untrusted certificate", base_url + "/install.sh", false,
+         "Could not download the Skyferry installer. curl failed to verify"},
+    };
+    for (const auto& c : cases) {
+        auto run = recipe;
+        run.url = c.url;
+        if (!c.trusted) run.extraDownloaderArguments.clear();
+        const auto failed = runInstaller(run, places());
+        ASSERT_FALSE(failed) << c.name;
+        EXPECT_TRUE(failed.error().starts_with(c.start)) << c.name << ": " << failed.error();
+        EXPECT_FALSE(std::filesystem::exists(path("env.txt"))) << c.name << ": the script ran";
+    }
+
+    auto hanging = recipe;
+    hanging.url = base_url + "/hang";
+    hanging.downloadLimit = 700ms;
+    hanging.grace = 200ms;
+    EXPECT_EQ(runInstaller(hanging, places()).error(), timed_out_message);
+    EXPECT_FALSE(workFoldersLeft());
 }
 
 TEST(InstallLog, TheSummaryIsTheLastTellingLineCut) {
