@@ -227,6 +227,7 @@ function start(): void {
     editor: editorHost,
     editorElement: editorArea,
     message: (kind, text) => editorPage.say(null, { kind, text }),
+    cards: { show: (id, cards) => tools.cards.show(id, cards, true), current: (id) => tools.cards.current(id) },
   });
   parts.titleStrip.addControl(engineTools.menu);
   const skyferry = new SkyferryPanel(bridge);
