@@ -82,7 +82,7 @@ export class ImageCards {
 
   // A tab of the stored session shows the cards it had.
   restored(id: string, extras: Record<string, unknown>): void {
-    this.show(id, extras["imageCards"]);
+    if (this.show(id, extras["imageCards"]) > 0) this.withCards.add(id);
   }
 
   // What the window session keeps of a tab's cards: an unlocked document's stay in its lock.
