@@ -10,7 +10,7 @@ namespace gwpp {
 App::App(platform::Application& application, platform::UserDefaults& defaults, std::string store,
          std::span<const Route> routes)
     : application(application), main(application.mainQueue()), defaults(defaults),
-      store(std::move(store)), recoveryChain(main),
+      store(std::move(store)), pdfExport(main, application.resourcesFolder()), recoveryChain(main),
       editorPagePath_(
           base::standardizePath(application.resourcesFolder() + "/" + editor_page_name)),
       dispatcher_(routes) {}
@@ -64,6 +64,7 @@ void App::windowFrameChanged(platform::Window& window) {
 bool App::windowShouldClose(platform::Window& window) {
     EditorContext* editor = editorForWindow(window);
     if (!editor) return true;
+    pdfExport.windowClosing(window);
     window.orderOut();
     editor->setFileWatching(false);
     bool anyVisible = false;
