@@ -4,12 +4,18 @@
 #include "platform/gtk/gtk_progress_panel.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
+#include <string>
+
 namespace gwpp::gtk {
 
 static GtkWidget* chooser(GtkFileChooserAction action, const char* title, const char* accept) {
+    // The accept button answers Alt and its first letter, as "_Open" and "_Save" do.
+    const std::string label = std::string(accept).find('_') == std::string::npos
+                                  ? "_" + std::string(accept)
+                                  : std::string(accept);
     GtkWidget* dialog =
         gtk_file_chooser_dialog_new(title, focusedWindow(), action, "_Cancel", GTK_RESPONSE_CANCEL,
-                                    accept, GTK_RESPONSE_ACCEPT, nullptr);
+                                    label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);

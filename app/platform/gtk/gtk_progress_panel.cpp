@@ -29,11 +29,21 @@ public:
         gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
         gtk_window_set_default_size(window, panel_width, panel_height);
         gtk_widget_set_size_request(window_, panel_width, panel_height);
-        gtk_window_set_modal(window, TRUE);
         if (owner) {
+            // Modal to its owner, as a sheet is: the owner takes no input, but closing it still
+            // reaches the application (GTK's modal grab would swallow that close, which stops
+            // the export).
             gtk_window_set_transient_for(window, owner);
             gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+            gtk_window_set_destroy_with_parent(window, FALSE);
+            ownerContent_ = gtk_bin_get_child(GTK_BIN(owner));
+            if (ownerContent_) {
+                g_object_add_weak_pointer(G_OBJECT(ownerContent_),
+                                          reinterpret_cast<gpointer*>(&ownerContent_));
+                gtk_widget_set_sensitive(ownerContent_, FALSE);
+            }
         } else {
+            gtk_window_set_modal(window, TRUE);
             gtk_window_set_position(window, GTK_WIN_POS_CENTER);
         }
         // Rounded corners need a transparent window where the compositor allows it.
@@ -121,6 +131,12 @@ public:
         if (cancel_) gtk_widget_set_sensitive(cancel_, FALSE);
     }
     void close() override {
+        if (ownerContent_) {
+            gtk_widget_set_sensitive(ownerContent_, TRUE);
+            g_object_remove_weak_pointer(G_OBJECT(ownerContent_),
+                                         reinterpret_cast<gpointer*>(&ownerContent_));
+            ownerContent_ = nullptr;
+        }
         if (!window_) return;
         GtkWidget* window = window_;
         window_ = detail_ = cancel_ = nullptr;
@@ -136,6 +152,7 @@ private:
     GtkWidget* window_ = nullptr;
     GtkWidget* detail_ = nullptr;
     GtkWidget* cancel_ = nullptr;
+    GtkWidget* ownerContent_ = nullptr;
 };
 
 } // namespace

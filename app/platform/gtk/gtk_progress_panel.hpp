@@ -1,6 +1,6 @@
 #pragma once
-// The progress panel on GTK: an undecorated, rounded, dark window, modal and transient for
-// its owner (centred on the screen without one).
+// The progress panel on GTK: an undecorated, rounded, dark window, transient for its owner and
+// modal to it (application-modal and centred on the screen without one).
 
 #include "platform/progress_panel.hpp"
 
