@@ -91,7 +91,7 @@ bool serveExportPdf(App& app, EditorContext& editor, const nlohmann::json& reque
     platform::SavePanelOptions options;
     options.title = job.selection ? "Export Selection as PDF" : "Export Document as PDF";
     options.acceptLabel = "Export";
-    options.pdfOnly = true;
+    options.filters = {{"PDF", {"application/pdf"}, {"*.pdf"}}};
     options.suggestedName = suggestedPdfName(job.name, job.selection);
     if (!job.sourcePath.empty()) {
         const std::string path = base::pathFromPage(job.sourcePath);

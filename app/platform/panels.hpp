@@ -24,12 +24,20 @@ struct OpenPanelOptions {
     std::string acceptLabel = {};
 };
 
+// A choice of file types in a panel: its name, MIME types and name patterns.
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> mimeTypes;
+    std::vector<std::string> patterns;
+};
+
+// A save panel may create folders and asks before replacing an existing file.
 struct SavePanelOptions {
     std::string suggestedName;
     std::string title;
     bool jsonOnly = false;
-    // Only PDF files are offered.
-    bool pdfOnly = false;
+    // Offered in this order, the first one chosen.
+    std::vector<FileFilter> filters = {};
     // The accept button's text; empty leaves "Save".
     std::string acceptLabel = {};
     // The folder the panel starts in; empty leaves the panel's own choice.

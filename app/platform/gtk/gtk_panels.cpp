@@ -30,12 +30,16 @@ static void offerJsonOnly(GtkWidget* dialog) {
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
 }
 
-static void offerPdfOnly(GtkWidget* dialog) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, "PDF");
-    gtk_file_filter_add_mime_type(filter, "application/pdf");
-    gtk_file_filter_add_pattern(filter, "*.pdf");
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+static void offerFilters(GtkWidget* dialog, const std::vector<platform::FileFilter>& filters) {
+    for (const auto& choice : filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, choice.name.c_str());
+        for (const auto& type : choice.mimeTypes)
+            gtk_file_filter_add_mime_type(filter, type.c_str());
+        for (const auto& pattern : choice.patterns)
+            gtk_file_filter_add_pattern(filter, pattern.c_str());
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+    }
 }
 
 static GtkWindow* gtkWindowOf(platform::Window* window) {
@@ -72,7 +76,7 @@ static GtkWidget* saveChooser(const platform::SavePanelOptions& options) {
     GtkWidget* dialog = chooser(GTK_FILE_CHOOSER_ACTION_SAVE, titleOr(options.title, "Save"),
                                 titleOr(options.acceptLabel, "_Save"));
     if (options.jsonOnly) offerJsonOnly(dialog);
-    if (options.pdfOnly) offerPdfOnly(dialog);
+    offerFilters(dialog, options.filters);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
     if (!options.folder.empty())

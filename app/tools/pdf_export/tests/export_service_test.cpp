@@ -94,7 +94,8 @@ TEST_F(PdfExport, RefusesBeforeThePanel) {
     EXPECT_EQ(panel().options.title, "Export Document as PDF");
     EXPECT_EQ(panel().options.suggestedName, "notes.pdf");
     EXPECT_EQ(panel().options.folder, "/some/folder");
-    EXPECT_TRUE(panel().options.pdfOnly);
+    ASSERT_EQ(panel().options.filters.size(), 1u);
+    EXPECT_EQ(panel().options.filters[0].patterns, std::vector<std::string>{"*.pdf"});
     EXPECT_EQ(panel().owner, editor->window.get());
     EXPECT_EQ(start()->error, pdf_export::export_running_message);
     panel().cancel();
