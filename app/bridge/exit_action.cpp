@@ -9,7 +9,7 @@ bool serveExit(App& app, EditorContext&, const nlohmann::json&, const PageReply&
     // The reply went out on this turn of the main queue; the quit starts on a later one.
     std::weak_ptr<App> weak = app.weak_from_this();
     app.main.post([weak] {
-        if (const auto app = weak.lock()) app->application.terminate();
+        if (const auto app = weak.lock()) app->application.requestTermination();
     });
     return true;
 }
