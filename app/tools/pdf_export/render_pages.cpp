@@ -2,6 +2,7 @@
 
 #include "base/characters.hpp"
 #include "base/file_errors.hpp"
+#include "base/unique_fd.hpp"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -314,20 +315,6 @@ private:
     std::vector<std::size_t> pageEnds_;
 };
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 std::string normaliseLineEnds(std::string_view text) {
@@ -351,7 +338,7 @@ Result<RenderedPages> renderPages(const RenderRequest& request, ExportTask& task
     if (request.text.size() > max_text_bytes) return failure(ExportError::tooLarge);
     if (task.isStopped()) return failure(ExportError::cancelled);
     // Created here, never found: a file already at the path is refused, not reused.
-    const FileDescriptor fd(
+    const base::UniqueFd fd(
         ::open(request.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) return base::writeFailure(errno, request.path);
 

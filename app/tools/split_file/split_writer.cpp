@@ -3,6 +3,7 @@
 #include "base/file_errors.hpp"
 #include "base/random_uuid.hpp"
 #include "base/remove_tree.hpp"
+#include "base/unique_fd.hpp"
 #include "tools/split_file/part_names.hpp"
 #include "tools/split_file/split_lines.hpp"
 
@@ -31,20 +32,6 @@ Failure splitFailure(std::string message) {
 Failure alreadyExists(const std::string& folderName) {
     return splitFailure("“" + folderName + "”" + std::string(already_exists_suffix));
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Writes every byte of the pieces; errno is kept on failure.
 bool writeAll(int fd, std::string_view first, std::string_view second) {
@@ -78,7 +65,7 @@ Result<Done> writePart(int folder, const std::string& name, std::string_view tex
         encoded = std::move(bytes).value();
         body = encoded;
     }
-    const Descriptor fd(
+    const base::UniqueFd fd(
         ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     const std::string path = stagingPath + "/" + name;
     if (fd.get() < 0) return base::writeFailure(errno, path);
@@ -92,7 +79,7 @@ std::string resolvedFolder(const std::string& path) {
 }
 
 void syncFolder(const std::string& path) {
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0) ::fsync(fd.get());
 }
 
@@ -119,7 +106,7 @@ Result<SplitOutcome> writeSplitParts(const SplitRequest& request, const SplitHoo
         return failure;
     };
     {
-        const Descriptor stagingFd(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const base::UniqueFd stagingFd(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (stagingFd.get() < 0) return abandon(base::writeFailure(errno, staging));
         const std::size_t count = ends->size();
         std::size_t start = 0;
