@@ -228,6 +228,7 @@ function start(): void {
     editor: editorHost,
     editorElement: editorArea,
     message: (kind, text) => editorPage.say(null, { kind, text }),
+    cards: { show: (id, cards) => tools.cards.show(id, cards, true), current: (id) => tools.cards.current(id) },
   });
   parts.titleStrip.addControl(engineTools.menu);
   const documentExport = new DocumentExport({
@@ -243,7 +244,7 @@ function start(): void {
   const diskChanges = new DiskChanges({
     bridge,
     documents: editorPage,
-    messageBar: parts.messageBar,
+    say: (owner, message) => editorPage.say(owner, message),
     compare: (comparison) => diffPane.show(comparison),
   });
   editorPage.documentsChanged = () => diskChanges.syncWatchList();
@@ -278,7 +279,12 @@ function start(): void {
       for (const row of Array.isArray(rows) ? rows : []) {
         const doc = clean.find((tab) => tab.path === row?.path);
         if (doc && typeof row.text === "string" && typeof row.revision === "string" && typeof row.encoding === "string")
-          editorPage.reloadFromDisk(doc, { text: row.text, revision: row.revision, encoding: row.encoding });
+          editorPage.reloadFromDisk(doc, {
+            text: row.text,
+            revision: row.revision,
+            encoding: row.encoding,
+            digest: typeof row.digest === "string" ? row.digest : null,
+          });
       }
     },
     message: (kind, text) => editorPage.say(null, { kind, text }),
@@ -344,7 +350,7 @@ function start(): void {
   );
 
   window.editorCommand = (word) => registry.run(word);
-  const session = attachSession(bridge, editorPage, newId, (text) => parts.messageBar.show("error", text));
+  const session = attachSession(bridge, editorPage, settings, newId, (text) => parts.messageBar.show("error", text));
   window.addEventListener("files-opened", () => void editorPage.openPending());
   window.addEventListener(
     "keydown",
