@@ -26,6 +26,11 @@ const screen = [...document.querySelectorAll('.terminal-screen')].find((s) => !s
 return screen ? screen.querySelector('.xterm-rows').innerText : '';
 """
 
+STOP = """
+for (const button of document.querySelectorAll('.terminal-panel button'))
+  if (button.textContent === 'Stop') button.click();
+"""
+
 SCREEN_END = """
 const done = arguments[0];
 const timer = setInterval(() => {
@@ -118,15 +123,29 @@ def main():
             wait(driver, lambda: driver.execute_script("return !!document.querySelector('.tab-bar .tab')"))
             ActionChains(driver).key_down(Keys.CONTROL).send_keys("`").key_up(Keys.CONTROL).perform()
             wait(driver, lambda: driver.execute_script("return !document.querySelector('.terminal-panel').hidden"))
+            # Keystrokes first: the long output below has been seen to end the application.
+            run_task(driver, "stty raw -echo; printf ready; exec cat")
+            wait(driver, lambda: "ready" in driver.execute_script(SCREEN))
+            times = driver.execute_async_script(ROUND_TRIPS, rounds)
+            times.sort()
+            median = statistics.median(times)
+            p99 = times[min(len(times) - 1, int(0.99 * len(times)))]
+            print(f"page keystroke: median {median:.2f} ms, p99 {p99:.2f} ms ({len(times)} rounds)", flush=True)
+            driver.execute_script(STOP)
+
             ours, peer = [], []
             for _ in range(runs):
                 start = time.perf_counter()
                 run_task(driver, SEQ)
-                # Watched inside the page: scripts sent while it writes this much can crash it.
-                text = driver.execute_async_script(SCREEN_END)
+                # Watched inside the page: no script goes to it while it writes.
+                try:
+                    text = driver.execute_async_script(SCREEN_END)
+                except WebDriverException as error:
+                    print(f"page seq: the application stopped during the output ({error.msg})")
+                    sys.exit(1)
                 ours.append(time.perf_counter() - start)
                 if "bytes skipped" in text or "10000000" not in text:
-                    print("page: output was skipped or cut", file=sys.stderr)
+                    print("page seq: output was skipped or cut")
                     sys.exit(1)
                 start = time.perf_counter()
                 subprocess.run(["script", "-q", "-c", SEQ, "/dev/null"], stdout=subprocess.DEVNULL,
@@ -134,14 +153,6 @@ def main():
                 peer.append(time.perf_counter() - start)
             a, b = statistics.median(ours), statistics.median(peer)
             print(f"page seq: ours {a * 1e3:.0f} ms (nothing skipped), script {b * 1e3:.0f} ms, ratio {a / b:.3f}")
-
-            run_task(driver, "stty raw -echo; printf ready; exec cat")
-            wait(driver, lambda: "ready" in driver.execute_script(SCREEN))
-            times = driver.execute_async_script(ROUND_TRIPS, rounds)
-            times.sort()
-            median = statistics.median(times)
-            p99 = times[min(len(times) - 1, int(0.99 * len(times)))]
-            print(f"page keystroke: median {median:.2f} ms, p99 {p99:.2f} ms ({len(times)} rounds)")
         finally:
             driving.end(server, driver)
 
