@@ -2,6 +2,7 @@
 
 #include "bridge/batch/batch_actions.hpp"
 #include "bridge/checksums/checksum_actions.hpp"
+#include "bridge/clipboard_images/clipboard_image_actions.hpp"
 #include "bridge/coding_routes.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
@@ -35,6 +36,9 @@ static constexpr Route routes[] = {
     {"markdownImage", serveMarkdownImage},
     {"externalLink", serveExternalLink},
     {"clipboardWrite", serveClipboardWrite},
+    {"clipboardRead", serveClipboardRead},
+    {"clipboardWriteImage", serveClipboardWriteImage},
+    {"saveImageFile", serveSaveImageFile},
     {"saveVaultKeyFile", serveSaveVaultKeyFile},
     {"openVaultKeyFile", serveOpenVaultKeyFile},
     {"course", serveCourse},

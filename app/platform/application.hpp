@@ -4,6 +4,7 @@
 #include "platform/alerts.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/file_manager.hpp"
+#include "platform/image_codec.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/panels.hpp"
 #include "platform/uri_opener.hpp"
@@ -27,6 +28,9 @@ public:
     virtual void reopen(bool hasVisibleWindows) = 0;
     // A new, empty editor window is asked for; answers its web view.
     virtual WebView* openNewWindow() = 0;
+    // A quit was asked for (menus, the page, a signal, the end of the desktop session): true
+    // ends the application now; false answers later through replyToTermination.
+    virtual bool shouldTerminate() = 0;
 };
 
 class Application {
@@ -50,14 +54,21 @@ public:
     // The desktop's Trash and file viewer.
     virtual FileManager& fileManager() = 0;
     virtual Clipboard& clipboard() = 0;
+    virtual const ImageCodec& imageCodec() const = 0;
     virtual UriOpener& uriOpener() = 0;
     // Shows the PNG image at the path as the application's icon; false when it cannot be
     // loaded (nothing changes then). An empty path goes back to the installed icon.
     virtual bool setIconImage(const std::string& pngPath) = 0;
+    // True while an application-modal window (an alert, a panel) is up.
+    virtual bool hasModalWindow() const = 0;
     // Brings the application to the front, ignoring other applications.
     virtual void activate() = 0;
-    // Ends the main loop; the process then exits.
+    // Ends the main loop; the process then exits. Quits go through requestTermination.
     virtual void terminate() = 0;
+    // Asks the delegate first: the way every quit request goes.
+    virtual void requestTermination() = 0;
+    // The delegate's later answer to a quit it deferred: true ends the application.
+    virtual void replyToTermination(bool quit) = 0;
 };
 
 } // namespace gwpp::platform

@@ -5,7 +5,7 @@ import { closeBrackets, closeBracketsKeymap } from "@codemirror/autocomplete";
 import { defaultKeymap, history, historyKeymap, indentWithTab, selectAll, toggleComment } from "@codemirror/commands";
 import { bracketMatching, indentOnInput, indentUnit } from "@codemirror/language";
 import { gotoLine, highlightSelectionMatches, openSearchPanel, search, searchKeymap } from "@codemirror/search";
-import { Compartment, EditorSelection, EditorState, type Extension, type StateEffect, Text } from "@codemirror/state";
+import { Compartment, EditorSelection, EditorState, type Extension, type StateEffect, Text, type TransactionSpec } from "@codemirror/state";
 import {
   crosshairCursor,
   drawSelection,
@@ -194,6 +194,19 @@ export class EditorHost {
     return entry;
   }
 
+  // The tab's state as it stands (the view's own for the tab on screen).
+  editorState(id: string): EditorState | null {
+    return this.stateOf(id)?.state ?? null;
+  }
+
+  // A change made for a tab, through the view when the tab is on screen.
+  updateTab(id: string, spec: TransactionSpec): void {
+    const entry = this.stateOf(id);
+    if (!entry) return;
+    if (id === this.activeId) this.view.dispatch(spec);
+    else entry.state = entry.state.update(spec).state;
+  }
+
   text(id: string): string {
     // Joined with the document's own line break, not the editor's internal one.
     return this.stateOf(id)?.state.sliceDoc() ?? "";
@@ -356,6 +369,16 @@ export class EditorHost {
       selection: EditorSelection.cursor(target.from),
       effects: EditorView.scrollIntoView(target.from, { y: "center" }),
     });
+    this.view.focus();
+  }
+
+  // Selects `length` characters from a column of a line (1-based), clamped to that line.
+  selectAt(line: number, column: number, length: number): void {
+    const doc = this.view.state.doc;
+    const target = doc.line(Math.max(1, Math.min(doc.lines, Math.floor(line))));
+    const from = Math.min(target.to, target.from + Math.max(0, column));
+    const to = Math.min(target.to, from + Math.max(0, length));
+    this.view.dispatch({ selection: EditorSelection.range(from, to), effects: EditorView.scrollIntoView(from, { y: "center" }) });
     this.view.focus();
   }
 

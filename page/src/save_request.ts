@@ -2,6 +2,7 @@
 
 import { encodingFromReply } from "./encodings";
 import type { BridgeMessage } from "./bridge";
+import { historyKey } from "./local_history/history_rows";
 import type { DocumentTab } from "./tab_model";
 
 // Suggested name in the save panel for a document that has no file yet.
@@ -22,6 +23,9 @@ export function saveRequest(doc: DocumentTab, text: string, openPaths: string[],
   if (!saveAs && doc.path !== null) {
     request["path"] = doc.path;
     request["original"] = doc.original;
+  } else {
+    // The document's Local History follows it to the file it is saved as.
+    request["historyKey"] = historyKey(doc);
   }
   return request;
 }

@@ -28,13 +28,16 @@ test("saving a file sends its path, base text and both encodings", () => {
 
 test("save as and untitled documents leave the path out, so the native side asks where", () => {
   const { untitled, opened } = tabs();
-  for (const [name, request] of [
-    ["save as", saveRequest(opened, "t", [], true)],
-    ["untitled", saveRequest(untitled, "t", [], false)],
+  for (const [name, request, key] of [
+    ["save as", saveRequest(opened, "t", [], true), "/d/a.txt"],
+    ["untitled", saveRequest(untitled, "t", [], false), untitled.id],
   ] as const) {
     assert.equal("path" in request, false, name);
     assert.equal("original" in request, false, name);
+    // The Local History of the old key follows the document to its new file.
+    assert.equal(request["historyKey"], key, name);
   }
+  assert.equal("historyKey" in saveRequest(opened, "t", [], false), false);
   assert.equal(saveRequest(untitled, "t", [], false)["name"], "Untitled.txt");
   assert.equal(saveRequest(untitled, "t", [], false)["originalEncoding"], null);
 });

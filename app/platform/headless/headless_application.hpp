@@ -31,11 +31,18 @@ public:
     platform::Alerts& alerts() override { return scriptedAlerts; }
     platform::FileManager& fileManager() override { return files; }
     platform::Clipboard& clipboard() override { return recordingClipboard; }
+    // Reads no image unless a test hands it a real codec.
+    const platform::ImageCodec& imageCodec() const override { return codec ? *codec : noImages; }
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
     // Takes any file that can be read; records the path in force.
     bool setIconImage(const std::string& pngPath) override;
+    bool hasModalWindow() const override { return modal || scriptedAlerts.open; }
     void activate() override { ++activations; }
     void terminate() override { ++terminations; }
+    void requestTermination() override {
+        if (!delegate || delegate->shouldTerminate()) ++terminations;
+    }
+    void replyToTermination(bool quit) override { terminationReplies.push_back(quit); }
 
     VirtualMainQueue queue;
     ScriptedPanels scriptedPanels;
@@ -43,13 +50,23 @@ public:
     RecordingFileManager files;
     RecordingClipboard recordingClipboard;
     RecordingUriOpener recordingUriOpener;
+    const platform::ImageCodec* codec = nullptr;
     std::string iconImage;                  // empty: the installed icon
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors
     std::vector<HeadlessWebView*> webViews; // likewise
+    bool modal = false;                     // a panel stands open
     int activations = 0;
     int terminations = 0;
+    std::vector<bool> terminationReplies;
+    platform::ApplicationDelegate* delegate = nullptr; // asked by requestTermination
 
 private:
+    struct NoImages final : platform::ImageCodec {
+        std::unique_ptr<platform::Bitmap> decode(std::string_view,
+                                                 const platform::DecodeLimits&) const override {
+            return nullptr;
+        }
+    } noImages;
     std::string resources_;
 };
 

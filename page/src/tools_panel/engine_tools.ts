@@ -48,6 +48,10 @@ export class EngineTools {
         this.documentShown(id);
       },
       save: (id) => page.saveTab(id),
+      purgeHistory: async (id) => {
+        const doc = page.openTabs.find((tab) => tab.id === id);
+        for (const key of new Set([doc?.path ?? id, id])) await bridge({ action: "purgeHistory", key }).catch(() => false);
+      },
       message: parts.message,
     });
     this.grid = new CsvGrid(bridge, {
