@@ -49,6 +49,16 @@ if (args.includes("--tests")) {
     define: { SEARCH_WORKER_SCRIPT: JSON.stringify(worker.outputFiles[0].text) },
   });
   await esbuild.build({ ...common, entryPoints: [join(here, "src", "styles.css")], outfile: join(out, "editor.css") });
+  // The worker scripts, one file each under the name the native side serves it by.
+  const workers = join(here, "src", "workers", "scripts");
+  await esbuild.build({
+    ...common,
+    entryPoints: (await readdir(workers)).filter((name) => name.endsWith(".ts")).map((name) => join(workers, name)),
+    outdir: out,
+    entryNames: "[name]",
+    format: "iife",
+    target: ["es2020", "safari16"],
+  });
   await copyFile(join(here, "index.html"), join(out, "index.html"));
   // The standard library declarations of the pinned TypeScript, for the page's TypeScript worker.
   const libs = join(here, "node_modules", "typescript", "lib");

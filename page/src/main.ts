@@ -200,6 +200,7 @@ function start(): void {
       editor: editorHost,
       settings,
       tell: (text) => editorPage.say(null, { kind: "info", text }),
+      placeImage: (src) => tools.placeImage(src),
     }),
   );
 
@@ -233,7 +234,7 @@ function start(): void {
   const diskChanges = new DiskChanges({
     bridge,
     documents: editorPage,
-    messageBar: parts.messageBar,
+    say: (owner, message) => editorPage.say(owner, message),
     compare: (comparison) => diffPane.show(comparison),
   });
   editorPage.documentsChanged = () => diskChanges.syncWatchList();
@@ -268,7 +269,12 @@ function start(): void {
       for (const row of Array.isArray(rows) ? rows : []) {
         const doc = clean.find((tab) => tab.path === row?.path);
         if (doc && typeof row.text === "string" && typeof row.revision === "string" && typeof row.encoding === "string")
-          editorPage.reloadFromDisk(doc, { text: row.text, revision: row.revision, encoding: row.encoding });
+          editorPage.reloadFromDisk(doc, {
+            text: row.text,
+            revision: row.revision,
+            encoding: row.encoding,
+            digest: typeof row.digest === "string" ? row.digest : null,
+          });
       }
     },
     message: (kind, text) => editorPage.say(null, { kind, text }),
@@ -334,7 +340,7 @@ function start(): void {
   );
 
   window.editorCommand = (word) => registry.run(word);
-  const session = attachSession(bridge, editorPage, newId, (text) => parts.messageBar.show("error", text));
+  const session = attachSession(bridge, editorPage, settings, newId, (text) => parts.messageBar.show("error", text));
   window.addEventListener("files-opened", () => void editorPage.openPending());
   window.addEventListener(
     "keydown",

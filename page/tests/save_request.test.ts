@@ -26,6 +26,14 @@ test("saving a file sends its path, base text and both encodings", () => {
   });
 });
 
+test("a file read with its digest is saved with the digest in place of its base text", () => {
+  const { opened } = tabs();
+  opened.digest = "d1";
+  const request = saveRequest(opened, "new text", [], false);
+  assert.equal(request["originalDigest"], "d1");
+  assert.equal("original" in request, false);
+});
+
 test("save as and untitled documents leave the path out, so the native side asks where", () => {
   const { untitled, opened } = tabs();
   for (const [name, request, key] of [
@@ -43,12 +51,13 @@ test("save as and untitled documents leave the path out, so the native side asks
 });
 
 test("the save reply: saved, overwrote, or cancelled", () => {
-  assert.deepEqual(readSaveReply({ path: "/d/a.txt", name: "a.txt", encoding: "windows-1252", revision: "r2" }, "utf8"), {
+  assert.deepEqual(readSaveReply({ path: "/d/a.txt", name: "a.txt", encoding: "windows-1252", revision: "r2", digest: "d2" }, "utf8"), {
     kind: "saved",
     path: "/d/a.txt",
     name: "a.txt",
     encoding: "windows-1252",
     revision: "r2",
+    digest: "d2",
     overwrote: false,
   });
   const overwrote = readSaveReply({ path: "/x", name: "x", encoding: "utf8", overwrote: true }, "utf8");
