@@ -38,6 +38,8 @@ async function naturalWidth(src: string): Promise<number> {
 export class ImageCards {
   // Documents whose stored record has cards: a save without cards empties it.
   private readonly withCards = new Set<string>();
+  // Unlocked documents: their cards go back into the locked file, never into the store.
+  private readonly sealed = new Set<string>();
 
   constructor(private readonly host: CardHost) {}
 
@@ -56,16 +58,28 @@ export class ImageCards {
       EditorView.updateListener.of((update) => {
         const edited = update.transactions.some((tr) => tr.effects.some((e) => e.is(addCard) || e.is(removeCard) || e.is(resizeCard)));
         const doc = this.host.activeTab();
-        if (edited && doc && this.host.matchesFile(doc.id)) void this.store(doc);
+        if (edited && doc && !this.sealed.has(doc.id) && this.host.matchesFile(doc.id)) void this.store(doc);
       }),
     ];
   }
 
   opened(id: string, file: OpenedFile): void {
-    const cards = cardsFromReply(file.imageCards, file.text.length);
-    if (cards.length === 0) return;
-    this.withCards.add(id);
-    this.host.updateTab(id, { effects: setCards.of(cards) });
+    if (this.show(id, file.imageCards) > 0) this.withCards.add(id);
+  }
+
+  // Shows cards in a document (an unlocked one, `sealed`, brings its own); answers how many.
+  show(id: string, list: unknown, sealed = false): number {
+    if (sealed) this.sealed.add(id);
+    const length = this.host.editorState(id)?.doc.length ?? 0;
+    const cards = cardsFromReply(list, length);
+    if (cards.length > 0) this.host.updateTab(id, { effects: setCards.of(cards) });
+    return cards.length;
+  }
+
+  // The document's cards as the store and the lock take them; null for a document not shown.
+  current(id: string): ImageCard[] | null {
+    const state = this.host.editorState(id);
+    return state ? cardsForStore(cardsOf(state)) : null;
   }
 
   async paste(view: EditorView): Promise<void> {
@@ -112,7 +126,10 @@ export class ImageCards {
 
   // The store follows a plain save; a transformed (locked) text keeps its cards inside itself.
   async saved(doc: DocumentTab, transformed: boolean): Promise<void> {
-    if (!transformed) await this.store(doc);
+    if (transformed) return;
+    // Saved in the clear (its lock removed): the cards are the file's again.
+    this.sealed.delete(doc.id);
+    await this.store(doc);
   }
 
   private async store(doc: DocumentTab): Promise<void> {
