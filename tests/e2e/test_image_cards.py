@@ -163,3 +163,30 @@ def test_a_locked_document_keeps_its_cards_inside_the_lock(launch, tmp_path, off
     app.wait_for_editor("secret\n")
     assert [card["width"] for card in app.wait_for("the unlocked card", lambda: app.run(CARDS))] == [32]
     assert records(app) == [], "an unlocked document's cards stay out of the store"
+
+
+
+def test_cards_go_with_the_window_session(launch, tmp_path, offer_png):
+    note = tmp_path / "note.txt"
+    note.write_text("draft\n")
+    app = launch(note)
+    app.wait_for_editor("draft\n")
+    app.type("more ")
+    offer_png(png(24, 24))
+    app.wait_for("the other client's offer", lambda: "image/png" in clipboard_targets())
+    app.ctrl("v")
+    app.wait_for("the card", lambda: app.run(CARDS))
+    assert records(app) == [], "an edited document stores its cards when it is saved"
+
+    # The tab moves with its unsaved text and its card, through the window session.
+    first = app.driver.current_window_handle
+    for tab in app.driver.find_elements(By.CSS_SELECTOR, ".tab-bar .tab"):
+        ActionChains(app.driver).context_click(tab).perform()
+    for item in app.wait_for("the tab's menu", lambda: app.driver.find_elements(By.CSS_SELECTOR, ".popup-menu .popup-item")):
+        if item.find_element(By.CLASS_NAME, "popup-label").get_attribute("textContent") == "Move to New Window":
+            item.click()
+            break
+    second = app.wait_for("the new window", lambda: [h for h in app.driver.window_handles if h != first])[0]
+    app.driver.switch_to.window(second)
+    app.wait_for_editor("more draft\n")
+    assert [card["width"] for card in app.wait_for("the card in the new window", lambda: app.run(CARDS))] == [24]

@@ -12,6 +12,8 @@ import { cardsForStore, cardsFromReply, type ImageCard, maxCards, newCardId, pas
 
 export interface CardHost {
   bridge: Bridge;
+  // The cards of a document changed (the window session keeps them).
+  changed(): void;
   activeTab(): DocumentTab | null;
   // The tab's text is the file's: cards can be stored for the file's revision at once.
   matchesFile(id: string): boolean;
@@ -57,8 +59,10 @@ export class ImageCards {
       }),
       EditorView.updateListener.of((update) => {
         const edited = update.transactions.some((tr) => tr.effects.some((e) => e.is(addCard) || e.is(removeCard) || e.is(resizeCard)));
+        if (!edited) return;
+        this.host.changed();
         const doc = this.host.activeTab();
-        if (edited && doc && !this.sealed.has(doc.id) && this.host.matchesFile(doc.id)) void this.store(doc);
+        if (doc && !this.sealed.has(doc.id) && this.host.matchesFile(doc.id)) void this.store(doc);
       }),
     ];
   }
@@ -74,6 +78,16 @@ export class ImageCards {
     const cards = cardsFromReply(list, length);
     if (cards.length > 0) this.host.updateTab(id, { effects: setCards.of(cards) });
     return cards.length;
+  }
+
+  // A tab of the stored session shows the cards it had.
+  restored(id: string, extras: Record<string, unknown>): void {
+    if (this.show(id, extras["imageCards"]) > 0) this.withCards.add(id);
+  }
+
+  // What the window session keeps of a tab's cards: an unlocked document's stay in its lock.
+  sessionCards(id: string): ImageCard[] | undefined {
+    return this.sealed.has(id) ? undefined : (this.current(id) ?? undefined);
   }
 
   // The document's cards as the store and the lock take them; null for a document not shown.

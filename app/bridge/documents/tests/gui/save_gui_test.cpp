@@ -51,13 +51,6 @@ bool chooserNames(GtkFileChooser* chooser, const fs::path& path) {
 
 class DocumentsGui : public testing::GuiFixture {
 protected:
-    bool onlyFileAndSession(const fs::path& file) const {
-        for (const auto& entry : fs::directory_iterator(root))
-            if (entry.path() != file && entry.path().filename() != "session.json") return false;
-        return true;
-    }
-
-protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(makeRoot("gwpp-docs-gui-"));
         application = std::make_unique<gtk::GtkPlatformApplication>(GWPP_RESOURCES_DIR);
@@ -119,9 +112,12 @@ TEST_F(DocumentsGui, SavesAFileWhoseNameIsNotUtf8) {
         {"the page holds the edit", [&] { return title().find("\u25CF") != std::string::npos; },
          [&] { run("window.editorCommand('save')"); }},
         {"the file is saved", [&] { return contents(file) == "edited as found\n"; }},
-        // The session is written meanwhile: its temp file may still be there for a moment.
-        {"nothing else is in the folder", [&] { return onlyFileAndSession(file); }},
     });
+    // Beside it only the session and, when a render probe failed meanwhile, its log.
+    for (const auto& entry : fs::directory_iterator(root))
+        EXPECT_TRUE(entry.path() == file || entry.path().filename() == "session.json" ||
+                    entry.path().filename() == "recovery.log")
+            << entry.path();
 }
 
 // The page's Open and Save As commands through the real file choosers.
