@@ -226,6 +226,7 @@ function start(): void {
     editor: editorHost,
     editorElement: editorArea,
     message: (kind, text) => editorPage.say(null, { kind, text }),
+    cards: tools.cards,
   });
   parts.titleStrip.addControl(engineTools.menu);
   const diskChanges = new DiskChanges({

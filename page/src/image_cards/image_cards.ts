@@ -68,6 +68,17 @@ export class ImageCards {
     this.host.updateTab(id, { effects: setCards.of(cards) });
   }
 
+  // Cards that come with a text from elsewhere: those a locked file carries, once unlocked.
+  show(id: string, value: unknown, text: string): void {
+    this.host.updateTab(id, { effects: setCards.of(cardsFromReply(value, text.length)) });
+  }
+
+  // The document's cards as they stand, as the store and the engine take them.
+  current(id: string): ImageCard[] {
+    const state = this.host.editorState(id);
+    return state ? cardsForStore(cardsOf(state)) : [];
+  }
+
   async paste(view: EditorView): Promise<void> {
     let reply: unknown;
     try {

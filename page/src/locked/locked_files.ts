@@ -13,8 +13,11 @@ import { isPrivateKeyText, publicKeyOf } from "./personal_key";
 export interface LockedDocumentHost {
   activeDocument(): { id: string; name: string } | null;
   text(id: string): string;
-  // Shows text in the tab as what the file holds (not an unsaved change).
-  showUnlocked(id: string, text: string): void;
+  // Shows text in the tab as what the file holds (not an unsaved change), with the image cards
+  // the locked file carried.
+  showUnlocked(id: string, text: string, cards: unknown[]): void;
+  // The document's image cards as they stand: a lock carries them inside the file.
+  cards(id: string): unknown[];
   save(id: string): Promise<boolean>;
   // Removes every Local History version of the document, which holds its plaintext.
   purgeHistory(id: string): Promise<void>;
@@ -36,7 +39,6 @@ interface LockState {
   password: string;
   recovery: Recovery | null;
   personalKey: PersonalKey | null;
-  imageCards: unknown[];
 }
 
 export const passwordMissingText = "Enter a password.";
@@ -84,15 +86,15 @@ export class LockedFiles {
     if (this.recoveredOnly.has(id)) throw new Error(relockNeededText);
     const state = this.states.get(id);
     if (!state || isLockedText(text)) return text;
-    return this.lock(text, state);
+    return this.lock(id, text, state);
   }
 
-  private async lock(text: string, state: LockState): Promise<string> {
+  private async lock(id: string, text: string, state: LockState): Promise<string> {
     const reply = await runEngine(this.bridge, "lock", {
       text,
       password: state.password,
       recovery: state.recovery,
-      image_cards: state.imageCards,
+      image_cards: this.host.cards(id),
       personal_key: state.personalKey,
     });
     return textField(reply, "text");
@@ -161,10 +163,9 @@ export class LockedFiles {
             password: password.value,
             recovery: question.value.trim() === "" ? null : { question: question.value.trim(), answer: answer.value },
             personalKey: personalKey ? { spki_b64: personalKey, require_private_key: requireKey.checked } : null,
-            imageCards: this.states.get(doc.id)?.imageCards ?? [],
           };
           // Locking first shows an engine refusal here, before anything is saved.
-          await dialog.busy(() => this.lock(this.host.text(doc.id), state));
+          await dialog.busy(() => this.lock(doc.id, this.host.text(doc.id), state));
           this.states.set(doc.id, state);
           this.recoveredOnly.delete(doc.id);
           dialog.close();
@@ -239,10 +240,10 @@ export class LockedFiles {
             }
           }
           if (recover) this.recoveredOnly.add(id);
-          this.states.set(id, { password: recover ? "" : secret.value, recovery: null, personalKey, imageCards: cards });
+          this.states.set(id, { password: recover ? "" : secret.value, recovery: null, personalKey });
           this.dismissed.delete(id);
           dialog.close();
-          this.host.showUnlocked(id, textField(reply, "text"));
+          this.host.showUnlocked(id, textField(reply, "text"), cards);
           if (recover) {
             this.host.message("info", recoveredText);
             this.openLockDialog();

@@ -22,6 +22,8 @@ export interface EngineToolsParts {
   editor: EditorHost;
   editorElement: HTMLElement;
   message: (kind: MessageKind, text: string) => void;
+  // The editor's image cards of a document.
+  cards: { show(id: string, cards: unknown, text: string): void; current(id: string): unknown[] };
 }
 
 interface MenuEntry {
@@ -44,10 +46,12 @@ export class EngineTools {
     this.locked = new LockedFiles(bridge, {
       activeDocument: () => page.activeTab,
       text: (id) => page.textOf(id),
-      showUnlocked: (id, text) => {
+      showUnlocked: (id, text, cards) => {
         page.replaceShownText(id, text);
+        parts.cards.show(id, cards, text);
         this.documentShown(id);
       },
+      cards: (id) => parts.cards.current(id),
       save: (id) => page.saveTab(id),
       purgeHistory: async (id) => {
         const doc = page.openTabs.find((tab) => tab.id === id);
