@@ -140,6 +140,8 @@ def main():
     # Save, with a key typed while it runs.
     ActionChains(run.driver).send_keys("Z").perform()
     until(lambda: run.first_line().startswith("Z0,"))
+    # The edit's own session save goes first, so that the save is measured alone.
+    run.driver.execute_async_script("window.flushSession().then(arguments[0], arguments[0]);")
     ActionChains(run.driver).key_down(Keys.CONTROL).send_keys("s").key_up(Keys.CONTROL).perform()
     started = time.monotonic()
     ActionChains(run.driver).send_keys("Q").perform()
