@@ -145,7 +145,7 @@ def main():
     ActionChains(run.driver).key_down(Keys.CONTROL).send_keys("s").key_up(Keys.CONTROL).perform()
     started = time.monotonic()
     ActionChains(run.driver).send_keys("Q").perform()
-    typed = until(lambda: run.first_line().startswith("QZ0,"))
+    typed = until(lambda: run.first_line().startswith("ZQ0,"))  # typed after the Z
     until(lambda: head(big) == b"Z0,")  # the save replaces the file: read it afresh each time
     saved = time.monotonic() - started
     print(f"save: {saved:.2f} s (goal 0.5 s), ratio to cp {saved / floor:.1f}; "
