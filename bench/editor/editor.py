@@ -117,11 +117,11 @@ def csv_grid(launch):
 
 
 def main():
-    big = WORK / "big.csv"
+    big = WORK / "big.txt"
     with big.open("w") as out:
         for n in range(470_000):
             out.write(f"{n},name-{n:06d},{(n * 7919) % 1_000_003},{'x' * 80}\n")
-    small = WORK / "small.csv"
+    small = WORK / "small.txt"
     small.write_text("0,small\n")
     print(f"file: {big.stat().st_size / 1e6:.1f} MB, 470,000 lines")
     floor = cp_seconds(big)
