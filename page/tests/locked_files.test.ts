@@ -15,20 +15,15 @@ function harness(answer: (message: BridgeMessage) => unknown) {
     return result;
   };
   const texts = new Map<string, string>([["d1", "plain"]]);
-  const cards = new Map<string, unknown[]>();
   const host = {
     activeDocument: () => ({ id: "d1", name: "note.txt" }),
     text: (id: string) => texts.get(id) ?? "",
-    showUnlocked: (id: string, text: string, shown: unknown[]) => {
-      texts.set(id, text);
-      cards.set(id, shown);
-    },
-    cards: (id: string) => cards.get(id) ?? [],
+    showUnlocked: (id: string, text: string) => void texts.set(id, text),
     save: async () => true,
     purgeHistory: async () => {},
     message: () => {},
   };
-  return { sent, texts, cards, files: new LockedFiles(bridge, host) };
+  return { sent, texts, files: new LockedFiles(bridge, host) };
 }
 
 test("a plain document is saved as it is", async () => {
@@ -46,18 +41,19 @@ test("an engine refusal on save leaves the save undone with its sentence", async
     password: "pw",
     recovery: null,
     personalKey: null,
+    imageCards: [],
   });
   await assert.rejects(files.textForSave("d1", "edited"), { message: "Unable to load app public key" });
 });
 
-test("a document unlocked with its password is locked again with it and its cards as they stand", async () => {
-  const { files, sent, cards: shown } = harness((message) => (message["command"] === "lock" ? { text: locked, engine: "vantor-crypto4" } : {}));
+test("a document unlocked with its password is locked again with it, cards kept", async () => {
+  const { files, sent } = harness((message) => (message["command"] === "lock" ? { text: locked, engine: "vantor-crypto4" } : {}));
   const cards = [{ id: "c", position: 0, src: "data:image/png;base64,", width: 1 }];
-  shown.set("d1", cards);
   (files as unknown as { states: Map<string, unknown> }).states.set("d1", {
     password: "pw",
     recovery: null,
     personalKey: null,
+    imageCards: cards,
   });
   assert.equal(await files.textForSave("d1", "edited"), locked);
   assert.deepEqual(sent[0], {

@@ -13,11 +13,11 @@ import { isPrivateKeyText, publicKeyOf } from "./personal_key";
 export interface LockedDocumentHost {
   activeDocument(): { id: string; name: string } | null;
   text(id: string): string;
-  // Shows text in the tab as what the file holds (not an unsaved change), with the image cards
-  // the locked file carried.
-  showUnlocked(id: string, text: string, cards: unknown[]): void;
-  // The document's image cards as they stand: a lock carries them inside the file.
-  cards(id: string): unknown[];
+  // Shows text in the tab as what the file holds (not an unsaved change).
+  showUnlocked(id: string, text: string): void;
+  // The image cards of an unlocked document, shown in it and taken back when it is locked again.
+  showCards?(id: string, cards: unknown[]): void;
+  cardsOf?(id: string): unknown[] | null;
   save(id: string): Promise<boolean>;
   // Removes every Local History version of the document, which holds its plaintext.
   purgeHistory(id: string): Promise<void>;
@@ -39,6 +39,7 @@ interface LockState {
   password: string;
   recovery: Recovery | null;
   personalKey: PersonalKey | null;
+  imageCards: unknown[];
 }
 
 export const passwordMissingText = "Enter a password.";
@@ -86,15 +87,15 @@ export class LockedFiles {
     if (this.recoveredOnly.has(id)) throw new Error(relockNeededText);
     const state = this.states.get(id);
     if (!state || isLockedText(text)) return text;
-    return this.lock(id, text, state);
+    return this.lock(text, { ...state, imageCards: this.host.cardsOf?.(id) ?? state.imageCards });
   }
 
-  private async lock(id: string, text: string, state: LockState): Promise<string> {
+  private async lock(text: string, state: LockState): Promise<string> {
     const reply = await runEngine(this.bridge, "lock", {
       text,
       password: state.password,
       recovery: state.recovery,
-      image_cards: this.host.cards(id),
+      image_cards: state.imageCards,
       personal_key: state.personalKey,
     });
     return textField(reply, "text");
@@ -163,9 +164,10 @@ export class LockedFiles {
             password: password.value,
             recovery: question.value.trim() === "" ? null : { question: question.value.trim(), answer: answer.value },
             personalKey: personalKey ? { spki_b64: personalKey, require_private_key: requireKey.checked } : null,
+            imageCards: this.host.cardsOf?.(doc.id) ?? this.states.get(doc.id)?.imageCards ?? [],
           };
           // Locking first shows an engine refusal here, before anything is saved.
-          await dialog.busy(() => this.lock(doc.id, this.host.text(doc.id), state));
+          await dialog.busy(() => this.lock(this.host.text(doc.id), state));
           this.states.set(doc.id, state);
           this.recoveredOnly.delete(doc.id);
           dialog.close();
@@ -240,10 +242,11 @@ export class LockedFiles {
             }
           }
           if (recover) this.recoveredOnly.add(id);
-          this.states.set(id, { password: recover ? "" : secret.value, recovery: null, personalKey });
+          this.states.set(id, { password: recover ? "" : secret.value, recovery: null, personalKey, imageCards: cards });
           this.dismissed.delete(id);
           dialog.close();
-          this.host.showUnlocked(id, textField(reply, "text"), cards);
+          this.host.showUnlocked(id, textField(reply, "text"));
+          this.host.showCards?.(id, cards);
           if (recover) {
             this.host.message("info", recoveredText);
             this.openLockDialog();

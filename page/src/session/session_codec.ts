@@ -32,6 +32,8 @@ const modelledKeys = new Set([
 export interface SessionDocument {
   tab: DocumentTab;
   text: string;
+  // The document's image cards as shown; undefined keeps what the restored entry had.
+  imageCards?: unknown[] | undefined;
 }
 
 // What a restored entry gives the page: a tab, its text and the keys it does not model.
@@ -119,6 +121,10 @@ function contentOf(doc: SessionDocument, extras: Entry | undefined): Entry {
   const content: Entry =
     doc.text === doc.tab.original ? { text: doc.text, originalSameAsText: true } : { text: doc.text, original: doc.tab.original };
   for (const key of ["imageCards", "sealedImageCards"]) if (extras && key in extras) content[key] = extras[key];
+  if (doc.imageCards !== undefined) {
+    if (doc.imageCards.length > 0) content["imageCards"] = doc.imageCards;
+    else delete content["imageCards"];
+  }
   return content;
 }
 
@@ -131,8 +137,9 @@ export interface ContentMark {
 }
 
 export function contentMark(doc: SessionDocument, extras: Entry | undefined): ContentMark {
-  const cards = ["imageCards", "sealedImageCards"].map((key) => (extras && key in extras ? extras[key] : null));
-  return { text: doc.text, original: doc.tab.original, cards: JSON.stringify(cards) };
+  const content = contentOf(doc, extras);
+  const cards = JSON.stringify([content["imageCards"] ?? null, content["sealedImageCards"] ?? null]);
+  return { text: doc.text, original: doc.tab.original, cards };
 }
 
 function sameContent(a: ContentMark | undefined, b: ContentMark): boolean {

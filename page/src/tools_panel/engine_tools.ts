@@ -22,8 +22,8 @@ export interface EngineToolsParts {
   editor: EditorHost;
   editorElement: HTMLElement;
   message: (kind: MessageKind, text: string) => void;
-  // The editor's image cards of a document.
-  cards: { show(id: string, cards: unknown, text: string): void; current(id: string): unknown[] };
+  // The image cards of a document, for locked documents.
+  cards?: { show(id: string, cards: unknown[]): void; current(id: string): unknown[] | null };
 }
 
 interface MenuEntry {
@@ -46,18 +46,18 @@ export class EngineTools {
     this.locked = new LockedFiles(bridge, {
       activeDocument: () => page.activeTab,
       text: (id) => page.textOf(id),
-      showUnlocked: (id, text, cards) => {
+      showUnlocked: (id, text) => {
         page.replaceShownText(id, text);
-        parts.cards.show(id, cards, text);
         this.documentShown(id);
       },
-      cards: (id) => parts.cards.current(id),
       save: (id) => page.saveTab(id),
       purgeHistory: async (id) => {
         const doc = page.openTabs.find((tab) => tab.id === id);
         for (const key of new Set([doc?.path ?? id, id])) await bridge({ action: "purgeHistory", key }).catch(() => false);
       },
       message: parts.message,
+      showCards: (id, cards) => parts.cards?.show(id, cards),
+      cardsOf: (id) => parts.cards?.current(id) ?? null,
     });
     this.grid = new CsvGrid(bridge, {
       showText: (id) => {
