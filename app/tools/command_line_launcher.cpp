@@ -1,5 +1,8 @@
 #include "tools/command_line_launcher.hpp"
 
+#include "base/random_uuid.hpp"
+#include "base/unique_fd.hpp"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -7,7 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <uuid/uuid.h>
 
 namespace gwpp::launcher {
 
@@ -21,21 +23,14 @@ Failure systemFailure(int error) {
     return Failure{std::strerror(error), "POSIX", error};
 }
 
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // The whole file when it is a regular file of at most `limit` bytes; larger reads as limit + 1.
 Result<std::string> readAtMost(const std::string& path, std::size_t limit) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) return systemFailure(errno);
+    base::UniqueFd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.get() < 0) return systemFailure(errno);
     std::string bytes(limit + 1, '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return systemFailure(errno);
         if (got == 0) break;
@@ -53,14 +48,6 @@ bool writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(put));
     }
     return true;
-}
-
-std::string upperUuid() {
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_upper(id, text);
-    return text;
 }
 
 bool isSameLauncher(const std::string& target, const struct stat& status, std::string_view script) {
@@ -102,14 +89,15 @@ Result<std::string> install(std::string_view script, const std::string& name,
     if (errno != ENOENT) return systemFailure(errno);
 
     const std::string temporary =
-        (directory == "/" ? "" : directory) + "/.glyphwick-install-" + upperUuid();
+        (directory == "/" ? "" : directory) + "/.glyphwick-install-" + base::upperCaseUuid();
     int error = 0;
     {
-        Descriptor file{
+        base::UniqueFd file{
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-        if (file.fd < 0) return systemFailure(errno);
+        if (file.get() < 0) return systemFailure(errno);
         // Flushed before it is linked in, so a crash never leaves an empty command.
-        if (!writeAll(file.fd, script) || ::fchmod(file.fd, 0755) != 0 || ::fsync(file.fd) != 0)
+        if (!writeAll(file.get(), script) || ::fchmod(file.get(), 0755) != 0 ||
+            ::fsync(file.get()) != 0)
             error = errno ? errno : EIO;
     }
     if (error == 0 && ::link(temporary.c_str(), target.c_str()) != 0) error = errno;

@@ -1,11 +1,13 @@
 #include "tools/skyferry/shell_hook.hpp"
 
+#include "base/random_uuid.hpp"
+#include "base/remove_tree.hpp"
+#include "base/unique_fd.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <uuid/uuid.h>
 #include <vector>
 
 namespace gwpp::skyferry {
@@ -87,21 +89,6 @@ std::string rewritten(std::string_view content) {
     return line;
 }
 
-std::string newUuid() {
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_upper(id, text);
-    return text;
-}
-
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode &&
            a.st_uid == b.st_uid && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
@@ -152,16 +139,17 @@ std::optional<std::string> patchShellHook(std::string_view bytes) {
 void installShellHook(const std::string& home, const std::function<void()>& beforeReplace) {
     if (home.empty() || home[0] != '/') return;
     const std::string profile = home + "/.zshrc";
-    Descriptor file{::open(profile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) return;
+    base::UniqueFd file{::open(profile.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (file.get() < 0) return;
     struct stat before {};
-    if (::fstat(file.fd, &before) != 0 || !S_ISREG(before.st_mode) || before.st_uid != ::getuid() ||
-        before.st_size < 1 || static_cast<std::size_t>(before.st_size) > max_shell_profile_bytes)
+    if (::fstat(file.get(), &before) != 0 || !S_ISREG(before.st_mode) ||
+        before.st_uid != ::getuid() || before.st_size < 1 ||
+        static_cast<std::size_t>(before.st_size) > max_shell_profile_bytes)
         return;
     std::string bytes(static_cast<std::size_t>(before.st_size) + 1, '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return;
         if (got == 0) break;
@@ -172,18 +160,15 @@ void installShellHook(const std::string& home, const std::function<void()>& befo
     const auto patched = patchShellHook(bytes);
     if (!patched) return;
 
-    const std::string staging = home + "/.glyphwick-skyferry-hook-" + newUuid();
+    const std::string staging = home + "/.glyphwick-skyferry-hook-" + base::upperCaseUuid();
     if (::mkdir(staging.c_str(), 0700) != 0) return;
-    const auto cleanUp = [&] {
-        std::error_code ignored;
-        std::filesystem::remove_all(staging, ignored);
-    };
+    const auto cleanUp = [&] { base::removeTree(staging); };
     const std::string repaired = staging + "/.zshrc";
     {
-        Descriptor out{
+        base::UniqueFd out{
             ::open(repaired.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-        if (out.fd < 0 || !writeAll(out.fd, *patched) ||
-            ::fchmod(out.fd, before.st_mode & 07777) != 0 || ::fsync(out.fd) != 0) {
+        if (out.get() < 0 || !writeAll(out.get(), *patched) ||
+            ::fchmod(out.get(), before.st_mode & 07777) != 0 || ::fsync(out.get()) != 0) {
             cleanUp();
             return;
         }

@@ -1,6 +1,9 @@
 #include "tools/skyferry/skyferry_installer.hpp"
 
 #include "base/lossy_utf8.hpp"
+#include "base/random_uuid.hpp"
+#include "base/remove_tree.hpp"
+#include "base/unique_fd.hpp"
 #include "base/utf8_locale.hpp"
 #include "tools/skyferry/skyferry_cli.hpp"
 
@@ -10,10 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <uuid/uuid.h>
 
 #ifndef GWPP_SKYFERRY_INSTALLER_URL
 #define GWPP_SKYFERRY_INSTALLER_URL "https://install.skyferry.invalid/install.sh"
@@ -30,31 +31,9 @@ Failure systemFailure(int error) {
     return Failure{std::strerror(error), "POSIX", error};
 }
 
-std::string upperUuid() {
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_upper(id, text);
-    return text;
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Reads a regular file of at most `limit` bytes without following a link at its name.
 std::optional<std::string> readBounded(const std::string& path, std::size_t limit) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    base::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::size_t>(status.st_size) > limit)
@@ -75,11 +54,11 @@ std::optional<std::string> readBounded(const std::string& path, std::size_t limi
 
 // A copy that keeps the mode, flushed before it counts. The target must not exist.
 Result<Done> copyFile(const std::string& source, const std::string& target) {
-    Descriptor in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    base::UniqueFd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (in.get() < 0 || ::fstat(in.get(), &status) != 0) return systemFailure(errno);
-    Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          status.st_mode & 07777));
+    base::UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              status.st_mode & 07777));
     if (out.get() < 0) return systemFailure(errno);
     char buffer[65536];
     for (;;) {
@@ -203,7 +182,7 @@ struct Step {
 Result<Done> installInWorkFolder(const SkyferryInstaller& recipe, const InstallerPlaces& places,
                                  const std::string& work, int log,
                                  const base::RunStopper* stopper) {
-    Descriptor null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    base::UniqueFd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
     if (null.get() < 0) return systemFailure(errno);
     const Step step{recipe, places, log, null.get(), stopper};
     const std::string logPath = work + "/install.log";
@@ -292,15 +271,15 @@ std::vector<std::string> installerEnvironment(const std::string& home,
 Result<Done> runInstaller(const SkyferryInstaller& recipe, const InstallerPlaces& places,
                           const base::RunStopper* stopper) {
     if (!places.reference) return fail(reference_missing_message);
-    const std::string work = places.temporaryFolder + "/glyphwick-skyferry-" + upperUuid();
+    const std::string work =
+        places.temporaryFolder + "/glyphwick-skyferry-" + base::upperCaseUuid();
     if (::mkdir(work.c_str(), 0700) != 0) return systemFailure(errno);
     const int log = ::open((work + "/install.log").c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0600);
     Result<Done> outcome = log < 0 ? Result<Done>(systemFailure(errno))
                                    : installInWorkFolder(recipe, places, work, log, stopper);
     if (log >= 0) ::close(log);
-    std::error_code ignored;
-    std::filesystem::remove_all(work, ignored);
+    base::removeTree(work);
     return outcome;
 }
 
@@ -326,7 +305,7 @@ std::string logSummary(const std::string& logPath) {
 }
 
 Result<std::string> readToEnd(const std::string& path) {
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    base::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return systemFailure(errno);
     const off_t size = ::lseek(file.get(), 0, SEEK_END);
     if (size < 0) return systemFailure(errno);
@@ -354,7 +333,8 @@ Result<Done> moveIfAbsent(const std::string& source, const std::string& destinat
     if (errno != EXDEV) return systemFailure(errno);
     // Across file systems: a private copy beside the destination, linked in only if the name
     // is still free.
-    const std::string staged = folderOf(destination) + "/.skyferry-restore-" + upperUuid();
+    const std::string staged =
+        folderOf(destination) + "/.skyferry-restore-" + base::upperCaseUuid();
     if (auto copied = copyFile(source, staged); !copied) return copied;
     const int linked = ::link(staged.c_str(), destination.c_str());
     const int error = errno;
