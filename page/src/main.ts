@@ -226,6 +226,7 @@ function start(): void {
     activePath: () => editorPage.activeTab?.path ?? null,
     message: (kind, text) => editorPage.say(null, { kind, text }),
   });
+  const skyferry = new SkyferryPanel(bridge);
   const engineTools = new EngineTools({
     bridge,
     page: editorPage,
@@ -233,6 +234,7 @@ function start(): void {
     editorElement: editorArea,
     message: (kind, text) => editorPage.say(null, { kind, text }),
     cards: { show: (id, cards) => tools.cards.show(id, cards, true), current: (id) => tools.cards.current(id) },
+    moreEntries: [{ label: "Skyferry CLI\u2026", run: () => skyferry.open() }],
   });
   parts.titleStrip.addControl(engineTools.menu);
   const documentExport = new DocumentExport({
@@ -245,12 +247,6 @@ function start(): void {
   });
   parts.titleStrip.addControl(documentExport.menu);
   registry.add(...documentExport.commands());
-  const skyferry = new SkyferryPanel(bridge);
-  const skyferryButton = el("button", "strip-button", ["Skyferry"]);
-  skyferryButton.type = "button";
-  skyferryButton.title = "The Skyferry CLI and its agent";
-  skyferryButton.addEventListener("click", () => skyferry.toggle());
-  parts.titleStrip.element.querySelector(".strip-actions")?.append(skyferryButton);
   const diskChanges = new DiskChanges({
     bridge,
     documents: editorPage,

@@ -5,6 +5,7 @@ import socket
 import stat
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select
 
 DIALOG = ".skyferry-dialog"
 STATE = "return [...document.querySelectorAll('.skyferry-line')].map((p) => p.textContent)"
@@ -15,7 +16,7 @@ STDERR = "return [...document.querySelectorAll('.skyferry-stderr')].map((s) => s
 
 
 def open_panel(app):
-    app.button("Skyferry").click()
+    Select(app.driver.find_element(By.CSS_SELECTOR, ".tools-menu")).select_by_visible_text("Skyferry CLI\u2026")
     app.wait_for("the panel", lambda: app.driver.find_element(By.CSS_SELECTOR, DIALOG).is_displayed())
 
 
@@ -46,20 +47,6 @@ def test_state_install_and_launch_switch(launch):
     switch.click()
     app.wait_for("the stored switch", lambda: app.bridge({"action": "skyferryInstallOnLaunch"}) == {"value": True})
 
-    # A program in ~/.local/bin is found at the next look.
-    program = app.folder / ".local/bin/skyferry"
-    program.parent.mkdir(parents=True, exist_ok=True)
-    program.write_text("#!/bin/sh\necho agent\n")
-    program.chmod(program.stat().st_mode | stat.S_IXUSR)
-    app.button("Done", within=DIALOG).click()
-    open_panel(app)
-    app.wait_for(
-        "the found CLI",
-        lambda: app.run(STATE)
-        == ["Skyferry CLI is installed.", "The skyferry command is available in a terminal.",
-            "The official CLI needs to be installed."],
-    )
-
 
 def test_agent_runs_for_a_listening_port_and_shows_its_output(launch):
     app = launch()
@@ -69,6 +56,11 @@ def test_agent_runs_for_a_listening_port_and_shows_its_output(launch):
     program.write_text('#!/bin/sh\necho "agent for port $1"\necho "<b>warning</b>" >&2\nexit 3\n')
     program.chmod(program.stat().st_mode | stat.S_IXUSR)
     open_panel(app)
+    app.wait_for(
+        "the found CLI",
+        lambda: app.run(STATE)
+        == ["Skyferry CLI is installed.", "The skyferry command is available in a terminal."],
+    )
     port_field = app.driver.find_element(By.CSS_SELECTOR, ".skyferry-port")
 
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as server:
