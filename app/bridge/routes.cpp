@@ -15,6 +15,7 @@
 #include "bridge/portable_workspace_action.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
+#include "bridge/python_format_action.hpp"
 #include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/split_action.hpp"
 #include "bridge/title_bar_action.hpp"
@@ -93,6 +94,7 @@ static constexpr Route routes[] = {
     {"gitDiff", serveGitAction},
     {"watchFiles", serveWatchFiles},
     {"purgeHistory", servePurgeHistory},
+    {"pythonFormat", servePythonFormat},
     {"codingStart", serveCodingAction},
     {"codingWrite", serveCodingAction},
     {"codingPoll", serveCodingAction},

@@ -32,6 +32,7 @@ import { TerminalPanel } from "./terminal/terminal_panel";
 import { TitleStrip } from "./ui/title_strip";
 import { EngineTools } from "./tools_panel/engine_tools";
 import { WindowSettings } from "./window_settings";
+import { pythonFormatCommand } from "./python/python_format";
 
 declare global {
   interface Window {
@@ -315,6 +316,22 @@ function start(): void {
     void linkedNotes.show(doc ? { name: doc.name, path: doc.path, text: editorHost.text(doc.id) } : null);
   };
   registry.add(
+    pythonFormatCommand({
+      bridge,
+      active: () => {
+        const doc = editorPage.activeTab;
+        return doc ? { id: doc.id, language: editorHost.shape().language } : null;
+      },
+      text: (id) => editorHost.editorState(id)?.doc.toString() ?? "",
+      cursor: (id) => editorHost.editorState(id)?.selection.main ?? null,
+      apply: (id, change, anchor, head) => editorHost.updateTab(id, { changes: change, selection: { anchor, head }, userEvent: "input.format" }),
+      goToLine: (id, line) => {
+        editorPage.activate(id);
+        editorHost.goToLine(line);
+      },
+      say: (id, message) => editorPage.say(id, message),
+      clear: (id) => editorPage.clearMessage(id),
+    }),
     { word: "projectSearch", label: "Search in Project\u2026", keys: ["Ctrl+Shift+F"], run: () => searchPanel.show(false) },
     { word: "projectReplace", label: "Replace in Project\u2026", keys: ["Ctrl+Shift+H"], run: () => searchPanel.show(true) },
     {
