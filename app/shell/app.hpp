@@ -60,6 +60,7 @@ public:
     void windowFrameChanged(platform::Window& window) override;
     bool windowShouldClose(platform::Window& window) override;
     void windowBecameKey(platform::Window& window) override;
+    void windowMiniaturized(platform::Window& window) override;
     // Web view delegate.
     void scriptMessage(platform::WebView& web, platform::ScriptMessage message,
                        platform::ScriptReply reply) override;
