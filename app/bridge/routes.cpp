@@ -1,12 +1,13 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/batch/batch_actions.hpp"
-#include "bridge/coding_routes.hpp"
 #include "bridge/checksums/checksum_actions.hpp"
+#include "bridge/coding_routes.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
 #include "bridge/file_watch_action.hpp"
+#include "bridge/folder_tools_action.hpp"
 #include "bridge/git_action.hpp"
 #include "bridge/macros/macro_actions.hpp"
 #include "bridge/preference_actions.hpp"
@@ -77,6 +78,9 @@ static constexpr Route routes[] = {
     {"storeSealedImageCards", serveWorkspaceAction},
     {"gitStatus", serveGitAction},
     {"gitDiff", serveGitAction},
+    {"folderToolsScan", serveFolderTools},
+    {"folderToolsCancel", serveFolderTools},
+    {"folderToolsReadPair", serveFolderTools},
     {"watchFiles", serveWatchFiles},
     {"codingStart", serveCodingAction},
     {"codingWrite", serveCodingAction},

@@ -10,7 +10,7 @@
 #include "shell/app_icon.hpp"
 #include "shell/editor_context.hpp"
 #include "shell/session/task_chain.hpp"
-#include "tools/folder_tools.hpp"
+#include "tools/folder_tools/folder_tools.hpp"
 #include "tools/pdf_export.hpp"
 #include "tools/process_usage.hpp"
 
@@ -125,7 +125,7 @@ public:
     platform::SerialQueue handwritingIO{"handwriting"};
     bool recognizingHandwriting = false;
     PDFExportService pdfExport;
-    FolderTools folderTools;
+    FolderTools folderTools{main};
     std::optional<platform::TimerId> healthTimer;
     bool quitting = false;
     int healthTicks = 0;
