@@ -17,6 +17,9 @@ bool serveWorkspaceFileAction(App& app, EditorContext& editor, const nlohmann::j
 // The queued workspace actions: on the shared workspace queue, answered on the main queue.
 bool serveWorkspaceAction(App& app, EditorContext& editor, const nlohmann::json& request,
                           const PageReply& reply);
+// "purgeHistory": false without a non-empty "key", else true once the key is forgotten.
+bool servePurgeHistory(App& app, EditorContext& editor, const nlohmann::json& request,
+                       const PageReply& reply);
 // "openProject": a folder panel; the chosen folder's path with its links resolved, or null.
 bool serveOpenProject(App& app, EditorContext& editor, const nlohmann::json& request,
                       const PageReply& reply);

@@ -4,6 +4,7 @@
 #include "platform/alerts.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/file_manager.hpp"
+#include "platform/image_codec.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/panels.hpp"
 #include "platform/uri_opener.hpp"
@@ -50,6 +51,7 @@ public:
     // The desktop's Trash and file viewer.
     virtual FileManager& fileManager() = 0;
     virtual Clipboard& clipboard() = 0;
+    virtual const ImageCodec& imageCodec() const = 0;
     virtual UriOpener& uriOpener() = 0;
     // Shows the PNG image at the path as the application's icon; false when it cannot be
     // loaded (nothing changes then). An empty path goes back to the installed icon.

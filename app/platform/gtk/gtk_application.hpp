@@ -10,6 +10,7 @@
 #include "platform/gtk/gtk_main_queue.hpp"
 #include "platform/gtk/gtk_panels.hpp"
 #include "platform/gtk/gtk_uri_opener.hpp"
+#include "platform/gtk/pixbuf_codec.hpp"
 
 #include <memory>
 #include <set>
@@ -49,6 +50,7 @@ public:
     platform::Alerts& alerts() override { return alerts_; }
     platform::FileManager& fileManager() override { return fileManager_; }
     platform::Clipboard& clipboard() override { return clipboard_; }
+    const platform::ImageCodec& imageCodec() const override { return codec_; }
     platform::UriOpener& uriOpener() override { return uriOpener_; }
     bool setIconImage(const std::string& pngPath) override;
     void activate() override {}
@@ -73,7 +75,8 @@ private:
     GtkPanels panels_;
     GtkAlerts alerts_;
     GioFileManager fileManager_;
-    GtkTextClipboard clipboard_;
+    GtkDesktopClipboard clipboard_;
+    PixbufCodec codec_;
     GtkUriOpener uriOpener_;
     std::string resources_;
     GtkApplication* app_ = nullptr;

@@ -31,6 +31,8 @@ public:
     platform::Alerts& alerts() override { return scriptedAlerts; }
     platform::FileManager& fileManager() override { return files; }
     platform::Clipboard& clipboard() override { return recordingClipboard; }
+    // Reads no image unless a test hands it a real codec.
+    const platform::ImageCodec& imageCodec() const override { return codec ? *codec : noImages; }
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
     // Takes any file that can be read; records the path in force.
     bool setIconImage(const std::string& pngPath) override;
@@ -43,6 +45,7 @@ public:
     RecordingFileManager files;
     RecordingClipboard recordingClipboard;
     RecordingUriOpener recordingUriOpener;
+    const platform::ImageCodec* codec = nullptr;
     std::string iconImage;                  // empty: the installed icon
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors
     std::vector<HeadlessWebView*> webViews; // likewise
@@ -50,6 +53,12 @@ public:
     int terminations = 0;
 
 private:
+    struct NoImages final : platform::ImageCodec {
+        std::unique_ptr<platform::Bitmap> decode(std::string_view,
+                                                 const platform::DecodeLimits&) const override {
+            return nullptr;
+        }
+    } noImages;
     std::string resources_;
 };
 
