@@ -13,9 +13,11 @@ export interface EditorCommandContext {
   settings: WindowSettings;
   // A sentence about the window, not about one document.
   tell(text: string): void;
+  // Places a pasted image as a card at the cursor.
+  placeImage?: (src: string) => Promise<void>;
 }
 
-export function editorCommands({ bridge, editor, settings, tell }: EditorCommandContext): Command[] {
+export function editorCommands({ bridge, editor, settings, tell, placeImage }: EditorCommandContext): Command[] {
   return [
     {
       word: "cut",
@@ -36,7 +38,7 @@ export function editorCommands({ bridge, editor, settings, tell }: EditorCommand
       label: "Paste",
       hint: "Ctrl+V",
       run: async () => {
-        if (!(await pasteText(bridge, editor))) tell(pasteUnavailableText);
+        if (!(await pasteText(bridge, editor, placeImage))) tell(pasteUnavailableText);
       },
     },
     { word: "selectAll", label: "Select All", hint: "Ctrl+A", run: () => editor.selectAll() },

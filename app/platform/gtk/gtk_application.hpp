@@ -53,8 +53,11 @@ public:
     const platform::ImageCodec& imageCodec() const override { return codec_; }
     platform::UriOpener& uriOpener() override { return uriOpener_; }
     bool setIconImage(const std::string& pngPath) override;
+    bool hasModalWindow() const override;
     void activate() override {}
     void terminate() override;
+    void requestTermination() override;
+    void replyToTermination(bool quit) override;
 
     GtkApplication* native() const { return app_; }
     bool automation() const { return automation_; }

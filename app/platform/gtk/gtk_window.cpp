@@ -89,17 +89,13 @@ GtkEditorWindow::GtkEditorWindow(GtkPlatformApplication& application,
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
 
     content_ = content.widget();
-    GtkWidget* overlay = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(overlay), content_);
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), windowButtons(window_));
-    gtk_container_add(GTK_CONTAINER(window_), overlay);
-    gtk_widget_show_all(overlay);
+    overlay_ = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay_), content_);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), windowButtons(window_));
+    gtk_container_add(GTK_CONTAINER(window_), overlay_);
+    gtk_widget_show_all(overlay_);
 
-    g_signal_connect(content_, "button-press-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
-                         return static_cast<GtkEditorWindow*>(self)->pressed(event);
-                     }),
-                     this);
+    connectContent();
     g_signal_connect(
         window_, "window-state-event",
         G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
@@ -113,11 +109,37 @@ GtkEditorWindow::GtkEditorWindow(GtkPlatformApplication& application,
                          return FALSE;
                      }),
                      this);
+    g_signal_connect(window_, "notify::is-active",
+                     G_CALLBACK(+[](GObject* window, GParamSpec*, gpointer self) {
+                         if (gtk_window_is_active(GTK_WINDOW(window)))
+                             static_cast<GtkEditorWindow*>(self)->becameKey();
+                     }),
+                     this);
     g_signal_connect(
         window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
             return static_cast<GtkEditorWindow*>(self)->deleteRequested() ? FALSE : TRUE;
         }),
         this);
+}
+
+void GtkEditorWindow::connectContent() {
+    g_signal_connect(content_, "button-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+                         return static_cast<GtkEditorWindow*>(self)->pressed(event);
+                     }),
+                     this);
+}
+
+// The old view leaves the window here; its own object releases it afterwards.
+void GtkEditorWindow::setContent(platform::WebView& content) {
+    GtkWidget* next = static_cast<GtkFileDropWebView&>(content).widget();
+    if (next == content_) return;
+    g_signal_handlers_disconnect_by_data(content_, this);
+    gtk_container_remove(GTK_CONTAINER(overlay_), content_);
+    content_ = next;
+    gtk_container_add(GTK_CONTAINER(overlay_), content_);
+    gtk_widget_show(content_);
+    connectContent();
 }
 
 GtkEditorWindow::~GtkEditorWindow() {
@@ -151,6 +173,10 @@ void GtkEditorWindow::configured() {
     if (now == lastFrame_) return;
     lastFrame_ = now;
     if (gtk_widget_get_visible(window_)) delegate_.windowFrameChanged(*this);
+}
+
+void GtkEditorWindow::becameKey() {
+    delegate_.windowBecameKey(*this);
 }
 
 bool GtkEditorWindow::deleteRequested() {

@@ -34,6 +34,7 @@ public:
     void center() override;
     void setFrameAutosaveName(const std::string& name) override { autosaveName_ = name; }
     std::string frameAutosaveName() const override { return autosaveName_; }
+    void setContent(platform::WebView& content) override;
     void setDragRegion(std::optional<platform::DragRegion> region) override { drag_ = region; }
     std::optional<platform::DragRegion> dragRegion() const override { return drag_; }
 
@@ -44,12 +45,15 @@ public:
     void stateChanged(void* event);
     void configured();
     bool deleteRequested();
+    void becameKey();
 
 private:
     GtkPlatformApplication& application_;
     platform::WindowDelegate& delegate_;
     GtkWidget* window_ = nullptr;
     GtkWidget* content_ = nullptr;
+    GtkWidget* overlay_ = nullptr;
+    void connectContent();
     std::string autosaveName_;
     std::optional<platform::DragRegion> drag_;
     bool miniaturized_ = false;

@@ -36,8 +36,13 @@ public:
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
     // Takes any file that can be read; records the path in force.
     bool setIconImage(const std::string& pngPath) override;
+    bool hasModalWindow() const override { return modal || scriptedAlerts.open; }
     void activate() override { ++activations; }
     void terminate() override { ++terminations; }
+    void requestTermination() override {
+        if (!delegate || delegate->shouldTerminate()) ++terminations;
+    }
+    void replyToTermination(bool quit) override { terminationReplies.push_back(quit); }
 
     VirtualMainQueue queue;
     ScriptedPanels scriptedPanels;
@@ -49,8 +54,11 @@ public:
     std::string iconImage;                  // empty: the installed icon
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors
     std::vector<HeadlessWebView*> webViews; // likewise
+    bool modal = false;                     // a panel stands open
     int activations = 0;
     int terminations = 0;
+    std::vector<bool> terminationReplies;
+    platform::ApplicationDelegate* delegate = nullptr; // asked by requestTermination
 
 private:
     struct NoImages final : platform::ImageCodec {

@@ -1,5 +1,6 @@
 #include "platform/headless/headless_application.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 namespace gwpp::headless {
@@ -60,9 +61,14 @@ std::unique_ptr<platform::Window>
 HeadlessApplication::makeWindow(const platform::WindowGeometry& geometry, platform::WebView&,
                                 platform::WindowDelegate& delegate) {
     auto window = std::make_unique<HeadlessWindow>(geometry, delegate);
-    window->becameKey = [this](HeadlessWindow& key) {
+    // The window system tells of the new key window a moment later, as it does for real.
+    window->becameKey = [this, &delegate](HeadlessWindow& key) {
         for (auto* other : windows)
             if (other != &key) other->resignKey();
+        queue.post([this, &delegate, window = &key] {
+            if (std::ranges::find(windows, window) != windows.end() && window->isKey())
+                delegate.windowBecameKey(*window);
+        });
     };
     window->forget = [this](HeadlessWindow* gone) { std::erase(windows, gone); };
     windows.push_back(window.get());

@@ -54,6 +54,7 @@ void App::tearDownWebView(EditorContext& editor) {
     const auto kept = shared(editor);
     if (!kept) return;
     folderTools.cancelJobsOf(kept.get());
+    stopEditorProcesses(*kept);
     FileWatch* watch = kept->fileWatch.get();
     watch->queue().sync([watch] { watch->close(); });
     std::erase(editors, kept);
