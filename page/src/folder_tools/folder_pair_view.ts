@@ -15,8 +15,8 @@ export interface PairTexts {
   rightText: string;
 }
 
-function button(label: string, title: string, run: () => void): HTMLButtonElement {
-  const node = el("button", "prefs-button", [label]);
+export function button(label: string, title: string, run: () => void, className = "prefs-button"): HTMLButtonElement {
+  const node = el("button", className, [label]);
   node.type = "button";
   node.title = title;
   node.addEventListener("click", run);

@@ -5,7 +5,7 @@ import type { Bridge } from "../bridge";
 import { trashQuestionText } from "../project_panel/project_panel";
 import { el } from "../ui/dom";
 import { VirtualList } from "../ui/virtual_list";
-import { FolderPairView } from "./folder_pair_view";
+import { button, FolderPairView } from "./folder_pair_view";
 import {
   canTrash,
   type ChangeKind,
@@ -41,14 +41,6 @@ export interface FolderToolsHost {
 }
 
 type Tab = "duplicates" | "compare";
-
-function button(label: string, title: string, run: () => void, className = "prefs-button"): HTMLButtonElement {
-  const node = el("button", className, [label]);
-  node.type = "button";
-  node.title = title;
-  node.addEventListener("click", run);
-  return node;
-}
 
 function folderName(path: string): string {
   return path.split("/").filter(Boolean).pop() ?? "/";

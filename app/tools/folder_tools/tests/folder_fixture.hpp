@@ -84,24 +84,36 @@ struct JobAnswer {
     int replies = 0;
 };
 
-// Sends one request and pumps the main queue until it is answered (or 20 s pass).
-inline JobAnswer runRequest(FolderTools& tools, headless::VirtualMainQueue& main,
-                            const nlohmann::json& request) {
+// Sends one request; the answer fills in when the reply comes.
+inline std::shared_ptr<JobAnswer> sendRequest(FolderTools& tools, const nlohmann::json& request,
+                                              const void* owner = nullptr) {
     auto answer = std::make_shared<JobAnswer>();
     tools.handle(
-        request.at("action").get<std::string>(), request,
+        request.value("action", ""), request,
         [answer](auto value, auto error) {
             answer->value = std::move(value);
             answer->error = std::move(error);
             ++answer->replies;
         },
-        nullptr);
+        owner);
+    return answer;
+}
+
+// Pumps the main queue until `done` (or 20 s pass).
+inline void pumpUntil(headless::VirtualMainQueue& main, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (answer->replies == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
         main.runPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     main.runPending();
+}
+
+// Sends one request and waits for its reply.
+inline JobAnswer runRequest(FolderTools& tools, headless::VirtualMainQueue& main,
+                            const nlohmann::json& request) {
+    const auto answer = sendRequest(tools, request);
+    pumpUntil(main, [&] { return answer->replies > 0; });
     return *answer;
 }
 

@@ -43,37 +43,11 @@ class JobsFixture : public ::testing::Test {
 protected:
     JobsFixture() { makeFile(temp.path() / "a", "a"); }
     // The reply of a request answered at once.
-    JobAnswer immediate(const json& request) {
-        auto answer = std::make_shared<JobAnswer>();
-        tools.handle(
-            request.value("action", ""), request,
-            [answer](auto value, auto error) {
-                answer->value = std::move(value);
-                answer->error = std::move(error);
-                ++answer->replies;
-            },
-            nullptr);
-        return *answer;
-    }
+    JobAnswer immediate(const json& request) { return *sendRequest(tools, request); }
     std::shared_ptr<JobAnswer> start(const json& request, const void* owner = nullptr) {
-        auto answer = std::make_shared<JobAnswer>();
-        tools.handle(
-            request.at("action").get<std::string>(), request,
-            [answer](auto value, auto error) {
-                answer->value = std::move(value);
-                answer->error = std::move(error);
-                ++answer->replies;
-            },
-            owner);
-        return answer;
+        return sendRequest(tools, request, owner);
     }
-    void pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            main.runPending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    void pumpUntil(const std::function<bool()>& done) { testing::pumpUntil(main, done); }
 
     TempFolder temp;
     headless::VirtualMainQueue main;
@@ -242,22 +216,15 @@ TEST_F(FolderToolsRouteTest, ProgressReachesTheSenderAndANewPageCancelsItsJobs) 
     const auto editor = openShown();
     auto& web = webOf(*editor);
     const auto answer = web.post(scan(job_a, {temp.path().string()}, "duplicates"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     const auto sawProgress = [&] {
         return std::any_of(web.scripts.begin(), web.scripts.end(), [](const std::string& s) {
             return s.find("folder-tools-progress") != std::string::npos;
         });
     };
-    while (!sawProgress() && std::chrono::steady_clock::now() < deadline) {
-        platform.queue.runPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testing::pumpUntil(platform.queue, sawProgress);
     ASSERT_TRUE(sawProgress());
     web.finishLoading();
-    while (!answer->answered && std::chrono::steady_clock::now() < deadline) {
-        platform.queue.runPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testing::pumpUntil(platform.queue, [&] { return answer->answered; });
     EXPECT_EQ(answer->error, cancelled_message);
 }
 
