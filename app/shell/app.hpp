@@ -11,7 +11,7 @@
 #include "shell/editor_context.hpp"
 #include "shell/session/task_chain.hpp"
 #include "tools/folder_tools/folder_tools.hpp"
-#include "tools/pdf_export.hpp"
+#include "tools/pdf_export/export_service.hpp"
 #include "tools/process_usage.hpp"
 
 #include <memory>
@@ -60,6 +60,7 @@ public:
     void windowFrameChanged(platform::Window& window) override;
     bool windowShouldClose(platform::Window& window) override;
     void windowBecameKey(platform::Window& window) override;
+    void windowMiniaturized(platform::Window& window) override;
     // Web view delegate.
     void scriptMessage(platform::WebView& web, platform::ScriptMessage message,
                        platform::ScriptReply reply) override;
@@ -102,6 +103,9 @@ public:
 
     // The usage meter, made on first use.
     ProcessUsageSampler& processUsage();
+
+    // Stops a running PDF export and cancels its open save panel (quitting does this).
+    void cancelPdfExport() { pdfExport.cancel(); }
 
     // Runs `work` `seconds` from now if the App and the editor are still there, the editor still
     // one of the App's.
@@ -165,7 +169,8 @@ public:
     platform::SerialQueue checksumIO{"checksums"};
     platform::SerialQueue handwritingIO{"handwriting"};
     bool recognizingHandwriting = false;
-    PDFExportService pdfExport;
+    pdf_export::PDFExportService pdfExport;
+    platform::SerialQueue splitQueue{"split-file"};
     FolderTools folderTools{main};
     std::optional<platform::TimerId> healthTimer;
     bool quitting = false;

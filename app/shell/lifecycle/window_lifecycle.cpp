@@ -21,6 +21,7 @@ bool App::hideEditorWindow(platform::Window& window) {
     EditorContext* editor = editorForWindow(window);
     if (!editor) return true;
     dismissStartupWelcome(*editor);
+    pdfExport.windowClosing(window);
     stopEditorProcesses(*editor);
     editor->setFileWatching(false);
     window.orderOut();
@@ -65,6 +66,10 @@ void App::windowBecameKey(platform::Window& window) {
     showStartupWelcome(*editor);
     later(render_probe_after_key_seconds, *editor,
           [](App& app, EditorContext& target) { app.probeRenderHealth(target); });
+}
+
+void App::windowMiniaturized(platform::Window& window) {
+    if (EditorContext* editor = editorForWindow(window)) dismissStartupWelcome(*editor);
 }
 
 // The application's reopen: with every window hidden, all of them come back.
