@@ -215,7 +215,10 @@ function start(): void {
     deleted: (path) => editorPage.noteDeleted(path),
     message: (kind, text, choices) => editorPage.say(null, { kind, text, ...(choices ? { choices } : {}) }),
     hideMessage: () => editorPage.clearMessage(null),
-    projectChanged: (name) => parts.titleStrip.setProject(name),
+    projectChanged: (name) => {
+      parts.titleStrip.setProject(name);
+      showLinkedNotes();
+    },
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
   const folderTools = new FolderToolsPanel({
