@@ -9,6 +9,7 @@
 #include "bridge/engine/engine_action.hpp"
 #include "bridge/exit_action.hpp"
 #include "bridge/file_watch_action.hpp"
+#include "bridge/folder_tools_action.hpp"
 #include "bridge/git_action.hpp"
 #include "bridge/macros/macro_actions.hpp"
 #include "bridge/pdf_export_action.hpp"
@@ -92,6 +93,9 @@ static constexpr Route routes[] = {
     {"storeSealedImageCards", serveWorkspaceAction},
     {"gitStatus", serveGitAction},
     {"gitDiff", serveGitAction},
+    {"folderToolsScan", serveFolderTools},
+    {"folderToolsCancel", serveFolderTools},
+    {"folderToolsReadPair", serveFolderTools},
     {"watchFiles", serveWatchFiles},
     {"purgeHistory", servePurgeHistory},
     {"pythonFormat", servePythonFormat},

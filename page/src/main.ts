@@ -12,6 +12,7 @@ import { ChangesPanel } from "./changes/changes_panel";
 import { DiffPane } from "./changes/diff_pane";
 import { DiskChanges } from "./disk_changes/disk_changes";
 import { EditorTools } from "./editor_tools";
+import { FolderToolsPanel } from "./folder_tools/folder_tools_panel";
 import { DocumentExport } from "./export_split/document_export";
 import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
@@ -215,9 +216,24 @@ function start(): void {
     deleted: (path) => editorPage.noteDeleted(path),
     message: (kind, text, choices) => editorPage.say(null, { kind, text, ...(choices ? { choices } : {}) }),
     hideMessage: () => editorPage.clearMessage(null),
-    projectChanged: (name) => parts.titleStrip.setProject(name),
+    projectChanged: (name) => {
+      parts.titleStrip.setProject(name);
+      showLinkedNotes();
+    },
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
+  const folderTools = new FolderToolsPanel({
+    bridge,
+    projectRoots: () => projectPanel.projectRoots,
+    openRows: (reply) => void editorPage.openRows(reply),
+    deleted: (path) => editorPage.noteDeleted(path),
+  });
+  registry.add({ word: "folderTools", label: "Folder Tools\u2026", run: () => folderTools.open() });
+  const folderButton = el("button", "strip-button", ["Folders"]);
+  folderButton.type = "button";
+  folderButton.title = "Folder Tools: duplicate files and folder compare";
+  folderButton.addEventListener("click", () => folderTools.toggle());
+  parts.titleStrip.element.querySelector(".strip-actions")?.append(folderButton);
   const terminals = new TerminalPanel({
     bridge,
     activePath: () => editorPage.activeTab?.path ?? null,
@@ -364,6 +380,7 @@ function start(): void {
     parts.statusLine.element,
     ...features.overlays(),
     ...tools.overlays(),
+    folderTools.element,
   );
 
   window.editorCommand = (word) => registry.run(word);
