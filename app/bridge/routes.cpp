@@ -9,6 +9,7 @@
 #include "bridge/engine/engine_action.hpp"
 #include "bridge/exit_action.hpp"
 #include "bridge/file_watch_action.hpp"
+#include "bridge/folder_tools_action.hpp"
 #include "bridge/git_action.hpp"
 #include "bridge/macros/macro_actions.hpp"
 #include "bridge/pdf_export_action.hpp"
@@ -16,6 +17,7 @@
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
 #include "bridge/skyferry_actions.hpp"
+#include "bridge/python_format_action.hpp"
 #include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/split_action.hpp"
 #include "bridge/title_bar_action.hpp"
@@ -97,8 +99,12 @@ static constexpr Route routes[] = {
     {"skyferryStatus", serveSkyferryInstallAction},
     {"skyferryInstall", serveSkyferryInstallAction},
     {"skyferryStart", serveSkyferryStart},
+    {"folderToolsScan", serveFolderTools},
+    {"folderToolsCancel", serveFolderTools},
+    {"folderToolsReadPair", serveFolderTools},
     {"watchFiles", serveWatchFiles},
     {"purgeHistory", servePurgeHistory},
+    {"pythonFormat", servePythonFormat},
     {"codingStart", serveCodingAction},
     {"codingWrite", serveCodingAction},
     {"codingPoll", serveCodingAction},

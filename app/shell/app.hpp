@@ -10,7 +10,7 @@
 #include "shell/app_icon.hpp"
 #include "shell/editor_context.hpp"
 #include "shell/session/task_chain.hpp"
-#include "tools/folder_tools.hpp"
+#include "tools/folder_tools/folder_tools.hpp"
 #include "tools/pdf_export/export_service.hpp"
 #include "tools/process_usage.hpp"
 #include "tools/skyferry/skyferry_service.hpp"
@@ -182,7 +182,7 @@ public:
     bool recognizingHandwriting = false;
     pdf_export::PDFExportService pdfExport;
     platform::SerialQueue splitQueue{"split-file"};
-    FolderTools folderTools;
+    FolderTools folderTools{main};
     std::optional<platform::TimerId> healthTimer;
     bool quitting = false;
     std::uint64_t lastProbeID = 0;

@@ -160,6 +160,8 @@ bool App::takeStartupWelcome(EditorContext& editor) {
 void App::pageFinishedLoading(platform::WebView& web) {
     EditorContext* editor = editorForWebView(web);
     if (!editor) return;
+    // A new page: the jobs the last one started have nobody left to answer.
+    folderTools.cancelJobsOf(editor);
     std::weak_ptr<App> weakApp = weak_from_this();
     std::weak_ptr<EditorContext> weakEditor = shared(*editor);
     const platform::WebView* loaded = &web;
