@@ -1,6 +1,7 @@
 #include "project/python_format.hpp"
 
 #include "base/app_error.hpp"
+#include "base/bounded_run.hpp"
 #include "base/child_process.hpp"
 #include "base/file_reading.hpp"
 #include "base/random_uuid.hpp"
@@ -10,19 +11,19 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace gwpp::project {
 
 namespace {
+
+// A stopped black gets this long to end before its group is killed.
+constexpr std::chrono::milliseconds stop_grace{500};
 
 constexpr const char* black_script = "import runpy, sys; sys.path.insert(0, sys.argv.pop(1)); "
                                      "runpy.run_module('black', run_name='__main__')";
@@ -64,36 +65,12 @@ std::vector<std::string> environmentWithCache(const std::string& folder) {
     return environment;
 }
 
-// The wait status; after the limit the whole group is killed and none is returned. The child
-// is reaped only after any signal to its group, so the group id cannot have been reused.
-std::optional<int> waitWithin(pid_t pid, double seconds) {
-    base::UniqueFd handle(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (handle.get() >= 0) {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(seconds));
-        while (true) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                    .count();
-            if (left <= 0) {
-                ::kill(-pid, SIGKILL);
-                base::waitForChild(pid);
-                return std::nullopt;
-            }
-            pollfd ready{handle.get(), POLLIN, 0};
-            if (::poll(&ready, 1, static_cast<int>(left) + 1) > 0) break;
-        }
-    }
-    return base::waitForChild(pid);
-}
-
 std::string runBlack(const std::string& folder, const std::string& text,
                      const PythonFormatSettings& settings) {
     const std::string input = folder + "/input.py";
     const std::string errors = folder + "/error.txt";
     writeInput(input, text);
-    pid_t pid = -1;
+    base::BoundedRunEnd end;
     {
         base::UniqueFd output(
             ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
@@ -109,13 +86,11 @@ std::string runBlack(const std::string& folder, const std::string& text,
         launch.environment = environmentWithCache(folder);
         launch.descriptors = {nothing.get(), output.get(), output.get()};
         launch.workingFolder = folder;
-        launch.ownProcessGroup = true;
-        pid = valueOrThrow(base::spawnChild(launch));
+        const auto limit = std::chrono::milliseconds(std::llround(settings.limitSeconds * 1000));
+        end = valueOrThrow(base::runBounded(std::move(launch), {limit, stop_grace}));
     }
-
-    const auto status = waitWithin(pid, settings.limitSeconds);
-    if (!status) throw makeError(python_format_too_long);
-    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+    if (end.timedOut) throw makeError(python_format_too_long);
+    if (!end.succeeded()) {
         auto complaint = base::readRegularFile(errors);
         throw makeError(complaint ? complaint.value().bytes : python_format_failed);
     }
