@@ -1,8 +1,8 @@
 #include "bridge/routes.hpp"
 
 #include "bridge/batch/batch_actions.hpp"
-#include "bridge/coding_routes.hpp"
 #include "bridge/checksums/checksum_actions.hpp"
+#include "bridge/coding_routes.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
@@ -11,6 +11,8 @@
 #include "bridge/macros/macro_actions.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
+#include "bridge/recent_actions.hpp"
+#include "bridge/shortcut_actions.hpp"
 #include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/title_bar_action.hpp"
 #include "bridge/vault_key_files.hpp"
@@ -32,6 +34,9 @@ static constexpr Route routes[] = {
     {"terminalOpacity", serveTerminalOpacity},
     {"appIconPreference", serveAppIconPreference},
     {"titlebarDragRegion", serveTitlebarDragRegion},
+    {"getKeyboardShortcuts", serveGetKeyboardShortcuts},
+    {"captureKeyboardShortcut", serveCaptureKeyboardShortcut},
+    {"saveKeyboardShortcuts", serveSaveKeyboardShortcuts},
     {"markdownImage", serveMarkdownImage},
     {"externalLink", serveExternalLink},
     {"clipboardWrite", serveClipboardWrite},
@@ -60,6 +65,9 @@ static constexpr Route routes[] = {
     {"batchWriteFile", serveBatchWriteFile},
     {"vantorEngine", serveVantorEngine},
     {"openProject", serveOpenProject},
+    {"editorWindows", serveEditorWindows},
+    {"recentItems", serveRecentItems},
+    {"recordRecent", serveRecordRecent},
     {"revealFile", serveWorkspaceFileAction},
     {"saveWorkspace", serveWorkspaceFileAction},
     {"openWorkspace", serveWorkspaceFileAction},

@@ -17,6 +17,8 @@ struct OpenPanelOptions {
     bool jsonOnly = false;
     // The accept button's text; empty leaves "Open".
     std::string acceptLabel = {};
+    // Plain text shown above the files; empty shows none.
+    std::string message = {};
 };
 
 struct SavePanelOptions {

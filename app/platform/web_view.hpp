@@ -29,6 +29,9 @@ struct NavigationRequest {
     std::optional<std::string> url;
 };
 
+// The editing commands the menus run in whatever part of the page has the focus.
+enum class EditingCommand { cut, copy, paste };
+
 class WebView;
 
 class WebViewDelegate {
@@ -53,6 +56,7 @@ public:
     virtual void callAsyncScript(const std::string& body) = 0;
     // Receives the files dropped on the view; drags without files stay with the page.
     virtual void setOpenDroppedFiles(std::function<void(std::vector<std::string> paths)> open) = 0;
+    virtual void runEditingCommand(EditingCommand command) = 0;
 };
 
 } // namespace gwpp::platform

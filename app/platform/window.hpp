@@ -26,6 +26,8 @@ public:
     virtual void windowFrameChanged(Window& window) = 0;
     // Answers true to let the window close; false keeps it (the delegate may hide it).
     virtual bool windowShouldClose(Window& window) = 0;
+    // The window gained or lost the keyboard focus.
+    virtual void windowKeyChanged(Window& window) = 0;
 };
 
 class Window {

@@ -19,18 +19,13 @@ App::~App() {
     if (healthTimer) main.cancel(*healthTimer);
 }
 
-// The steps whose services come with later work are here so that the order stays visible.
-static void buildMainMenu(App&) {}
-static void applyKeyboardShortcuts(App&) {}
-static void installStatusItem(App&) {}
-
 void App::finishLaunching() {
     if (launched_) return;
     launched_ = true;
     applyAppIconPreference();
-    buildMainMenu(*this);
-    applyKeyboardShortcuts(*this);
-    installStatusItem(*this);
+    mainMenu.build();
+    applyKeyboardShortcuts();
+    mainMenu.installStatusItem();
     scheduleSkyferryStartupInstall();
     if (!healthTimer) {
         std::weak_ptr<App> weak = weak_from_this();
@@ -66,6 +61,9 @@ bool App::windowShouldClose(platform::Window& window) {
     if (!editor) return true;
     window.orderOut();
     editor->setFileWatching(false);
+    shortcutCaptureWindows.erase(editor->id);
+    applyKeyboardShortcuts();
+    mainMenu.refresh();
     bool anyVisible = false;
     for (const auto& other : editors)
         anyVisible = anyVisible || other->window->isVisible();

@@ -16,6 +16,8 @@ import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
 import { encodingEntries, indentationEntries, languageEntries, lineBreakEntries } from "./pickers";
 import { ProjectPanel } from "./project_panel/project_panel";
+import { RecentPanel } from "./recent/recent_panel";
+import { ShortcutsPanel } from "./shortcuts/shortcuts_panel";
 import { tabLabels } from "./tab_names";
 import { reportTitlebarDragRegion } from "./title_drag";
 import { el } from "./ui/dom";
@@ -174,12 +176,50 @@ function start(): void {
     message: (kind, text, choices) => editorPage.say(null, { kind, text, ...(choices ? { choices } : {}) }),
     hideMessage: () => editorPage.clearMessage(null),
     projectChanged: (name) => parts.titleStrip.setProject(name),
+    foldersOpened: (paths) => {
+      for (const path of paths) recordRecent(path, "folder");
+    },
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
+  // The recent lists, the menus' Save and their keys follow what this window does.
+  const quietly = (request: Promise<unknown>) => void request.catch(() => undefined);
+  const recordRecent = (path: string, kind: "file" | "folder", previousPath: string | null = null) =>
+    quietly(bridge({ action: "recordRecent", path, kind, ...(previousPath === null ? {} : { previousPath }) }));
+  editorPage.usedFile = (path, previousPath) => recordRecent(path, "file", previousPath);
+  editorPage.activeChanged = (doc) => quietly(bridge({ action: "saveAvailability", enabled: doc !== null }));
+  const recentPanel = new RecentPanel({
+    bridge,
+    openFiles: (paths) =>
+      void bridge({ action: "openPaths", paths })
+        .then((reply) => editorPage.openRows(reply))
+        .catch((reason) => editorPage.say(null, { kind: "error", text: reason instanceof Error ? reason.message : String(reason) })),
+    openFolders: (paths) => void projectPanel.openFolders(paths),
+  });
+  editorPage.showRecent = () => void recentPanel.open();
+  const shortcutsPanel = new ShortcutsPanel(bridge);
+  registry.add({ word: "keyboardShortcuts", label: "Keyboard Shortcuts…", run: () => shortcutsPanel.open() });
+  const shortcutsButton = el("button", "prefs-button", ["Keyboard Shortcuts…"]);
+  shortcutsButton.type = "button";
+  shortcutsButton.addEventListener("click", () => {
+    features?.preferences.close();
+    void shortcutsPanel.open();
+  });
+  features.preferences.addSection("Keyboard", shortcutsButton);
   const terminals = new TerminalPanel({
     bridge,
     activePath: () => editorPage.activeTab?.path ?? null,
     message: (kind, text) => editorPage.say(null, { kind, text }),
+  });
+  // While a terminal has the focus the menus' keys are off, so Ctrl+letters reach it.
+  let terminalCapture = false;
+  const captureForTerminal = (active: boolean) => {
+    if (active === terminalCapture || shortcutsPanel.recording) return;
+    terminalCapture = active;
+    quietly(bridge({ action: "captureKeyboardShortcut", active }));
+  };
+  terminals.element.addEventListener("focusin", () => captureForTerminal(true));
+  terminals.element.addEventListener("focusout", (event) => {
+    if (!(event.relatedTarget instanceof Node && terminals.element.contains(event.relatedTarget))) captureForTerminal(false);
   });
   const engineTools = new EngineTools({
     bridge,
@@ -226,7 +266,7 @@ function start(): void {
   window.addEventListener(
     "keydown",
     (event) => {
-      if (menu.isOpen || terminals.ownsKey(event)) return;
+      if (menu.isOpen || shortcutsPanel.recording || terminals.ownsKey(event)) return;
       const command = registry.forKey(event);
       if (command === null) return;
       // Taken even when it does nothing here, so the engine's own meaning of the key never runs.

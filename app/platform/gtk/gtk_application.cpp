@@ -19,6 +19,9 @@ GtkPlatformApplication::GtkPlatformApplication(std::string resourcesFolder, bool
         application_id, static_cast<GApplicationFlags>(
                             G_APPLICATION_HANDLES_OPEN |
                             (automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS)));
+    menus_ = std::make_unique<GtkMenus>(app_);
+    panels_.menus = menus_.get();
+    alerts_.menus = menus_.get();
     g_signal_connect(app_, "startup", G_CALLBACK(+[](GtkApplication*, gpointer self) {
                          static_cast<GtkPlatformApplication*>(self)->handleStartup();
                      }),
@@ -45,6 +48,7 @@ GtkPlatformApplication::GtkPlatformApplication(std::string resourcesFolder, bool
 GtkPlatformApplication::~GtkPlatformApplication() {
     automationHost_.reset();
     appearance_.reset();
+    menus_.reset();
     g_object_unref(app_);
 }
 

@@ -8,7 +8,9 @@
 #include "platform/gtk/gtk_alerts.hpp"
 #include "platform/gtk/gtk_clipboard.hpp"
 #include "platform/gtk/gtk_main_queue.hpp"
+#include "platform/gtk/gtk_menus.hpp"
 #include "platform/gtk/gtk_panels.hpp"
+#include "platform/gtk/gtk_recent_documents.hpp"
 #include "platform/gtk/gtk_uri_opener.hpp"
 
 #include <memory>
@@ -50,6 +52,9 @@ public:
     platform::FileManager& fileManager() override { return fileManager_; }
     platform::Clipboard& clipboard() override { return clipboard_; }
     platform::UriOpener& uriOpener() override { return uriOpener_; }
+    platform::Menus& menus() override { return *menus_; }
+    platform::RecentDocuments& recentDocuments() override { return recent_; }
+    GtkMenus& gtkMenus() { return *menus_; }
     bool setIconImage(const std::string& pngPath) override;
     void activate() override {}
     void terminate() override;
@@ -75,8 +80,10 @@ private:
     GioFileManager fileManager_;
     GtkTextClipboard clipboard_;
     GtkUriOpener uriOpener_;
+    GtkRecentDocuments recent_;
     std::string resources_;
     GtkApplication* app_ = nullptr;
+    std::unique_ptr<GtkMenus> menus_;
     platform::ApplicationDelegate* delegate_ = nullptr;
     std::set<GtkEditorWindow*> windows_;
     std::vector<GtkFileDropWebView*> views_;

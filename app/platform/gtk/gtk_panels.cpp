@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_panels.hpp"
 
 #include "platform/gtk/focused_window.hpp"
+#include "platform/gtk/gtk_menus.hpp"
 
 namespace gwpp::gtk {
 
@@ -33,8 +34,16 @@ GtkPanels::runOpen(const platform::OpenPanelOptions& options) {
         titleOr(options.title, "Open"), titleOr(options.acceptLabel, "_Open"));
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), options.multipleSelection);
     if (options.jsonOnly) offerJsonOnly(dialog);
+    if (!options.message.empty()) {
+        // Plain text: the label comes from the page.
+        GtkWidget* message = gtk_label_new(options.message.c_str());
+        gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
+        gtk_label_set_xalign(GTK_LABEL(message), 0);
+        gtk_widget_show(message);
+        gtk_file_chooser_set_extra_widget(GTK_FILE_CHOOSER(dialog), message);
+    }
     std::optional<std::vector<std::string>> chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (runModalDialog(dialog, menus) == GTK_RESPONSE_ACCEPT) {
         chosen.emplace();
         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
         for (GSList* item = names; item; item = item->next) {
@@ -55,7 +64,7 @@ std::optional<std::string> GtkPanels::runSave(const platform::SavePanelOptions& 
     gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), options.suggestedName.c_str());
     std::optional<std::string> chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
+    if (runModalDialog(dialog, menus) == GTK_RESPONSE_ACCEPT)
         if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
             chosen = name;
             g_free(name);

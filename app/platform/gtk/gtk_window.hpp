@@ -44,12 +44,15 @@ public:
     void stateChanged(void* event);
     void configured();
     bool deleteRequested();
+    void activeChanged();
+    bool keyPressed(void* event);
 
 private:
     GtkPlatformApplication& application_;
     platform::WindowDelegate& delegate_;
     GtkWidget* window_ = nullptr;
     GtkWidget* content_ = nullptr;
+    GtkWidget* menuButton_ = nullptr; // its box
     std::string autosaveName_;
     std::optional<platform::DragRegion> drag_;
     bool miniaturized_ = false;

@@ -6,6 +6,7 @@
 #include "platform/headless/headless_window.hpp"
 #include "platform/headless/recording_clipboard.hpp"
 #include "platform/headless/recording_file_manager.hpp"
+#include "platform/headless/recording_menus.hpp"
 #include "platform/headless/recording_uri_opener.hpp"
 #include "platform/headless/scripted_alerts.hpp"
 #include "platform/headless/scripted_panels.hpp"
@@ -32,6 +33,8 @@ public:
     platform::FileManager& fileManager() override { return files; }
     platform::Clipboard& clipboard() override { return recordingClipboard; }
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
+    platform::Menus& menus() override { return recordingMenus; }
+    platform::RecentDocuments& recentDocuments() override { return recentDocs; }
     // Takes any file that can be read; records the path in force.
     bool setIconImage(const std::string& pngPath) override;
     void activate() override { ++activations; }
@@ -43,6 +46,8 @@ public:
     RecordingFileManager files;
     RecordingClipboard recordingClipboard;
     RecordingUriOpener recordingUriOpener;
+    RecordingMenus recordingMenus;
+    RecordingRecentDocuments recentDocs;
     std::string iconImage;                  // empty: the installed icon
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors
     std::vector<HeadlessWebView*> webViews; // likewise

@@ -5,8 +5,21 @@
 namespace gwpp::headless {
 
 void HeadlessWindow::makeKeyAndOrderFront() {
+    const bool wasKey = key_;
     visible_ = true, key_ = true;
     if (becameKey) becameKey(*this);
+    if (!wasKey) delegate_.windowKeyChanged(*this);
+}
+
+void HeadlessWindow::orderOut() {
+    visible_ = false;
+    resignKey();
+}
+
+void HeadlessWindow::resignKey() {
+    if (!key_) return;
+    key_ = false;
+    delegate_.windowKeyChanged(*this);
 }
 
 void HeadlessWindow::setFrame(const platform::Frame& frame) {

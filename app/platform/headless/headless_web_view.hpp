@@ -30,6 +30,9 @@ public:
     void setOpenDroppedFiles(std::function<void(std::vector<std::string>)> open) override {
         openDroppedFiles_ = std::move(open);
     }
+    void runEditingCommand(platform::EditingCommand command) override {
+        editingCommands.push_back(command);
+    }
 
     // The page posts `body`; the answer fills in when the native side replies.
     std::shared_ptr<PageAnswer> post(nlohmann::json body, bool fromMainFrame = true);
@@ -45,6 +48,7 @@ public:
 
     std::vector<std::string> scripts;
     std::vector<std::string> asyncScripts;
+    std::vector<platform::EditingCommand> editingCommands;
     std::optional<std::string> loadedURL;
     std::string readAccessFolder;
     std::function<void(HeadlessWebView*)> forget; // set by the application double

@@ -127,6 +127,11 @@ export class PreferencesPanel {
     return this.current;
   }
 
+  // A section of another part of the page, after the panel's own.
+  addSection(title: string, ...content: Node[]): void {
+    this.message.before(section(title, ...content));
+  }
+
   open(): void {
     this.message.textContent = "";
     this.element.hidden = false;

@@ -1,0 +1,21 @@
+#pragma once
+// The recent files and folders for the page, and the list of the other editor windows.
+
+#include "bridge/page_reply.hpp"
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+
+namespace gwpp {
+
+class App;
+class EditorContext;
+
+bool serveEditorWindows(App& app, EditorContext& editor, const nlohmann::json& request,
+                        const PageReply& reply);
+bool serveRecentItems(App& app, EditorContext& editor, const nlohmann::json& request,
+                      const PageReply& reply);
+bool serveRecordRecent(App& app, EditorContext& editor, const nlohmann::json& request,
+                       const PageReply& reply);
+
+} // namespace gwpp
