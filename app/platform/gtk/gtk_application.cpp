@@ -68,6 +68,15 @@ int GtkPlatformApplication::run(const std::vector<std::string>& files) {
     return run(static_cast<int>(arguments.size()), argv.data());
 }
 
+bool GtkPlatformApplication::runInPrimary(const std::string& action) {
+    if (!g_application_register(G_APPLICATION(app_), nullptr, nullptr)) return false;
+    if (!g_application_get_is_remote(G_APPLICATION(app_))) return false;
+    g_action_group_activate_action(G_ACTION_GROUP(app_), action.c_str(), nullptr);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_)))
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    return true;
+}
+
 // The application stays up while it has no window: the first one appears only after the
 // session has been read, and closed windows are only hidden.
 void GtkPlatformApplication::handleStartup() {

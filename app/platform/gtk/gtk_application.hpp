@@ -39,6 +39,9 @@ public:
     int run(int argc, char** argv);
     // Runs the main loop until the files are opened and the application ends.
     int run(const std::vector<std::string>& files);
+    // Runs one application action in the running instance, if there is one; false when this
+    // process is the first (it then starts as usual, unless the action was to quit).
+    bool runInPrimary(const std::string& action);
 
     platform::MainQueue& mainQueue() override { return queue_; }
     std::string resourcesFolder() const override { return resources_; }
