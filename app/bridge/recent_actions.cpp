@@ -4,17 +4,6 @@
 
 namespace gwpp {
 
-// Every other editor window, hidden ones too, in the order they were made.
-bool serveEditorWindows(App& app, EditorContext& editor, const nlohmann::json&,
-                        const PageReply& reply) {
-    nlohmann::json rows = nlohmann::json::array();
-    for (const auto& other : app.editors)
-        if (other.get() != &editor)
-            rows.push_back({{"id", other->id}, {"title", other->window->title()}});
-    reply.value(std::move(rows));
-    return true;
-}
-
 bool serveRecentItems(App& app, EditorContext&, const nlohmann::json&, const PageReply& reply) {
     reply.value({{"recentFiles", recentList(app.defaults, recent_files_key)},
                  {"recentFolders", recentList(app.defaults, recent_folders_key)}});

@@ -1,5 +1,5 @@
 #pragma once
-// The recent files and folders for the page, and the list of the other editor windows.
+// The recent files and folders for the page.
 
 #include "bridge/page_reply.hpp"
 
@@ -11,8 +11,6 @@ namespace gwpp {
 class App;
 class EditorContext;
 
-bool serveEditorWindows(App& app, EditorContext& editor, const nlohmann::json& request,
-                        const PageReply& reply);
 bool serveRecentItems(App& app, EditorContext& editor, const nlohmann::json& request,
                       const PageReply& reply);
 bool serveRecordRecent(App& app, EditorContext& editor, const nlohmann::json& request,

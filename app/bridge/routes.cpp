@@ -2,6 +2,7 @@
 
 #include "bridge/batch/batch_actions.hpp"
 #include "bridge/checksums/checksum_actions.hpp"
+#include "bridge/clipboard_images/clipboard_image_actions.hpp"
 #include "bridge/coding_routes.hpp"
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
@@ -40,6 +41,9 @@ static constexpr Route routes[] = {
     {"markdownImage", serveMarkdownImage},
     {"externalLink", serveExternalLink},
     {"clipboardWrite", serveClipboardWrite},
+    {"clipboardRead", serveClipboardRead},
+    {"clipboardWriteImage", serveClipboardWriteImage},
+    {"saveImageFile", serveSaveImageFile},
     {"saveVaultKeyFile", serveSaveVaultKeyFile},
     {"openVaultKeyFile", serveOpenVaultKeyFile},
     {"course", serveCourse},
@@ -49,6 +53,7 @@ static constexpr Route routes[] = {
     {"restore", serveRestore},
     {"persist", servePersist},
     {"persistDelta", servePersistDelta},
+    {"editorWindows", serveEditorWindows},
     {"moveTabToWindow", serveMoveTabToWindow},
     {"transferredTabs", serveTransferredTabs},
     {"openWorkspaceWindow", serveOpenWorkspaceWindow},
@@ -65,7 +70,6 @@ static constexpr Route routes[] = {
     {"batchWriteFile", serveBatchWriteFile},
     {"vantorEngine", serveVantorEngine},
     {"openProject", serveOpenProject},
-    {"editorWindows", serveEditorWindows},
     {"recentItems", serveRecentItems},
     {"recordRecent", serveRecordRecent},
     {"revealFile", serveWorkspaceFileAction},
@@ -76,6 +80,11 @@ static constexpr Route routes[] = {
     {"projectList", serveWorkspaceAction},
     {"projectIndex", serveWorkspaceAction},
     {"projectRead", serveWorkspaceAction},
+    {"projectDocuments", serveWorkspaceAction},
+    {"projectNotes", serveWorkspaceAction},
+    {"projectReplace", serveWorkspaceAction},
+    {"historyList", serveWorkspaceAction},
+    {"historySnapshot", serveWorkspaceAction},
     {"renameFile", serveWorkspaceAction},
     {"deleteFile", serveWorkspaceAction},
     {"inspectFiles", serveWorkspaceAction},
@@ -86,6 +95,7 @@ static constexpr Route routes[] = {
     {"gitStatus", serveGitAction},
     {"gitDiff", serveGitAction},
     {"watchFiles", serveWatchFiles},
+    {"purgeHistory", servePurgeHistory},
     {"codingStart", serveCodingAction},
     {"codingWrite", serveCodingAction},
     {"codingPoll", serveCodingAction},

@@ -27,11 +27,26 @@ bool serveWorkspaceAction(App& app, EditorContext& editor, const nlohmann::json&
     // The task holds the project itself, by value of its pointer; the window's fields stay
     // on the main thread.
     replyOnQueue(WorkspaceServices::queue(), reply,
-                 [project = editor.workspace.project(), action, request,
-                  &files = app.application.fileManager(), reply] {
+                 [project = editor.workspace.project(), history = editor.workspace.history(),
+                  action, request, &files = app.application.fileManager(), reply] {
                      project::CardStoreRecords records;
-                     const WorkspaceTools tools{files, &records};
+                     const WorkspaceTools tools{files, &records, history.get()};
                      reply.value(WorkspaceServices::handle(*project, action, request, tools));
+                 });
+    return true;
+}
+
+bool servePurgeHistory(App&, EditorContext& editor, const nlohmann::json& request,
+                       const PageReply& reply) {
+    const auto key = request.find("key");
+    if (key == request.end() || !key->is_string() || key->get_ref<const std::string&>().empty()) {
+        reply.value(false);
+        return true;
+    }
+    replyOnQueue(WorkspaceServices::queue(), reply,
+                 [history = editor.workspace.history(), key = key->get<std::string>(), reply] {
+                     history->forget(key);
+                     reply.value(true);
                  });
     return true;
 }

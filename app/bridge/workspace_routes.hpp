@@ -17,6 +17,9 @@ bool serveWorkspaceFileAction(App& app, EditorContext& editor, const nlohmann::j
 // The queued workspace actions: on the shared workspace queue, answered on the main queue.
 bool serveWorkspaceAction(App& app, EditorContext& editor, const nlohmann::json& request,
                           const PageReply& reply);
+// "purgeHistory": false without a non-empty "key", else true once the key is forgotten.
+bool servePurgeHistory(App& app, EditorContext& editor, const nlohmann::json& request,
+                       const PageReply& reply);
 inline constexpr const char* relink_panel_title = "Relink Project Folder";
 inline constexpr std::size_t relink_label_limit = 160;
 

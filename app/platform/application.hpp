@@ -4,6 +4,7 @@
 #include "platform/alerts.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/file_manager.hpp"
+#include "platform/image_codec.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/menus.hpp"
 #include "platform/panels.hpp"
@@ -52,6 +53,7 @@ public:
     // The desktop's Trash and file viewer.
     virtual FileManager& fileManager() = 0;
     virtual Clipboard& clipboard() = 0;
+    virtual const ImageCodec& imageCodec() const = 0;
     virtual UriOpener& uriOpener() = 0;
     virtual Menus& menus() = 0;
     virtual RecentDocuments& recentDocuments() = 0;

@@ -21,10 +21,20 @@ struct OpenPanelOptions {
     std::string message = {};
 };
 
+// A choice of file types in a panel: its name, MIME types and name patterns.
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> mimeTypes;
+    std::vector<std::string> patterns;
+};
+
+// A save panel may create folders and asks before replacing an existing file.
 struct SavePanelOptions {
     std::string suggestedName;
     std::string title;
     bool jsonOnly = false;
+    // Offered in this order, the first one chosen.
+    std::vector<FileFilter> filters = {};
 };
 
 class Panels {

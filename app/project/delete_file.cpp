@@ -12,7 +12,7 @@
 namespace gwpp::project {
 
 nlohmann::json deleteFile(const nlohmann::json& request, platform::FileManager& files,
-                          documents::CardRecords* cards) {
+                          documents::CardRecords* cards, LocalHistory* history) {
     auto path = validPathArg(request, "path");
     if (!path) throw makeError(path.error());
     std::string mode = "trash";
@@ -46,6 +46,10 @@ nlohmann::json deleteFile(const nlohmann::json& request, platform::FileManager& 
     if (cards != nullptr) {
         cards->removeRecord(*path);
         if (distinct) cards->removeRecord(canonical);
+    }
+    if (mode == "permanent" && history != nullptr) {
+        history->forget(pagePath(*path));
+        if (distinct) history->forget(pagePath(canonical));
     }
     return reply;
 }

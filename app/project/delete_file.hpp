@@ -3,6 +3,7 @@
 
 #include "bridge/documents/card_records.hpp"
 #include "platform/file_manager.hpp"
+#include "project/local_history.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,6 @@ inline constexpr const char* delete_special_message = "Only regular files can be
 
 // "deleteFile" with "mode" "trash" (the default), "permanent" or "check". Throws AppError.
 nlohmann::json deleteFile(const nlohmann::json& request, platform::FileManager& files,
-                          documents::CardRecords* cards);
+                          documents::CardRecords* cards, LocalHistory* history = nullptr);
 
 } // namespace gwpp::project

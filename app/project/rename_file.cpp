@@ -40,7 +40,8 @@ int renameExclusive(const std::string& from, const std::string& to) {
 
 } // namespace
 
-nlohmann::json renameFile(const nlohmann::json& request, documents::CardRecords* cards) {
+nlohmann::json renameFile(const nlohmann::json& request, documents::CardRecords* cards,
+                          LocalHistory* history) {
     auto source = validPathArg(request, "path");
     if (!source) throw makeError(source.error());
     const std::optional<std::string> name = pathArg(request, "name");
@@ -61,6 +62,13 @@ nlohmann::json renameFile(const nlohmann::json& request, documents::CardRecords*
     if (renaming) {
         if (const int error = renameExclusive(*source, dest); error != 0)
             throw makeError(error == EEXIST ? name_taken_message : std::strerror(error));
+        if (history != nullptr) {
+            try {
+                history->carryOver(pagePath(*source), pagePath(dest));
+            } catch (const AppError&) {
+                // The file is renamed; its old snapshots stay under the old key.
+            }
+        }
     }
     nlohmann::json reply = {{"path", pagePath(dest)},
                             {"name", pagePath(base::lastPathComponent(dest))}};

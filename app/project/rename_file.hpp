@@ -1,7 +1,8 @@
 #pragma once
-// Renaming a file in place; its image-card record follows it.
+// Renaming a file in place; its image-card record and its Local History follow it.
 
 #include "bridge/documents/card_records.hpp"
+#include "project/local_history.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@ inline constexpr const char* rename_not_regular_message = "Only regular files ca
 inline constexpr const char* name_taken_message = "A file with that name already exists.";
 
 // "renameFile": {"path","name","revision"}. Never replaces an existing file; throws AppError.
-nlohmann::json renameFile(const nlohmann::json& request, documents::CardRecords* cards);
+nlohmann::json renameFile(const nlohmann::json& request, documents::CardRecords* cards,
+                          LocalHistory* history = nullptr);
 
 } // namespace gwpp::project

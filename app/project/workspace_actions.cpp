@@ -6,6 +6,8 @@
 #include "project/delete_file.hpp"
 #include "project/file_state.hpp"
 #include "project/project_listing.hpp"
+#include "project/project_replace.hpp"
+#include "project/project_search.hpp"
 #include "project/rename_file.hpp"
 #include "project/request_args.hpp"
 #include "project/workspace_services.hpp"
@@ -51,6 +53,34 @@ json projectRead(ProjectRoots& project, const json& request, const WorkspaceTool
     return row;
 }
 
+json projectDocuments(ProjectRoots& project, const json& request, const WorkspaceTools&) {
+    return project::projectDocuments(project.roots, request);
+}
+
+json projectNotes(ProjectRoots& project, const json& request, const WorkspaceTools&) {
+    return project::listNotes(project.roots, request);
+}
+
+project::LocalHistory& historyOf(const WorkspaceTools& tools) {
+    if (tools.history == nullptr) throw makeError("Local History is not available.");
+    return *tools.history;
+}
+
+json projectReplace(ProjectRoots& project, const json& request, const WorkspaceTools& tools) {
+    return project::projectReplace(project.roots, request, historyOf(tools));
+}
+
+json historyList(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
+    return historyOf(tools).list(project::stringOrEmpty(request, "key"));
+}
+
+json historySnapshot(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
+    historyOf(tools).record(project::stringOrEmpty(request, "key"),
+                            project::stringOrEmpty(request, "name"),
+                            project::stringOrEmpty(request, "text"), true);
+    return true;
+}
+
 json openPaths(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
     std::vector<std::string> files;
     for (const auto& path : project::pathListArg(request, "paths"))
@@ -65,11 +95,11 @@ json inspectFiles(ProjectRoots&, const json& request, const WorkspaceTools& tool
 }
 
 json renameFile(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
-    return project::renameFile(request, tools.cards);
+    return project::renameFile(request, tools.cards, tools.history);
 }
 
 json deleteFile(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
-    return project::deleteFile(request, tools.files, tools.cards);
+    return project::deleteFile(request, tools.files, tools.cards, tools.history);
 }
 
 // The record belongs to the document the path leads to.
@@ -105,12 +135,17 @@ json purgeImageCards(ProjectRoots&, const json& request, const WorkspaceTools& t
     return true;
 }
 
-constexpr std::array<QueuedAction, 12> queued_actions = {{
+constexpr std::array<QueuedAction, 17> queued_actions = {{
     {"projectSet", projectSet},
     {"clearProject", clearProject},
     {"projectList", projectList},
     {"projectIndex", projectIndex},
     {"projectRead", projectRead},
+    {"projectDocuments", projectDocuments},
+    {"projectNotes", projectNotes},
+    {"projectReplace", projectReplace},
+    {"historyList", historyList},
+    {"historySnapshot", historySnapshot},
     {"renameFile", renameFile},
     {"deleteFile", deleteFile},
     {"inspectFiles", inspectFiles},

@@ -2,6 +2,11 @@
 
 #include "base/app_error.hpp"
 #include "base/atomic_file_writer.hpp"
+#include "base/file_errors.hpp"
+#include "base/file_reading.hpp"
+#include "base/page_path.hpp"
+#include "base/path_util.hpp"
+#include "bridge/documents/locked_text.hpp"
 
 namespace gwpp {
 
@@ -43,18 +48,38 @@ bool WorkspaceServices::shouldRecordHistory(const nlohmann::json& entry,
     return !delta;
 }
 
-void WorkspaceServices::recordHistorySnapshot(const std::string&, const std::string&,
-                                              const std::string&, bool) {}
+WorkspaceServices::WorkspaceServices()
+    : history_(std::make_shared<project::LocalHistory>(project::LocalHistory::inSupportFolder())) {}
 
-void WorkspaceServices::afterSave(bool /*skipHistory*/, const nlohmann::json& /*request*/,
+WorkspaceServices::WorkspaceServices(project::LocalHistory history)
+    : history_(std::make_shared<project::LocalHistory>(std::move(history))) {}
+
+void WorkspaceServices::afterSave(project::LocalHistory& history, documents::CardRecords* cards,
+                                  bool skipHistory, const nlohmann::json& request,
                                   const std::string& destination,
-                                  std::optional<documents::DocumentEncoding> /*loadEncoding*/,
-                                  std::string_view bytes, std::string_view /*text*/) {
-    auto written = base::writeFileAtomically(destination, bytes);
-    if (!written) {
-        const auto& failure = written.failure();
-        throw AppError(failure.message, failure.domain, failure.code);
+                                  std::optional<documents::DocumentEncoding> loadEncoding,
+                                  std::string_view bytes, const std::string& text) {
+    const std::string key = base::pathForPage(destination);
+    const std::string name = base::pathForPage(base::lastPathComponent(destination));
+    // Locking a document must not leave its plaintext in the history: no snapshot of the old
+    // text, and no earlier snapshots brought along; the page purges the key after a lock.
+    const bool locked = documents::isLockedText(text);
+    const bool keep = !skipHistory && !locked;
+    if (keep) {
+        const auto historyKey = request.find("historyKey");
+        if (historyKey != request.end() && historyKey->is_string())
+            history.carryOver(historyKey->get<std::string>(), key);
+        if (auto old = base::readRegularFile(destination)) {
+            if (auto decoded = documents::decode(old->bytes, std::nullopt, loadEncoding))
+                history.record(key, name, decoded->text, true);
+        }
     }
+    valueOrThrow(base::writeFileAtomically(destination, bytes));
+    const auto purge = request.find("purgeImageCards");
+    const bool purgeCards = purge != request.end() && purge->is_boolean() && purge->get<bool>();
+    if ((purgeCards || locked) && cards != nullptr)
+        cards->removeRecord(base::resolveLinks(destination));
+    if (keep) history.record(key, name, text, true);
 }
 
 } // namespace gwpp

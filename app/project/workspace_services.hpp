@@ -6,6 +6,7 @@
 #include "bridge/documents/document_encoding.hpp"
 #include "platform/file_manager.hpp"
 #include "platform/serial_queue.hpp"
+#include "project/local_history.hpp"
 #include "project/project_roots.hpp"
 
 #include <memory>
@@ -19,14 +20,20 @@ namespace gwpp {
 
 inline constexpr const char* unknown_workspace_action = "Unknown workspace action";
 
-// What the queued actions use besides the project: the desktop's Trash and the card store.
+// What the queued actions use besides the project: the desktop's Trash, the card store and
+// the window's Local History.
 struct WorkspaceTools {
     platform::FileManager& files;
     documents::CardRecords* cards = nullptr;
+    project::LocalHistory* history = nullptr;
 };
 
 class WorkspaceServices {
 public:
+    // History in the support folder's "History", or in the given store.
+    WorkspaceServices();
+    explicit WorkspaceServices(project::LocalHistory history);
+
     // The one workspace queue shared by every window.
     static platform::SerialQueue& queue() {
         static platform::SerialQueue shared("workspace");
@@ -47,13 +54,19 @@ public:
     // On queue(): the first root while it can still be opened.
     std::optional<std::string> checkRoots() const { return project::firstOpenRoot(*project_); }
 
-    // On queue(): the history step before the write (it keeps no history yet), the atomic
-    // write of the bytes to the destination (a symbolic link there is written through), then
-    // the history and image-card steps after it. Throws AppError; a failure before or during
-    // the write leaves the file as it was.
-    void afterSave(bool skipHistory, const nlohmann::json& request, const std::string& destination,
-                   std::optional<documents::DocumentEncoding> loadEncoding, std::string_view bytes,
-                   std::string_view text);
+    // Shared with the queued tasks like the project; touched on queue() only.
+    const std::shared_ptr<project::LocalHistory>& history() const { return history_; }
+
+    // On queue(): the history steps before the write (carry-over from "historyKey", a snapshot
+    // of the old text), the atomic write of the bytes to the destination (a symbolic link there
+    // is written through), then the image-card and history steps after it. A locked text gets
+    // no snapshot and carries nothing over. Throws AppError; a failure before or during the
+    // write leaves the file as it was.
+    static void afterSave(project::LocalHistory& history, documents::CardRecords* cards,
+                          bool skipHistory, const nlohmann::json& request,
+                          const std::string& destination,
+                          std::optional<documents::DocumentEncoding> loadEncoding,
+                          std::string_view bytes, const std::string& text);
 
     // Whether a session document gets a local-history snapshot: never without a string id,
     // for "skipHistory" or "deferredDisk", or for a locked text; with `changed` given exactly
@@ -61,12 +74,15 @@ public:
     static bool shouldRecordHistory(const nlohmann::json& entry,
                                     const std::optional<std::set<std::string>>& changed,
                                     bool delta);
-    // On queue(). Keeps no history yet.
+    // On queue(). Throws AppError with the system's reason.
     void recordHistorySnapshot(const std::string& source, const std::string& name,
-                               const std::string& text, bool force);
+                               const std::string& text, bool force) {
+        history_->record(source, name, text, force);
+    }
 
 private:
     std::shared_ptr<project::ProjectRoots> project_ = std::make_shared<project::ProjectRoots>();
+    std::shared_ptr<project::LocalHistory> history_;
 };
 
 } // namespace gwpp

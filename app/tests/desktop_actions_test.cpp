@@ -23,18 +23,18 @@ TEST_F(DesktopActions, ClipboardTakesEveryByteOfAString) {
     const std::string withNul("a\0b", 3);
     for (const std::string& text : {std::string(), withNul, std::string("naïve ✓")}) {
         EXPECT_EQ(send("clipboardWrite", {{"text", text}})->value, json(true));
-        EXPECT_EQ(clipboard.text, text);
+        EXPECT_EQ(clipboard.contents, text);
     }
     const int writes = clipboard.writes;
     for (const json& bad : {json(3), json(nullptr)})
         EXPECT_EQ(send("clipboardWrite", {{"text", bad}})->error, "The file couldn’t be saved.");
     EXPECT_EQ(send("clipboardWrite", json::object())->error, "The file couldn’t be saved.");
     EXPECT_EQ(clipboard.writes, writes) << "the clipboard is not touched";
-    EXPECT_EQ(clipboard.text, std::string("naïve ✓"));
+    EXPECT_EQ(clipboard.contents, std::string("naïve ✓"));
 
     clipboard.refuse = true;
     EXPECT_EQ(send("clipboardWrite", {{"text", "x"}})->error, "The file couldn’t be saved.");
-    EXPECT_FALSE(clipboard.text) << "a refused write leaves the clipboard empty";
+    EXPECT_FALSE(clipboard.contents) << "a refused write leaves the clipboard empty";
 }
 
 TEST_F(DesktopActions, WebLinksOnlyOpenOverTheSendersWindow) {

@@ -174,14 +174,6 @@ TEST_F(RecentActions, RecordRecentReachesTheDesktopsListToo) {
     EXPECT_EQ((*send({{"action", "recentItems"}})->value)["recentFolders"], json::array());
 }
 
-TEST_F(RecentActions, EditorWindowsListsTheOthersHiddenOnesToo) {
-    EXPECT_EQ(send({{"action", "editorWindows"}})->value, json::array());
-    const auto other = openShown();
-    windowOf(*other).userCloses();
-    EXPECT_EQ(send({{"action", "editorWindows"}})->value,
-              json::array({{{"id", other->id}, {"title", windowOf(*other).title()}}}));
-}
-
 TEST_F(RecentActions, RelinkingNamesThePanelAndShowsTheLabelAsText) {
     send({{"action", "openProject"}});
     send({{"action", "openProject"}, {"relinkLabel", std::string(200, 'r')}});

@@ -327,6 +327,17 @@ TEST_F(TabMoves, IntoAnExistingWindowTheTabWaitsUntilTaken) {
     EXPECT_EQ(move(movable(), target->id)->error.value_or(""), tab_not_in_source_message);
 }
 
+TEST_F(TabMoves, EditorWindowsListsTheOthersHiddenOnesIncluded) {
+    const auto hidden = open();
+    windowOf(*target).setTitle("Target");
+    const auto listed = send(*source, {{"action", "editorWindows"}})->value;
+    EXPECT_EQ(listed, (json{{{"id", target->id}, {"title", "Target"}},
+                            {{"id", hidden->id}, {"title", windowOf(*hidden).title()}}}));
+    app->tearDownWebView(*target);
+    app->tearDownWebView(*hidden);
+    EXPECT_EQ(send(*source, {{"action", "editorWindows"}})->value, json::array());
+}
+
 TEST_F(TabMoves, OutIntoANewWindowWithTheWordWrapSetting) {
     ASSERT_TRUE(move(movable(), "")->value);
     ASSERT_EQ(app->editors.size(), 3u);

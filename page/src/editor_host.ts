@@ -5,7 +5,7 @@ import { closeBrackets, closeBracketsKeymap } from "@codemirror/autocomplete";
 import { defaultKeymap, history, historyKeymap, indentWithTab, selectAll, toggleComment } from "@codemirror/commands";
 import { bracketMatching, indentOnInput, indentUnit } from "@codemirror/language";
 import { gotoLine, highlightSelectionMatches, openSearchPanel, search, searchKeymap } from "@codemirror/search";
-import { Compartment, EditorSelection, EditorState, type Extension, type StateEffect, Text } from "@codemirror/state";
+import { Compartment, EditorSelection, EditorState, type Extension, type StateEffect, Text, type TransactionSpec } from "@codemirror/state";
 import {
   crosshairCursor,
   drawSelection,
@@ -192,6 +192,19 @@ export class EditorHost {
     const entry = this.states.get(id);
     if (entry && id === this.activeId) entry.state = this.view.state;
     return entry;
+  }
+
+  // The tab's state as it stands (the view's own for the tab on screen).
+  editorState(id: string): EditorState | null {
+    return this.stateOf(id)?.state ?? null;
+  }
+
+  // A change made for a tab, through the view when the tab is on screen.
+  updateTab(id: string, spec: TransactionSpec): void {
+    const entry = this.stateOf(id);
+    if (!entry) return;
+    if (id === this.activeId) this.view.dispatch(spec);
+    else entry.state = entry.state.update(spec).state;
   }
 
   text(id: string): string {

@@ -19,7 +19,7 @@ import { MessageCenter, type PageMessage } from "./message_center";
 import { readOpenReply } from "./open_rows";
 import { readSaveReply, saveRequest } from "./save_request";
 import type { RestoredSession, SessionDocument } from "./session/session_codec";
-import { type DocumentTab, isModified, isPristineUntitled, TabModel } from "./tab_model";
+import { type DocumentTab, isModified, isPristineUntitled, type OpenedFile, TabModel } from "./tab_model";
 import { longestLine, longestLineShown } from "./line_breaks";
 import { sendLongTexts, takeText } from "./text_transfer";
 import { titleText } from "./title";
@@ -63,6 +63,9 @@ export class EditorPage {
   // A document was brought to the front, or left the window.
   documentShown: ((id: string) => void) | null = null;
   documentClosed: ((id: string) => void) | null = null;
+  // A file opened in a new tab, and a document written (`transformed`: not as shown, e.g. locked).
+  documentOpened: ((id: string, file: OpenedFile) => void) | null = null;
+  documentSaved: ((doc: DocumentTab, transformed: boolean) => void) | null = null;
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
   private readonly messages = new MessageCenter();
@@ -385,6 +388,7 @@ export class EditorPage {
       const doc = this.tabs.addOpened(file);
       this.editor.add(doc.id, file.text, file.name);
       if (file.path !== null) this.usedFile?.(file.path, null);
+      this.documentOpened?.(doc.id, file);
       if (replace) {
         this.tabs.close(replace.id);
         this.editor.remove(replace.id);
@@ -461,6 +465,7 @@ export class EditorPage {
       if (doc.path !== null) this.usedFile?.(doc.path, null);
       this.editor.setBase(doc.id, shown);
       this.editor.rename(doc.id, outcome.name);
+      this.documentSaved?.(doc, text !== shown);
       if (outcome.overwrote) this.say(doc.id, { kind: "warning", text: overwroteText(outcome.name), untilEdited: true });
       else this.clearMessage(doc.id);
       return true;
@@ -498,6 +503,12 @@ export class EditorPage {
       { label: "Cancel", run: () => this.editor.focus() },
       ],
     });
+  }
+
+  // A tab moved to another window goes without a question: its edits went with it.
+  removeMoved(id: string): void {
+    const doc = this.tabs.get(id);
+    if (doc) this.discard(doc);
   }
 
   // Closing the last tab leaves a fresh untitled one: the window always shows an editor.

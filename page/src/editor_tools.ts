@@ -1,10 +1,13 @@
-// The editor's own tools beside the desktop features: user snippets, saved macros and checksums.
+// The editor's own tools beside the desktop features: user snippets, saved macros, checksums and
+// image cards.
 // Made before the editor, whose extensions it supplies; installed once by the entry point.
 
-import type { Extension } from "@codemirror/state";
+import type { EditorState, Extension, TransactionSpec } from "@codemirror/state";
 import { type EditorView, ViewPlugin } from "@codemirror/view";
 import type { Bridge } from "./bridge";
 import { ChecksumsPanel } from "./checksums/checksums_panel";
+import type { EditorPage } from "./editor_page";
+import { ImageCards } from "./image_cards/image_cards";
 import { MacroRecorder } from "./macros/macro_recorder";
 import { MacrosPanel } from "./macros/macros_panel";
 import { snippetCompletion } from "./snippets/snippet_completion";
@@ -13,6 +16,12 @@ import { languageOfName, snippetsFor } from "./snippets/user_snippets";
 import type { DocumentTab } from "./tab_model";
 import { el } from "./ui/dom";
 import type { MessageKind } from "./ui/message_bar";
+
+export interface TabStates {
+  matchesBase(id: string): boolean;
+  editorState(id: string): EditorState | null;
+  updateTab(id: string, spec: TransactionSpec): void;
+}
 
 export interface ToolHost {
   bridge: Bridge;
@@ -33,7 +42,9 @@ export class EditorTools {
   readonly recorder: MacroRecorder;
   readonly macros: MacrosPanel;
   readonly checksums: ChecksumsPanel;
+  readonly cards: ImageCards;
   private view: EditorView | null = null;
+  private tabs: TabStates | null = null;
 
   constructor(private readonly host: ToolHost) {
     this.snippets = new SnippetsPanel(host.bridge);
@@ -43,12 +54,28 @@ export class EditorTools {
     });
     this.macros = new MacrosPanel(host.bridge, this.recorder);
     this.checksums = new ChecksumsPanel(host.bridge, { documentText: () => this.documentText() });
+    this.cards = new ImageCards({
+      bridge: host.bridge,
+      activeTab: () => host.activeTab(),
+      matchesFile: (id) => this.tabs?.matchesBase(id) ?? false,
+      message: (kind, text) => host.message(kind, text),
+      editorState: (id) => this.tabs?.editorState(id) ?? null,
+      updateTab: (id, spec) => this.tabs?.updateTab(id, spec),
+    });
+  }
+
+  // The editor and the page exist once the tools' extensions are in the editor.
+  attach(tabs: TabStates, page: EditorPage): void {
+    this.tabs = tabs;
+    page.documentOpened = (id, file) => this.cards.opened(id, file);
+    page.documentSaved = (doc, transformed) => void this.cards.saved(doc, transformed);
   }
 
   extensions(): Extension[] {
     return [
       snippetCompletion({ current: () => snippetsFor(this.snippets.current, this.activeLanguage()) }),
       this.recorder.extension(),
+      this.cards.extensions(),
       ViewPlugin.define((view) => {
         this.view = view;
         return {};

@@ -96,6 +96,29 @@ function start(): void {
     );
   };
 
+  // A tab's own menu: close it, or move it with its edits to another editor window.
+  const tabMenu = (id: string, anchor: MenuAnchor) => {
+    const move = (target: string | null) =>
+      void session.moveTab(id, target).catch((reason: unknown) => {
+        parts.messageBar.show("error", reason instanceof Error ? reason.message : String(reason));
+      });
+    void session
+      .otherWindows()
+      .catch(() => [])
+      .then((windows) =>
+        menu.open(
+          [
+            { label: "Close Tab", shortcut: "Ctrl+W", run: () => page?.closeTab(id) },
+            "separator",
+            { label: "Move to New Window", run: () => move(null) },
+            ...windows.map((window) => ({ label: `Move to ${window.title}`, run: () => move(window.id) })),
+          ],
+          anchor,
+          "Tab",
+        ),
+      );
+  };
+
   const parts = {
     titleStrip: new TitleStrip({
       open: () => void page?.open(null),
@@ -110,6 +133,7 @@ function start(): void {
       close: (id) => page?.closeTab(id),
       add: () => page?.newDocument(),
       list: listTabs,
+      menu: tabMenu,
     }),
     messageBar: new MessageBar(() => page?.dismissMessage()),
     statusLine: new StatusLine(openPicker),
@@ -138,6 +162,7 @@ function start(): void {
   const newId = idMaker();
   const editorPage = new EditorPage(bridge, editorHost, parts, newId);
   page = editorPage;
+  tools.attach(editorHost, editorPage);
   features = new DesktopFeatures({
     bridge,
     activeTab: () => editorPage.activeTab,

@@ -38,11 +38,10 @@ export function readOpenRow(row: unknown): OpenOutcome {
   if (path === null || (text === null && parts === null)) {
     return { kind: "refused", message: openFailedText(name, "The file could not be opened.") };
   }
-  return {
-    kind: "file",
-    file: { name, path, text: text ?? "", encoding: encodingFromReply(fields["encoding"]), revision: stringField(fields, "revision") },
-    parts,
-  };
+  const file: OpenedFile = { name, path, text: text ?? "", encoding: encodingFromReply(fields["encoding"]), revision: stringField(fields, "revision") };
+  const cards = fields["imageCards"];
+  if (Array.isArray(cards) && cards.length > 0) file.imageCards = cards;
+  return { kind: "file", file, parts };
 }
 
 // A reply that is not a list opens nothing; the native side always answers a list.

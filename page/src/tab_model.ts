@@ -24,6 +24,8 @@ export interface OpenedFile {
   text: string;
   encoding: string;
   revision: string | null;
+  // The document's image cards as the read answered them, when it has any.
+  imageCards?: unknown[];
 }
 
 export const untitledName = "Untitled";

@@ -35,6 +35,9 @@ class FakePage implements SessionPage {
     for (const d of session.docs) this.docs.push({ tab: d.tab, text: d.text });
     return session.docs.map((d) => d.tab.id);
   }
+  removeMoved(id: string) {
+    this.docs = this.docs.filter((d) => d.tab.id !== id);
+  }
   type(id: string, text: string) {
     const doc = this.docs.find((d) => d.tab.id === id);
     if (doc) doc.text = text;
@@ -176,6 +179,53 @@ test("tabs handed over are taken and saved with their content", async () => {
   const last = h.persisted().at(-1);
   assert.deepEqual(last.docs.map((d: { id: string }) => d.id), ["a", "b", "t"]);
   assert.equal(last.docs[2].text, "moved");
+});
+
+test("a moved tab goes with its edits after a flush; the window session goes in full; a refusal keeps it", async () => {
+  let refuse = false;
+  const h = harness(stored, (m) => (m.action === "moveTabToWindow" && refuse ? new Error("This file is already open in that window.") : true));
+  await h.keeper.restore();
+  h.page.type("a", "alpha edited");
+  h.keeper.changed();
+  refuse = true;
+  await assert.rejects(h.keeper.moveTab("a", "W2"), /already open/);
+  assert.deepEqual(h.page.docs.map((d) => d.tab.id), ["a", "b"]);
+  // The edit was saved before the move was asked for.
+  assert.equal(h.sent.at(-2)?.action, "persistDelta");
+  refuse = false;
+  await h.keeper.moveTab("a", "W2");
+  const move = h.sent.at(-1) as BridgeMessage;
+  assert.equal(move.targetWindow, "W2");
+  assert.deepEqual(move.document, {
+    id: "a",
+    name: "a.txt",
+    path: "/d/a.txt",
+    encoding: "utf8",
+    originalEncoding: "utf8",
+    revision: null,
+    untitledNumber: 0,
+    mine: 1,
+    text: "alpha edited",
+    original: "alpha",
+    sealedImageCards: "S",
+  });
+  const rest = JSON.parse(move.session as string);
+  assert.deepEqual(rest.docs.map((d: { id: string; text: string }) => [d.id, d.text]), [["b", "beta"]]);
+  assert.equal(rest.active, "b");
+  assert.equal(rest.wordWrap, true);
+  assert.deepEqual(h.page.docs.map((d) => d.tab.id), ["b"]);
+  // The native side holds the rest in full now: nothing is sent again.
+  const count = h.sent.length;
+  await h.keeper.flush();
+  assert.equal(h.sent.length, count);
+  // Out into a new window: no target named.
+  await h.keeper.moveTab("b", null);
+  assert.ok(!("targetWindow" in (h.sent.at(-1) as BridgeMessage)));
+});
+
+test("the other windows are read from the native list, odd rows left out", async () => {
+  const h = harness(stored, (m) => (m.action === "editorWindows" ? [{ id: "W2", title: "Two" }, { id: 3 }, null] : true));
+  assert.deepEqual(await h.keeper.otherWindows(), [{ id: "W2", title: "Two" }]);
 });
 
 test("restored entries: missing or repeated ids get new ones, entries without text are dropped and said", async () => {

@@ -22,7 +22,7 @@ std::string clipboardBytes() {
 
 TEST(ClipboardGui, TextComesBackWhole) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    gwpp::gtk::GtkTextClipboard clipboard;
+    gwpp::gtk::GtkDesktopClipboard clipboard;
     std::string large(10 * 1024 * 1024, 'x');
     for (std::size_t i = 0; i < large.size(); i += 4096)
         large[i] = char('a' + i / 4096 % 26);

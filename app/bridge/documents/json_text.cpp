@@ -1,7 +1,10 @@
 #include "json_text.hpp"
 
-#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace gwpp::documents {
@@ -9,21 +12,161 @@ namespace gwpp::documents {
 static constexpr const char* invalid_json_message =
     "The data couldn’t be written because it isn’t in the correct format.";
 
-// JSON has no NaN or infinity; the writer would put null in their place without a word.
-static bool holdsOnlyFiniteNumbers(const nlohmann::json& value) {
-    if (value.is_number_float()) return std::isfinite(value.get<double>());
-    if (value.is_structured())
-        return std::all_of(value.begin(), value.end(), holdsOnlyFiniteNumbers);
-    return true;
-}
+namespace {
+
+// The writer's own output, byte for byte, at copy speed: session files carry megabytes of text,
+// and the general writer looks at each byte of it on its own.
+class CompactWriter {
+public:
+    std::string out;
+
+    // False for a value JSON cannot carry: text that is not UTF-8, a number that is not finite
+    // (the general writer would put null in its place without a word).
+    bool value(const nlohmann::json& value) {
+        switch (value.type()) {
+        case nlohmann::json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, member] : value.items()) {
+                if (!first) out += ',';
+                first = false;
+                if (!text(key)) return false;
+                out += ':';
+                if (!this->value(member)) return false;
+            }
+            out += '}';
+            return true;
+        }
+        case nlohmann::json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& element : value) {
+                if (!first) out += ',';
+                first = false;
+                if (!this->value(element)) return false;
+            }
+            out += ']';
+            return true;
+        }
+        case nlohmann::json::value_t::string:
+            return text(value.get_ref<const std::string&>());
+        case nlohmann::json::value_t::number_float:
+            if (!std::isfinite(value.get<double>())) return false;
+            [[fallthrough]];
+        default:
+            out += value.dump();
+            return true;
+        }
+    }
+
+private:
+    // The letter after the backslash, for the characters that have one.
+    static constexpr auto short_escapes = [] {
+        std::array<char, 128> table{};
+        table['"'] = '"';
+        table['\\'] = '\\';
+        table['\b'] = 'b';
+        table['\t'] = 't';
+        table['\n'] = 'n';
+        table['\f'] = 'f';
+        table['\r'] = 'r';
+        return table;
+    }();
+
+    // The high bit of each byte that needs a look of its own: below 0x20, 0x80 and up, a quote
+    // or a backslash. The lowest set bit is exact (the borrows only reach higher bytes).
+    static std::uint64_t specialBytes(std::uint64_t word) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        const auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+        return ((((word - ones * 0x20) & ~word) | word) & highs) | zeroBytes(word ^ (ones * '"')) |
+               zeroBytes(word ^ (ones * '\\'));
+    }
+
+    // The length of the valid UTF-8 sequence at `at` (lead byte 0x80 or more), or 0.
+    static std::size_t sequenceLength(const unsigned char* at, std::size_t left) {
+        const unsigned char lead = at[0];
+        const auto continuation = [&](std::size_t i, unsigned char low = 0x80,
+                                      unsigned char high = 0xBF) {
+            return i < left && at[i] >= low && at[i] <= high;
+        };
+        if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+        if (lead >= 0xE0 && lead <= 0xEF) {
+            const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+            return continuation(1, low, high) && continuation(2) ? 3 : 0;
+        }
+        if (lead >= 0xF0 && lead <= 0xF4) {
+            const unsigned char low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+            return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
+        }
+        return 0;
+    }
+
+    bool text(const std::string& string) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(string.data());
+        const std::size_t size = string.size();
+        // Room for the text as it is and its quotes; an escape (one byte in, up to six out)
+        // makes more room when the slack runs short.
+        constexpr std::size_t slack = 64;
+        out.resize(out.size() + size + 2 + slack);
+        char* write = out.data() + out.size() - size - 2 - slack;
+        *write++ = '"';
+        std::size_t i = 0;
+        while (i < size) {
+            if (i + 8 <= size) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i, 8);
+                std::memcpy(write, &word, 8);
+                const auto special = specialBytes(word);
+                if (special == 0) {
+                    write += 8;
+                    i += 8;
+                    continue;
+                }
+                const auto plain = static_cast<std::size_t>(std::countr_zero(special) / 8);
+                write += plain;
+                i += plain;
+            }
+            const unsigned char byte = bytes[i];
+            if (byte >= 0x80) {
+                const auto length = sequenceLength(bytes + i, size - i);
+                if (length == 0) return false;
+                std::memcpy(write, bytes + i, length);
+                write += length;
+                i += length;
+            } else if (byte >= 0x20 && byte != '"' && byte != '\\') {
+                *write++ = static_cast<char>(byte);
+                ++i;
+            } else {
+                if (static_cast<std::size_t>(out.data() + out.size() - write) < size - i + 8) {
+                    const auto used = static_cast<std::size_t>(write - out.data());
+                    out.resize(out.size() + size / 8 + slack);
+                    write = out.data() + used;
+                }
+                *write++ = '\\';
+                if (const char escape = short_escapes[byte]) {
+                    *write++ = escape;
+                } else {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    std::memcpy(write, "u00", 3);
+                    write[3] = hex[byte >> 4];
+                    write[4] = hex[byte & 15];
+                    write += 5;
+                }
+                ++i;
+            }
+        }
+        *write++ = '"';
+        out.resize(static_cast<std::size_t>(write - out.data()));
+        return true;
+    }
+};
+
+} // namespace
 
 Result<std::string> jsonText(const nlohmann::json& dictionary) {
-    if (!holdsOnlyFiniteNumbers(dictionary)) return fail(invalid_json_message);
-    try {
-        return dictionary.dump();
-    } catch (const nlohmann::json::exception&) {
-        return fail(invalid_json_message);
-    }
+    CompactWriter writer;
+    if (!writer.value(dictionary)) return fail(invalid_json_message);
+    return std::move(writer.out);
 }
 
 } // namespace gwpp::documents

@@ -5,6 +5,7 @@
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/revision_token.hpp"
 #include "bridge/documents/text_parts.hpp"
+#include "project/card_store_records.hpp"
 #include "shell/app.hpp"
 
 #include <algorithm>
@@ -140,30 +141,25 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
 
     const auto skip = request.find("skipHistory");
     const bool skipHistory = skip != request.end() && skip->is_boolean() && skip->get<bool>();
-    std::optional<std::string> failure;
-    // The main thread waits, so the save is ordered after the window's queued project work.
-    WorkspaceServices::queue().sync([&] {
-        try {
-            editor.workspace.afterSave(skipHistory, request, plan.destination, plan.loadEncoding,
-                                       plan.bytes, *text);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-    });
-    if (failure) {
-        reply.error(*failure);
-        return true;
-    }
-
     const DocumentEncoding now =
         requested->value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
-    json answer = {{"path", base::pathForPage(plan.destination)},
-                   {"name", base::pathForPage(base::lastPathComponent(plan.destination))},
-                   {"encoding", documents::wireName(now)}};
-    if (auto revision = documents::currentRevision(plan.destination))
-        answer["revision"] = *revision;
-    if (plan.overwrote) answer["overwrote"] = true;
-    reply.value(std::move(answer));
+    // Queued behind the window's project work, so the save keeps its order; the main loop goes
+    // on and the reply comes from the queue.
+    replyOnQueue(
+        WorkspaceServices::queue(), reply,
+        [history = editor.workspace.history(), request, plan = std::move(plan),
+         text = std::string(*text), skipHistory, now, reply] {
+            project::CardStoreRecords cards;
+            WorkspaceServices::afterSave(*history, &cards, skipHistory, request, plan.destination,
+                                         plan.loadEncoding, plan.bytes, text);
+            json answer = {{"path", base::pathForPage(plan.destination)},
+                           {"name", base::pathForPage(base::lastPathComponent(plan.destination))},
+                           {"encoding", documents::wireName(now)}};
+            if (auto revision = documents::currentRevision(plan.destination))
+                answer["revision"] = *revision;
+            if (plan.overwrote) answer["overwrote"] = true;
+            reply.value(std::move(answer));
+        });
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/gtk/gtk_panels.hpp"
 #include "platform/gtk/gtk_recent_documents.hpp"
 #include "platform/gtk/gtk_uri_opener.hpp"
+#include "platform/gtk/pixbuf_codec.hpp"
 
 #include <memory>
 #include <set>
@@ -54,6 +55,7 @@ public:
     platform::Alerts& alerts() override { return alerts_; }
     platform::FileManager& fileManager() override { return fileManager_; }
     platform::Clipboard& clipboard() override { return clipboard_; }
+    const platform::ImageCodec& imageCodec() const override { return codec_; }
     platform::UriOpener& uriOpener() override { return uriOpener_; }
     platform::Menus& menus() override { return *menus_; }
     platform::RecentDocuments& recentDocuments() override { return recent_; }
@@ -81,7 +83,8 @@ private:
     GtkPanels panels_;
     GtkAlerts alerts_;
     GioFileManager fileManager_;
-    GtkTextClipboard clipboard_;
+    GtkDesktopClipboard clipboard_;
+    PixbufCodec codec_;
     GtkUriOpener uriOpener_;
     GtkRecentDocuments recent_;
     std::string resources_;

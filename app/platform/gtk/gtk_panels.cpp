@@ -23,6 +23,18 @@ static void offerJsonOnly(GtkWidget* dialog) {
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
 }
 
+static void offerFilters(GtkWidget* dialog, const std::vector<platform::FileFilter>& filters) {
+    for (const auto& choice : filters) {
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, choice.name.c_str());
+        for (const auto& type : choice.mimeTypes)
+            gtk_file_filter_add_mime_type(filter, type.c_str());
+        for (const auto& pattern : choice.patterns)
+            gtk_file_filter_add_pattern(filter, pattern.c_str());
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+    }
+}
+
 static const char* titleOr(const std::string& title, const char* fallback) {
     return title.empty() ? fallback : title.c_str();
 }
@@ -60,6 +72,7 @@ std::optional<std::string> GtkPanels::runSave(const platform::SavePanelOptions& 
     GtkWidget* dialog =
         chooser(GTK_FILE_CHOOSER_ACTION_SAVE, titleOr(options.title, "Save"), "_Save");
     if (options.jsonOnly) offerJsonOnly(dialog);
+    offerFilters(dialog, options.filters);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), options.suggestedName.c_str());

@@ -32,6 +32,8 @@ public:
     platform::Alerts& alerts() override { return scriptedAlerts; }
     platform::FileManager& fileManager() override { return files; }
     platform::Clipboard& clipboard() override { return recordingClipboard; }
+    // Reads no image unless a test hands it a real codec.
+    const platform::ImageCodec& imageCodec() const override { return codec ? *codec : noImages; }
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
     platform::Menus& menus() override { return recordingMenus; }
     platform::RecentDocuments& recentDocuments() override { return recentDocs; }
@@ -48,6 +50,7 @@ public:
     RecordingUriOpener recordingUriOpener;
     RecordingMenus recordingMenus;
     RecordingRecentDocuments recentDocs;
+    const platform::ImageCodec* codec = nullptr;
     std::string iconImage;                  // empty: the installed icon
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors
     std::vector<HeadlessWebView*> webViews; // likewise
@@ -55,6 +58,12 @@ public:
     int terminations = 0;
 
 private:
+    struct NoImages final : platform::ImageCodec {
+        std::unique_ptr<platform::Bitmap> decode(std::string_view,
+                                                 const platform::DecodeLimits&) const override {
+            return nullptr;
+        }
+    } noImages;
     std::string resources_;
 };
 

@@ -25,7 +25,7 @@ protected:
     nlohmann::json run(const std::string& action, nlohmann::json request = nlohmann::json::object(),
                        documents::CardRecords* cards = nullptr) {
         request["action"] = action;
-        WorkspaceTools tools{files, cards};
+        WorkspaceTools tools{files, cards, history};
         try {
             return WorkspaceServices::handle(project, action, request, tools);
         } catch (const std::exception& failure) {
@@ -44,6 +44,7 @@ protected:
     std::string base, root;
     project::ProjectRoots project;
     headless::RecordingFileManager files;
+    project::LocalHistory* history = nullptr;
 };
 
 } // namespace gwpp::testing

@@ -54,6 +54,22 @@ TEST_F(RenameDeleteTest, RenameMovesTheFileAndItsCards) {
     EXPECT_EQ(cards.records.at(dest).revision, moved["revision"]);
 }
 
+TEST_F(RenameDeleteTest, HistoryFollowsARenameAndGoesWithAPermanentDelete) {
+    project::LocalHistory store(base + "/support/History", base + "/support");
+    history = &store;
+    const std::string a = write("a.txt", "a");
+    store.record(a, "a.txt", "a", true);
+    run("renameFile", {{"path", a}, {"name", "b.txt"}});
+    const std::string b = root + "/b.txt";
+    EXPECT_EQ(store.list(b).size(), 1u);
+    EXPECT_EQ(store.list(a).size(), 1u); // the old key stays until it is forgotten
+    run("deleteFile", {{"path", b}, {"mode", "trash"}});
+    EXPECT_EQ(store.list(b).size(), 1u);
+    write("b.txt", "again");
+    run("deleteFile", {{"path", b}, {"mode", "permanent"}});
+    EXPECT_EQ(store.list(b), json::array());
+}
+
 TEST_F(RenameDeleteTest, DeleteModesAndRefusals) {
     const std::string a = write("a.txt", "a");
     fs::create_directory(root + "/sub");

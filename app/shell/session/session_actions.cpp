@@ -125,7 +125,7 @@ static void updateFromPage(const std::shared_ptr<App>& app,
             }
             const bool layoutOnly = isLayoutOnlyUpdate(delta, *parsed, merged, stored);
             const auto taken = idSet(merged);
-            editor->session = merged;
+            editor->session = std::move(merged);
             std::erase_if(editor->pendingTabs,
                           [&](const json& tab) { return taken.contains(stringOr(tab, "id", "")); });
             owner->saveSession(

@@ -30,6 +30,9 @@ bool servePersist(App& app, EditorContext& editor, const nlohmann::json& request
                   const PageReply& reply);
 bool servePersistDelta(App& app, EditorContext& editor, const nlohmann::json& request,
                        const PageReply& reply);
+// Every editor window but the sender, hidden ones included: [{"id", "title"}].
+bool serveEditorWindows(App& app, EditorContext& editor, const nlohmann::json& request,
+                        const PageReply& reply);
 bool serveMoveTabToWindow(App& app, EditorContext& editor, const nlohmann::json& request,
                           const PageReply& reply);
 bool serveTransferredTabs(App& app, EditorContext& editor, const nlohmann::json& request,

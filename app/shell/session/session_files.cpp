@@ -5,6 +5,7 @@
 #include "base/private_file.hpp"
 #include "bridge/documents/json_text.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -83,12 +84,13 @@ json compactSessionWindow(json window) {
 }
 
 void writeSession(bool layout, const std::string& generation, const std::string& activeWindow,
-                  const json& windows, const std::string& store) {
-    json written = json::array();
-    for (const auto& window : windows)
-        written.push_back(layout ? compactSessionWindow(window) : fullFormWindow(window));
-    const json file = {
-        {"generation", generation}, {"activeWindow", activeWindow}, {"windows", written}};
+                  json windows, const std::string& store) {
+    // In place: a full session holds every open document's text.
+    for (auto& window : windows)
+        window =
+            layout ? compactSessionWindow(std::move(window)) : fullFormWindow(std::move(window));
+    json file = {{"generation", generation}, {"activeWindow", activeWindow}};
+    file["windows"] = std::move(windows);
     auto text = documents::jsonText(file);
     if (!text) throw AppError(text.error());
     const auto folder = folderOf(store);
@@ -187,20 +189,34 @@ static std::optional<std::string> tabId(const json& tab) {
     return stringAt(tab, "id");
 }
 
-json sessionDocuments(const json& session, const std::vector<json>& pendingTabs) {
-    json result = session;
+static json withoutContent(const json& doc) {
+    json copy = json::object();
+    for (const auto& [key, value] : doc.items())
+        if (std::ranges::none_of(content_keys, [&](const char* content) { return key == content; }))
+            copy[key] = value;
+    return copy;
+}
+
+json sessionDocuments(const json& session, const std::vector<json>& pendingTabs, bool withContent) {
+    // One copy of the session, its documents taken out of it: sessions hold megabytes of text.
+    json result = json::object();
     json docs = json::array();
-    if (const json* own = docsOf(session)) docs = *own;
+    if (session.is_object()) {
+        for (const auto& [key, value] : session.items())
+            if (key != "docs") result[key] = value;
+        if (const json* own = docsOf(session))
+            for (const auto& doc : *own)
+                docs.push_back(withContent ? doc : withoutContent(doc));
+    }
     std::set<std::string> ids;
     for (const auto& doc : docs)
         if (const auto id = stringAt(doc, "id")) ids.insert(*id);
     const json* last = nullptr;
     for (const auto& tab : pendingTabs) {
         if (ids.contains(tabId(tab).value_or(""))) continue;
-        docs.push_back(tab);
+        docs.push_back(withContent ? tab : withoutContent(tab));
         last = &tab;
     }
-    if (!result.is_object()) result = json::object();
     result["docs"] = std::move(docs);
     if (last)
         if (const auto id = tabId(*last)) result["active"] = *id;

@@ -30,7 +30,7 @@ std::string layoutPathFor(const std::string& store);
 // Writes the layout form to session-layout.json beside `store`, else the full form to `store`,
 // atomically, 0600 from creation, the folder 0700. Throws AppError with the system's reason.
 void writeSession(bool layout, const std::string& generation, const std::string& activeWindow,
-                  const json& windows, const std::string& store);
+                  json windows, const std::string& store);
 
 json compactSessionWindow(json window);
 json expandOriginalText(json session);
@@ -41,7 +41,9 @@ json mergeLayoutWindow(json layoutWindow, const json& sessionsById);
 json parseSessionText(const json& value);
 
 // The window session with the waiting tabs it does not list yet appended, the last one active.
-json sessionDocuments(const json& session, const std::vector<json>& pendingTabs);
+// Without content, the document entries lack the content keys (what a layout save writes).
+json sessionDocuments(const json& session, const std::vector<json>& pendingTabs,
+                      bool withContent = true);
 
 // The string ids of a session's document entries.
 std::vector<std::string> documentIds(const json& session);

@@ -16,6 +16,7 @@ void App::enqueueRecovery(session::Operation operation, session::ChainReply repl
 void App::saveSession(EditorContext* forWindow, bool layoutOnly,
                       std::function<void(std::optional<std::string> error)> done) {
     // A snapshot taken on the main queue: the write never reads an editor's fields.
+    const bool layout = layoutOnly && recoveryGeneration.has_value();
     json windows = json::array();
     for (const auto& editor : editors) {
         const platform::Window& window = *editor->window;
@@ -25,10 +26,9 @@ void App::saveSession(EditorContext* forWindow, bool layoutOnly,
                              window.isMiniaturized() || editor->pendingReveal;
         windows.push_back(
             {{"id", editor->id},
-             {"session", session::sessionDocuments(editor->session, editor->pendingTabs)},
+             {"session", session::sessionDocuments(editor->session, editor->pendingTabs, !layout)},
              {"visible", visible}});
     }
-    const bool layout = layoutOnly && recoveryGeneration.has_value();
     const std::string generation = layout ? *recoveryGeneration : newWindowId();
     std::string activeWindow;
     if (forWindow)
@@ -39,8 +39,8 @@ void App::saveSession(EditorContext* forWindow, bool layoutOnly,
     std::weak_ptr<App> weak = weak_from_this();
     session::onQueue(
         recoveryIO, main,
-        [layout, generation, activeWindow, windows = std::move(windows), target = store] {
-            session::writeSession(layout, generation, activeWindow, windows, target);
+        [layout, generation, activeWindow, windows = std::move(windows), target = store]() mutable {
+            session::writeSession(layout, generation, activeWindow, std::move(windows), target);
             return json();
         },
         [weak, generation, done = std::move(done)](Result<json> written) {

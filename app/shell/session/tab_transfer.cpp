@@ -119,6 +119,15 @@ bool serveMoveTabToWindow(App& app, EditorContext& editor, const json& request,
     return true;
 }
 
+bool serveEditorWindows(App& app, EditorContext& editor, const json&, const PageReply& reply) {
+    json windows = json::array();
+    for (const auto& other : app.editors)
+        if (other.get() != &editor)
+            windows.push_back({{"id", other->id}, {"title", other->window->title()}});
+    reply.value(std::move(windows));
+    return true;
+}
+
 bool serveTransferredTabs(App&, EditorContext& editor, const json&, const PageReply& reply) {
     reply.value(json(editor.pendingTabs));
     return true;

@@ -193,22 +193,9 @@ static char* write_escaped(std::string_view text, std::size_t begin, std::size_t
     return out;
 }
 
-// Long texts are cut into pieces that start where a scan of the whole text could start, and
-// the pool counts and writes the pieces side by side.
-static std::vector<std::size_t> piece_starts(std::string_view text) {
-    std::vector<std::size_t> starts{0};
-    for (std::size_t at = parallel_piece; at < text.size(); at += parallel_piece) {
-        std::size_t start = std::max(at, starts.back());
-        while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-            ++start;
-        if (start < text.size() && start > starts.back()) starts.push_back(start);
-    }
-    starts.push_back(text.size());
-    return starts;
-}
-
+// A long text is cut into pieces that the pool counts and writes side by side.
 void JsonOut::long_string(std::string_view text) {
-    const std::vector<std::size_t> starts = piece_starts(text);
+    const std::vector<std::size_t> starts = utf8_piece_starts(text, parallel_piece);
     const std::size_t pieces = starts.size() - 1;
     std::vector<std::size_t> offsets(pieces + 1, 0);
     in_worker_pool([&] {

@@ -65,21 +65,25 @@ static bool valid_utf8_range(std::string_view bytes, std::size_t from, std::size
     return true;
 }
 
-// Long texts are checked by the pool in pieces that start on a byte that is not a
-// continuation byte: no valid sequence crosses such a start, so the pieces agree with one pass.
+std::vector<std::size_t> utf8_piece_starts(std::string_view text, std::size_t piece_bytes) {
+    std::vector<std::size_t> starts{0};
+    for (std::size_t at = piece_bytes; at < text.size(); at += piece_bytes) {
+        std::size_t start = std::max(at, starts.back());
+        while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            ++start;
+        if (start < text.size() && start > starts.back()) starts.push_back(start);
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
+// Long texts are checked by the pool, piece by piece.
 static constexpr std::size_t parallel_bytes = std::size_t{4} << 20;
 static constexpr std::size_t piece_bytes = std::size_t{1} << 20;
 
 bool valid_utf8(std::string_view bytes) {
     if (bytes.size() < parallel_bytes) return valid_utf8_range(bytes, 0, bytes.size());
-    std::vector<std::size_t> starts{0};
-    for (std::size_t at = piece_bytes; at < bytes.size(); at += piece_bytes) {
-        std::size_t start = std::max(at, starts.back());
-        while (start < bytes.size() && (static_cast<unsigned char>(bytes[start]) & 0xC0) == 0x80)
-            ++start;
-        if (start < bytes.size() && start > starts.back()) starts.push_back(start);
-    }
-    starts.push_back(bytes.size());
+    const std::vector<std::size_t> starts = utf8_piece_starts(bytes, piece_bytes);
     std::atomic<bool> valid = true;
     in_worker_pool([&] {
         tbb::parallel_for(std::size_t{0}, starts.size() - 1, [&](std::size_t k) {

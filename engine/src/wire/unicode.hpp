@@ -4,11 +4,17 @@
 #include <cstddef>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace gwpp {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, nothing cut short.
 bool valid_utf8(std::string_view bytes);
+
+// Where to cut a long text into pieces of about piece_bytes for scans side by side: each start
+// is a byte that is not a UTF-8 continuation byte, so no valid sequence crosses it and the
+// pieces' scans agree with one scan of the whole text. The list ends with the text's size.
+std::vector<std::size_t> utf8_piece_starts(std::string_view text, std::size_t piece_bytes);
 
 // Length of the valid UTF-8 sequence starting at bytes[0], or 0 when it is not one.
 std::size_t utf8_sequence_length(std::string_view bytes);

@@ -4,6 +4,7 @@
 
 import type { Bridge } from "../bridge";
 import { el } from "../ui/dom";
+import { OverlayPanel, panelButton as button, panelField as field } from "../ui/overlay_panel";
 import {
   type ChecksumAlgorithm,
   checksumAlgorithms,
@@ -17,14 +18,7 @@ export interface ChecksumSource {
   documentText(): { text: string; selection: boolean } | null;
 }
 
-function button(className: string, label: string): HTMLButtonElement {
-  const node = el("button", className, [label]);
-  node.type = "button";
-  return node;
-}
-
-export class ChecksumsPanel {
-  readonly element: HTMLElement;
+export class ChecksumsPanel extends OverlayPanel {
   private readonly algorithm: HTMLSelectElement;
   private readonly documentButton: HTMLButtonElement;
   private readonly fileButton: HTMLButtonElement;
@@ -39,6 +33,7 @@ export class ChecksumsPanel {
     private readonly bridge: Bridge,
     private readonly input: ChecksumSource,
   ) {
+    super("Checksum", { name: "checksums" });
     this.algorithm = el("select", "checksum-algorithm");
     for (const { id, label } of checksumAlgorithms) {
       const option = el("option", "", [label]);
@@ -60,48 +55,19 @@ export class ChecksumsPanel {
     this.expected.addEventListener("input", () => this.judge());
     this.message = el("p", "snippet-message");
     this.message.setAttribute("role", "alert");
-    const done = button("prefs-button", "Done");
-    done.addEventListener("click", () => this.close());
-
-    const dialog = el("div", "prefs-dialog checksums-dialog", [
-      el("h1", "prefs-title", ["Checksum"]),
+    this.fill(
       el("div", "prefs-row", [this.algorithm, this.documentButton, this.fileButton]),
       this.source,
       el("div", "prefs-row checksum-result", [this.hex, this.copyButton]),
       field("Expected", this.expected),
       this.message,
-      el("div", "prefs-actions", [done]),
-    ]);
-    dialog.setAttribute("role", "dialog");
-    dialog.setAttribute("aria-label", "Checksum");
-    this.element = el("div", "prefs-overlay checksums-overlay", [dialog]);
-    this.element.hidden = true;
-    this.element.addEventListener("keydown", (event) => {
-      if (event.key === "Escape") {
-        event.stopPropagation();
-        this.close();
-      }
-    });
+    );
     this.show("", "");
   }
 
-  get isOpen(): boolean {
-    return !this.element.hidden;
-  }
-
-  open(): void {
+  protected opened(): void {
     this.message.textContent = "";
-    this.element.hidden = false;
     this.documentButton.focus();
-  }
-
-  close(): void {
-    this.element.hidden = true;
-  }
-
-  toggle(): void {
-    if (this.isOpen) this.close();
-    else this.open();
   }
 
   private get chosen(): ChecksumAlgorithm {
@@ -171,8 +137,4 @@ export class ChecksumsPanel {
       this.message.textContent = reason instanceof Error ? reason.message : String(reason);
     }
   }
-}
-
-function field(label: string, input: HTMLElement): HTMLElement {
-  return el("label", "snippet-field", [el("span", "snippet-label", [label]), input]);
 }

@@ -3,22 +3,16 @@
 
 import type { Bridge } from "../bridge";
 import { el } from "../ui/dom";
+import { OverlayPanel, panelButton as button } from "../ui/overlay_panel";
 import { MacroLibrary, macrosChangedEvent } from "./macro_library";
 import type { SavedMacro } from "./macro_model";
 import type { MacroRecorder } from "./macro_recorder";
-
-function button(className: string, label: string): HTMLButtonElement {
-  const node = el("button", className, [label]);
-  node.type = "button";
-  return node;
-}
 
 function newId(): string {
   return `macro-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
 }
 
-export class MacrosPanel {
-  readonly element: HTMLElement;
+export class MacrosPanel extends OverlayPanel {
   private readonly library: MacroLibrary;
   private readonly list: HTMLElement;
   private readonly recordButton: HTMLButtonElement;
@@ -32,6 +26,7 @@ export class MacrosPanel {
     bridge: Bridge,
     private readonly recorder: MacroRecorder,
   ) {
+    super("Macros", { name: "macros" });
     this.library = new MacroLibrary(bridge);
     this.list = el("ul", "macro-list");
     this.recordButton = button("prefs-button", "Record");
@@ -51,49 +46,20 @@ export class MacrosPanel {
     this.saveButton.addEventListener("click", () => void this.saveLast());
     this.message = el("p", "snippet-message");
     this.message.setAttribute("role", "alert");
-    const done = button("prefs-button", "Done");
-    done.addEventListener("click", () => this.close());
-
-    const dialog = el("div", "prefs-dialog macros-dialog", [
-      el("h1", "prefs-title", ["Macros"]),
+    this.fill(
       el("p", "prefs-note", ["Ctrl+Shift+M records or stops, Ctrl+Shift+P plays the last recording."]),
       el("div", "prefs-row", [this.recordButton, this.playLastButton, this.name, this.saveButton]),
       this.list,
       this.message,
-      el("div", "prefs-actions", [done]),
-    ]);
-    dialog.setAttribute("role", "dialog");
-    dialog.setAttribute("aria-label", "Macros");
-    this.element = el("div", "prefs-overlay macros-overlay", [dialog]);
-    this.element.hidden = true;
-    this.element.addEventListener("keydown", (event) => {
-      if (event.key === "Escape") {
-        event.stopPropagation();
-        this.close();
-      }
-    });
+    );
     window.addEventListener(macrosChangedEvent, () => void this.reload());
     this.recorderChanged();
   }
 
-  get isOpen(): boolean {
-    return !this.element.hidden;
-  }
-
-  open(): void {
+  protected opened(): void {
     this.message.textContent = "";
-    this.element.hidden = false;
     this.recorderChanged();
     void this.reload();
-  }
-
-  close(): void {
-    this.element.hidden = true;
-  }
-
-  toggle(): void {
-    if (this.isOpen) this.close();
-    else this.open();
   }
 
   recorderChanged(): void {

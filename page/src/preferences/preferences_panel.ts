@@ -3,6 +3,7 @@
 
 import type { Bridge } from "../bridge";
 import { el } from "../ui/dom";
+import { OverlayPanel, panelButton as button } from "../ui/overlay_panel";
 import {
   type AppPreferences,
   appIcons,
@@ -17,19 +18,11 @@ import { exportKey, fileName, importKey, type LoadedKey } from "./vault_key_file
 
 const motionLabels: Record<MotionMode, string> = { system: "System", on: "On", off: "Off" };
 
-function button(className: string, label: string, title = ""): HTMLButtonElement {
-  const node = el("button", className, [label]);
-  node.type = "button";
-  if (title) node.title = title;
-  return node;
-}
-
 function section(title: string, ...content: Node[]): HTMLElement {
   return el("section", "prefs-section", [el("h2", "prefs-heading", [title]), ...content]);
 }
 
-export class PreferencesPanel {
-  readonly element: HTMLElement;
+export class PreferencesPanel extends OverlayPanel {
   private readonly store: PreferenceStore;
   private readonly iconButtons = new Map<string, HTMLButtonElement>();
   private readonly motionButtons = new Map<MotionMode, HTMLButtonElement>();
@@ -43,6 +36,7 @@ export class PreferencesPanel {
   private key: LoadedKey | null = null;
 
   constructor(private readonly bridge: Bridge) {
+    super("Preferences", { doneClass: "prefs-button primary", closeOnBackdrop: true });
     this.store = new PreferenceStore(bridge);
 
     const icons = el("div", "prefs-icons");
@@ -88,39 +82,17 @@ export class PreferencesPanel {
 
     this.message = el("p", "prefs-message");
     this.message.setAttribute("role", "alert");
-    const done = button("prefs-button primary", "Done");
-    done.addEventListener("click", () => this.close());
-
-    const dialog = el("div", "prefs-dialog", [
-      el("h1", "prefs-title", ["Preferences"]),
+    this.fill(
       section("Application Icon", icons),
       section("Motion", motion, el("p", "prefs-note", ["System follows the desktop\u2019s reduced-motion setting."])),
       section("Terminal Background", el("label", "prefs-row", ["Opacity", this.opacity, this.opacityValue])),
       section("Personal Vault Key", el("div", "prefs-row", [importButton, this.exportButton]), this.keyStatus),
       this.message,
-      el("div", "prefs-actions", [done]),
-    ]);
-    dialog.setAttribute("role", "dialog");
-    dialog.setAttribute("aria-label", "Preferences");
-    this.element = el("div", "prefs-overlay", [dialog]);
-    this.element.hidden = true;
-    this.element.addEventListener("click", (event) => {
-      if (event.target === this.element) this.close();
-    });
-    this.element.addEventListener("keydown", (event) => {
-      if (event.key === "Escape") {
-        event.stopPropagation();
-        this.close();
-      }
-    });
+    );
 
     for (const name of preferenceEvents) window.addEventListener(name, () => void this.reload());
     this.reducedMotion.addEventListener("change", () => this.applyToPage());
     this.showKey();
-  }
-
-  get isOpen(): boolean {
-    return !this.element.hidden;
   }
 
   get preferences(): AppPreferences {
@@ -132,20 +104,10 @@ export class PreferencesPanel {
     this.message.before(section(title, ...content));
   }
 
-  open(): void {
+  protected opened(): void {
     this.message.textContent = "";
-    this.element.hidden = false;
     void this.reload();
     this.iconButtons.get(this.current.icon)?.focus();
-  }
-
-  close(): void {
-    this.element.hidden = true;
-  }
-
-  toggle(): void {
-    if (this.isOpen) this.close();
-    else this.open();
   }
 
   // Reads all three again: at start, on opening and when another window changed one.

@@ -4,7 +4,7 @@
 import type { Bridge } from "../bridge";
 import type { EditorPage } from "../editor_page";
 import { unknownActionText } from "../messages";
-import { SessionKeeper } from "./session_keeper";
+import { type EditorWindow, SessionKeeper } from "./session_keeper";
 
 declare global {
   interface Window {
@@ -17,7 +17,11 @@ export function attachSession(
   page: EditorPage,
   newId: () => string,
   report: (text: string) => void,
-): { restore(): Promise<void> } {
+): {
+  restore(): Promise<void>;
+  otherWindows(): Promise<EditorWindow[]>;
+  moveTab(id: string, targetWindow: string | null): Promise<void>;
+} {
   const keeper = new SessionKeeper(
     bridge,
     {
@@ -25,6 +29,7 @@ export function attachSession(
       activeId: () => page.activeTab?.id ?? null,
       restore: (session) => page.restoreSession(session),
       addTransferred: (session) => page.addTransferred(session),
+      removeMoved: (id) => page.removeMoved(id),
     },
     newId,
     report,
@@ -33,6 +38,8 @@ export function attachSession(
   window.flushSession = () => keeper.flush();
   window.addEventListener("tabs-transferred", () => void keeper.takeTransferred().catch(() => {}));
   return {
+    otherWindows: () => keeper.otherWindows(),
+    moveTab: (id, targetWindow) => keeper.moveTab(id, targetWindow),
     restore: () =>
       keeper.restore().catch((reason: unknown) => {
         // A native side without sessions stays quiet; anything else is said, and nothing is

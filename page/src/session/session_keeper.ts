@@ -2,7 +2,7 @@
 // shortly after every change (a delta: unchanged documents go without their content), and
 // flushes it on request, answering only once the native side has saved it.
 
-import type { Bridge } from "../bridge";
+import type { Bridge, BridgeMessage } from "../bridge";
 import { buildUpdate, contentMark, type Entry, type RestoredSession, readRestoredSession, type SessionDocument } from "./session_codec";
 
 // What the keeper needs of the page.
@@ -12,6 +12,14 @@ export interface SessionPage {
   restore(session: RestoredSession): void;
   // Adds tabs handed over from another window; answers the ones it opened.
   addTransferred(session: RestoredSession): string[];
+  // Removes a tab that now lives in another window, without asking about its edits.
+  removeMoved(id: string): void;
+}
+
+// Another editor window, a target for a tab.
+export interface EditorWindow {
+  id: string;
+  title: string;
 }
 
 export interface SessionTimer {
@@ -91,6 +99,47 @@ export class SessionKeeper {
     for (const doc of session.docs) this.docExtras.set(doc.tab.id, doc.extras);
     this.page.addTransferred(session);
     await this.flush();
+  }
+
+  // The other editor windows, as the native side lists them.
+  async otherWindows(): Promise<EditorWindow[]> {
+    const reply = await this.bridge({ action: "editorWindows" });
+    if (!Array.isArray(reply)) return [];
+    return reply.flatMap((row: unknown) => {
+      const entry = row && typeof row === "object" ? (row as Entry) : {};
+      return typeof entry.id === "string" && typeof entry.title === "string" ? [{ id: entry.id, title: entry.title }] : [];
+    });
+  }
+
+  // Moves a tab, content and edits included, to another window (null: a new one). The window
+  // session goes along in full, as the native side keeps it as it is; rejects with its reason.
+  async moveTab(id: string, targetWindow: string | null): Promise<void> {
+    // The native side moves only a tab it knows.
+    await this.flush();
+    const run = this.sendMove(id, targetWindow);
+    this.running = run;
+    try {
+      await run;
+    } finally {
+      if (this.running === run) this.running = null;
+    }
+  }
+
+  private async sendMove(id: string, targetWindow: string | null): Promise<void> {
+    const docs = this.page.documents();
+    const moved = docs.find((doc) => doc.tab.id === id);
+    if (!moved) return;
+    const rest = docs.filter((doc) => doc !== moved);
+    const active = this.page.activeId();
+    const whole = buildUpdate(rest, active === id ? (rest.at(-1)?.tab.id ?? null) : active, this.windowExtras, this.docExtras, new Map());
+    const document = buildUpdate([moved], null, {}, this.docExtras, new Map()).session.docs[0];
+    const request: BridgeMessage = { action: "moveTabToWindow", document, session: JSON.stringify(whole.session) };
+    if (targetWindow !== null) request.targetWindow = targetWindow;
+    await this.bridge(request);
+    this.held = whole.marks;
+    this.docExtras.delete(id);
+    this.lastSent = JSON.stringify(buildUpdate(rest, whole.session.active ?? null, this.windowExtras, this.docExtras, this.held).session);
+    this.page.removeMoved(id);
   }
 
   // One save at a time; a change during a save is saved right after it.

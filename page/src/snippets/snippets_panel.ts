@@ -2,24 +2,14 @@
 
 import type { Bridge } from "../bridge";
 import { el } from "../ui/dom";
+import { OverlayPanel, panelButton as button, panelField as field } from "../ui/overlay_panel";
 import { SnippetStore, snippetsChangedEvent, type UserSnippet } from "./user_snippets";
-
-function button(className: string, label: string): HTMLButtonElement {
-  const node = el("button", className, [label]);
-  node.type = "button";
-  return node;
-}
-
-function field(label: string, input: HTMLElement): HTMLElement {
-  return el("label", "snippet-field", [el("span", "snippet-label", [label]), input]);
-}
 
 function newId(): string {
   return `snippet-${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
 }
 
-export class SnippetsPanel {
-  readonly element: HTMLElement;
+export class SnippetsPanel extends OverlayPanel {
   private readonly store: SnippetStore;
   private readonly list: HTMLElement;
   private readonly name: HTMLInputElement;
@@ -32,6 +22,7 @@ export class SnippetsPanel {
   private editingId: string | null = null;
 
   constructor(bridge: Bridge) {
+    super("Snippets", { name: "snippets" });
     this.store = new SnippetStore(bridge);
     this.list = el("ul", "snippet-list");
     this.name = el("input", "snippet-name");
@@ -51,9 +42,6 @@ export class SnippetsPanel {
     saveButton.addEventListener("click", () => void this.save());
     this.deleteButton = button("prefs-button", "Delete");
     this.deleteButton.addEventListener("click", () => void this.remove());
-    const done = button("prefs-button", "Done");
-    done.addEventListener("click", () => this.close());
-
     const form = el("div", "snippet-form", [
       field("Name", this.name),
       field("Trigger", this.trigger),
@@ -61,22 +49,7 @@ export class SnippetsPanel {
       field("Text", this.body),
       el("div", "prefs-row", [saveButton, this.deleteButton, newButton]),
     ]);
-    const dialog = el("div", "prefs-dialog snippets-dialog", [
-      el("h1", "prefs-title", ["Snippets"]),
-      el("div", "snippet-columns", [this.list, form]),
-      this.message,
-      el("div", "prefs-actions", [done]),
-    ]);
-    dialog.setAttribute("role", "dialog");
-    dialog.setAttribute("aria-label", "Snippets");
-    this.element = el("div", "prefs-overlay snippets-overlay", [dialog]);
-    this.element.hidden = true;
-    this.element.addEventListener("keydown", (event) => {
-      if (event.key === "Escape") {
-        event.stopPropagation();
-        this.close();
-      }
-    });
+    this.fill(el("div", "snippet-columns", [this.list, form]), this.message);
     window.addEventListener(snippetsChangedEvent, () => void this.reload());
     this.edit(null);
   }
@@ -86,24 +59,10 @@ export class SnippetsPanel {
     return this.snippets;
   }
 
-  get isOpen(): boolean {
-    return !this.element.hidden;
-  }
-
-  open(): void {
+  protected opened(): void {
     this.message.textContent = "";
-    this.element.hidden = false;
     void this.reload();
     this.name.focus();
-  }
-
-  close(): void {
-    this.element.hidden = true;
-  }
-
-  toggle(): void {
-    if (this.isOpen) this.close();
-    else this.open();
   }
 
   async reload(): Promise<void> {

@@ -11,6 +11,8 @@ export interface TabBarActions {
   close(id: string): void;
   add(): void;
   list(anchor: MenuAnchor): void;
+  // A right click on a tab.
+  menu(id: string, anchor: MenuAnchor): void;
 }
 
 export interface TabView {
@@ -80,6 +82,10 @@ export class TabBar {
       }
     });
     node.addEventListener("click", () => this.actions.activate(tab.doc.id));
+    node.addEventListener("contextmenu", (event) => {
+      event.preventDefault();
+      this.actions.menu(tab.doc.id, { x: event.clientX, y: event.clientY });
+    });
     return node;
   }
 }

@@ -3,6 +3,7 @@
 #include "bridge/documents/revision_token.hpp"
 
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
 
 namespace gwpp::testing {
@@ -22,6 +23,7 @@ protected:
     json ask(json request, std::optional<std::string>* error = nullptr) {
         const auto answer = webOf(*editor).post(std::move(request));
         app->fileReads.sync([] {});
+        WorkspaceServices::queue().sync([] {});
         platform.queue.runPending();
         EXPECT_EQ(answer->calls, 1);
         if (error)
@@ -234,6 +236,39 @@ TEST_F(DocumentActions, SaveAsThroughThePanel) {
     EXPECT_EQ(answer["path"], folder.file("fresh.txt"));
     EXPECT_EQ(answer["encoding"], "utf8");
     EXPECT_EQ(readBytes(folder.file("fresh.txt")), "fresh");
+}
+
+TEST_F(DocumentActions, SavesKeepLocalHistoryThatThePageListsAndPurges) {
+    const std::string path = folder.file("kept.txt");
+    writeBytes(path, "old");
+    // The save is answered from the workspace queue; the main loop does not wait for it.
+    WorkspaceServices::queue().sync([] {});
+    std::promise<void> release;
+    WorkspaceServices::queue().async([gate = release.get_future().share()] { gate.wait(); });
+    const auto pending = webOf(*editor).post({{"action", "save"},
+                                              {"path", path},
+                                              {"original", "old"},
+                                              {"text", "new"},
+                                              {"historyKey", "draft-1"}});
+    EXPECT_EQ(pending->calls, 0);
+    release.set_value();
+    WorkspaceServices::queue().sync([] {});
+    platform.queue.runPending();
+    EXPECT_EQ(pending->calls, 1);
+
+    const json list = ask({{"action", "historyList"}, {"key", path}});
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["text"], "new");
+    EXPECT_EQ(list[1]["text"], "old");
+    EXPECT_EQ(
+        ask({{"action", "historySnapshot"}, {"key", path}, {"name", "kept.txt"}, {"text", "now"}}),
+        true);
+    EXPECT_EQ(ask({{"action", "historyList"}, {"key", path}}).size(), 3u);
+    for (const json& key : {json(""), json(3), json(nullptr)})
+        EXPECT_EQ(ask({{"action", "purgeHistory"}, {"key", key}}), false) << key.dump();
+    EXPECT_EQ(ask({{"action", "purgeHistory"}, {"key", path}}), true);
+    EXPECT_EQ(ask({{"action", "purgeHistory"}, {"key", "never had any"}}), true);
+    EXPECT_EQ(ask({{"action", "historyList"}, {"key", path}}), json::array());
 }
 
 // The page holds text: a name that is not UTF-8 reaches it in a form that comes back as the

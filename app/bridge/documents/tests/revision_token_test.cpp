@@ -87,5 +87,46 @@ TEST(JsonText, CompactOrFails) {
     EXPECT_FALSE(jsonText({{"a", {{"b", -HUGE_VAL}}}}).ok());
 }
 
+// The fast writer gives the general writer's bytes, and fails where it throws.
+TEST(JsonText, SameBytesAsTheGeneralWriter) {
+    std::string every;
+    for (int byte = 1; byte < 0x80; ++byte)
+        every += static_cast<char>(byte);
+    const std::string texts[] = {
+        "",
+        "plain words, longer than one eight-byte step",
+        std::string("\0\x01\x1f\x7f", 4),
+        every,
+        "quote \" and backslash \\ at odd places\"\\",
+        "tab\tline\nfeed\rform\fback\b",
+        "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBF \xF4\x8F\xBF\xBF",
+        std::string(1000, 'x') + "\xE6\x97\xA5\n" + std::string(13, 'y'),
+    };
+    for (const auto& text : texts) {
+        const nlohmann::json value = {{"k" + text, {text, 1, -2.5, 1e300, false, nullptr}},
+                                      {"n", {{"deep", {{"er", text}}}}}};
+        EXPECT_EQ(*jsonText(value), value.dump()) << text;
+    }
+    const std::string invalid[] = {
+        "\x80",
+        "\xC0\x80",
+        "\xC1\xBF",
+        "\xC3",
+        "\xE0\x9F\xBF",
+        "\xED\xA0\x80",
+        "\xE2\x82",
+        "\xF0\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xFF",
+        std::string(9, 'a') + "\xE2\x28\xA1",
+    };
+    for (const auto& text : invalid) {
+        EXPECT_FALSE(jsonText({{"a", text}}).ok()) << text;
+        EXPECT_FALSE(jsonText({{text, 1}}).ok()) << text;
+        EXPECT_THROW((void)nlohmann::json(text).dump(), nlohmann::json::exception) << text;
+    }
+}
+
 } // namespace
 } // namespace gwpp::documents

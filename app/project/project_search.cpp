@@ -1,0 +1,146 @@
+#include "project/project_search.hpp"
+
+#include "base/app_error.hpp"
+#include "base/file_reading.hpp"
+#include "base/page_path.hpp"
+#include "base/path_util.hpp"
+#include "base/utf16_length.hpp"
+#include "bridge/documents/document_encoding.hpp"
+#include "project/project_listing.hpp"
+#include "project/request_args.hpp"
+#include "project/search_filter.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <tbb/parallel_for.h>
+#include <unistd.h>
+
+namespace gwpp::project {
+
+namespace {
+
+// The file's bytes when it is a regular file of at most `limit` bytes (checked on the open
+// descriptor, so a swapped-in FIFO or a grown file is refused too).
+std::optional<std::string> readBounded(const std::string& path, std::size_t limit) {
+    auto file = base::openForReading(path);
+    if (!file) return std::nullopt;
+    struct stat status {};
+    if (::fstat(file->fd(), &status) != 0 || std::size_t(status.st_size) > limit)
+        return std::nullopt;
+    std::string bytes(std::size_t(status.st_size), '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(file->fd(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        filled += std::size_t(n);
+    }
+    bytes.resize(filled);
+    char extra;
+    if (::read(file->fd(), &extra, 1) > 0) return std::nullopt; // grew past the limit
+    return bytes;
+}
+
+std::optional<std::string> decodedText(const std::string& bytes) {
+    auto decoded = documents::decode(bytes, std::nullopt, std::nullopt);
+    if (!decoded) return std::nullopt;
+    return std::move(decoded->text);
+}
+
+nlohmann::json row(const ProjectEntry& entry, std::string text) {
+    return {{"name", base::pathForPage(entry.name)},
+            {"path", base::pathForPage(entry.path)},
+            {"text", std::move(text)}};
+}
+
+bool isNoteName(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = name.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return ext == "md" || ext == "markdown" || ext == "txt" || ext == "text";
+}
+
+} // namespace
+
+nlohmann::json projectDocuments(const std::vector<std::string>& roots,
+                                const nlohmann::json& request, std::size_t budget) {
+    const auto filter = searchFilter(request);
+    const auto files = valueOrThrow(listProject(roots, true));
+
+    // Sizes in walk order decide what the budget admits; the reads then run in parallel and
+    // their rows are collected back in walk order.
+    std::vector<const ProjectEntry*> wanted;
+    std::size_t skipped = 0, admitted = 0;
+    for (const auto& entry : files) {
+        if (filter && !matchesSearchFilter(entry.name, *filter)) continue;
+        struct stat status {};
+        if (::stat(entry.path.c_str(), &status) != 0 || std::size_t(status.st_size) > text_limit ||
+            admitted + std::size_t(status.st_size) > budget) {
+            ++skipped;
+            continue;
+        }
+        admitted += std::size_t(status.st_size);
+        wanted.push_back(&entry);
+    }
+    std::vector<std::optional<std::string>> texts(wanted.size());
+    tbb::parallel_for(std::size_t(0), wanted.size(), [&](std::size_t i) {
+        if (auto bytes = readBounded(wanted[i]->path, text_limit)) texts[i] = decodedText(*bytes);
+    });
+    nlohmann::json documents = nlohmann::json::array();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (texts[i])
+            documents.push_back(row(*wanted[i], std::move(*texts[i])));
+        else
+            ++skipped;
+    }
+    return {{"documents", std::move(documents)}, {"skipped", skipped}};
+}
+
+nlohmann::json listNotes(const std::vector<std::string>& roots, const nlohmann::json& request) {
+    nlohmann::json documents = nlohmann::json::array();
+    if (roots.empty()) return {{"documents", documents}, {"limited", false}, {"skipped", 0}};
+    const auto openList = pathListArg(request, "openPaths");
+    const std::set<std::string> open(openList.begin(), openList.end());
+    const auto files = valueOrThrow(listProject(roots, true));
+
+    std::size_t budget = notes_budget, skipped = 0;
+    bool limited = false;
+    for (const auto& entry : files) {
+        if (!isNoteName(entry.name) || open.contains(entry.path)) continue;
+        if (documents.size() >= note_rows_limit) {
+            limited = true;
+            break;
+        }
+        auto url = base::resolveInsideRoots(&entry.path, roots);
+        struct stat status {};
+        if (!url || *url != entry.path || ::stat(url->c_str(), &status) != 0 ||
+            !S_ISREG(status.st_mode)) {
+            ++skipped;
+            continue;
+        }
+        const std::size_t size = std::size_t(status.st_size);
+        std::string text;
+        if (size > note_size_limit || size > budget) {
+            limited = true;
+        } else {
+            budget -= size;
+            auto bytes = readBounded(*url, text_limit);
+            auto decoded = bytes ? decodedText(*bytes) : std::nullopt;
+            if (!decoded)
+                ++skipped; // still listed, by name
+            else if (base::utf16Length(*decoded) > note_text_limit)
+                limited = true;
+            else if (decoded->find("[[") != std::string::npos)
+                text = std::move(*decoded);
+        }
+        documents.push_back(row(entry, std::move(text)));
+    }
+    return {{"documents", std::move(documents)}, {"limited", limited}, {"skipped", skipped}};
+}
+
+} // namespace gwpp::project

@@ -1,0 +1,131 @@
+// Image cards in the editor: Ctrl+V of a clipboard image places a card at the cursor; a card
+// copies or saves its image. Cards are stored with the revision of their file: at once when the
+// text is the file's, else when the document is saved.
+
+import type { EditorState, TransactionSpec } from "@codemirror/state";
+import { EditorView } from "@codemirror/view";
+import type { Bridge } from "../bridge";
+import type { DocumentTab, OpenedFile } from "../tab_model";
+import type { MessageKind } from "../ui/message_bar";
+import { addCard, cardsOf, imageCardsExtension, removeCard, resizeCard, setCards } from "./card_field";
+import { cardsForStore, cardsFromReply, type ImageCard, maxCards, newCardId, pastedCardWidth, tooManyCardsText } from "./card_model";
+
+export interface CardHost {
+  bridge: Bridge;
+  activeTab(): DocumentTab | null;
+  // The tab's text is the file's: cards can be stored for the file's revision at once.
+  matchesFile(id: string): boolean;
+  message(kind: MessageKind, text: string): void;
+  editorState(id: string): EditorState | null;
+  updateTab(id: string, spec: TransactionSpec): void;
+}
+
+function errorText(reason: unknown): string {
+  return reason instanceof Error ? reason.message : String(reason);
+}
+
+async function naturalWidth(src: string): Promise<number> {
+  const image = new Image();
+  image.src = src;
+  try {
+    await image.decode();
+    return image.naturalWidth || pastedCardWidth;
+  } catch {
+    return pastedCardWidth;
+  }
+}
+
+export class ImageCards {
+  // Documents whose stored record has cards: a save without cards empties it.
+  private readonly withCards = new Set<string>();
+
+  constructor(private readonly host: CardHost) {}
+
+  extensions() {
+    return [
+      imageCardsExtension({ copy: (card) => void this.copy(card), save: (card) => void this.save(card) }),
+      EditorView.domEventHandlers({
+        paste: (event, view) => {
+          // Text goes the editor's own way; only a paste without text asks for an image.
+          if (event.clipboardData?.getData("text/plain")) return false;
+          event.preventDefault();
+          void this.paste(view);
+          return true;
+        },
+      }),
+      EditorView.updateListener.of((update) => {
+        const edited = update.transactions.some((tr) => tr.effects.some((e) => e.is(addCard) || e.is(removeCard) || e.is(resizeCard)));
+        const doc = this.host.activeTab();
+        if (edited && doc && this.host.matchesFile(doc.id)) void this.store(doc);
+      }),
+    ];
+  }
+
+  opened(id: string, file: OpenedFile): void {
+    const cards = cardsFromReply(file.imageCards, file.text.length);
+    if (cards.length === 0) return;
+    this.withCards.add(id);
+    this.host.updateTab(id, { effects: setCards.of(cards) });
+  }
+
+  async paste(view: EditorView): Promise<void> {
+    let reply: unknown;
+    try {
+      reply = await this.host.bridge({ action: "clipboardRead" });
+    } catch (reason) {
+      this.host.message("error", errorText(reason));
+      return;
+    }
+    const fields = typeof reply === "object" && reply !== null ? (reply as Record<string, unknown>) : {};
+    const image = fields["image"];
+    const text = fields["text"];
+    if (typeof image === "string") await this.place(view, image);
+    else if (typeof text === "string" && text !== "") view.dispatch(view.state.replaceSelection(text));
+  }
+
+  private async place(view: EditorView, src: string): Promise<void> {
+    if (cardsOf(view.state).length >= maxCards) {
+      this.host.message("error", tooManyCardsText);
+      return;
+    }
+    const width = Math.min(await naturalWidth(src), pastedCardWidth);
+    const card: ImageCard = { id: newCardId(), position: view.state.selection.main.head, src, width };
+    view.dispatch({ effects: addCard.of(card) });
+  }
+
+  private async copy(card: ImageCard): Promise<void> {
+    try {
+      await this.host.bridge({ action: "clipboardWriteImage", dataUrl: card.src });
+    } catch (reason) {
+      this.host.message("error", errorText(reason));
+    }
+  }
+
+  private async save(card: ImageCard): Promise<void> {
+    try {
+      const reply = (await this.host.bridge({ action: "saveImageFile", dataUrl: card.src })) as Record<string, unknown> | null;
+      if (reply?.["saved"] === true && typeof reply["path"] === "string") this.host.message("info", `Saved ${reply["path"]}.`);
+    } catch (reason) {
+      this.host.message("error", errorText(reason));
+    }
+  }
+
+  // The store follows a plain save; a transformed (locked) text keeps its cards inside itself.
+  async saved(doc: DocumentTab, transformed: boolean): Promise<void> {
+    if (!transformed) await this.store(doc);
+  }
+
+  private async store(doc: DocumentTab): Promise<void> {
+    const state = this.host.editorState(doc.id);
+    if (doc.path === null || doc.revision === null || !state) return;
+    const cards = cardsForStore(cardsOf(state));
+    if (cards.length === 0 && !this.withCards.has(doc.id)) return;
+    try {
+      await this.host.bridge({ action: "storeImageCards", path: doc.path, revision: doc.revision, cards });
+    } catch (reason) {
+      this.host.message("error", errorText(reason));
+    }
+    if (cards.length === 0) this.withCards.delete(doc.id);
+    else this.withCards.add(doc.id);
+  }
+}
