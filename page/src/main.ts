@@ -292,7 +292,8 @@ function start(): void {
     "keydown",
     (event) => {
       if (menu.isOpen || shortcutsPanel.recording || terminals.ownsKey(event)) return;
-      const command = registry.forKey(event);
+      const menuWord = shortcutsPanel.commandForKey(event);
+      const command = menuWord === null ? registry.forKey(event) : registry.get(menuWord);
       if (command === null) return;
       // Taken even when it does nothing here, so the engine's own meaning of the key never runs.
       event.preventDefault();
@@ -312,6 +313,7 @@ function start(): void {
     void session.restore().then(() => editorPage.openPending());
     features.start();
     tools.start();
+    shortcutsPanel.start();
     reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
   } else editorPage.say(null, { kind: "warning", text: bridgeUnavailableText });
 }

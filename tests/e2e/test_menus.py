@@ -17,7 +17,9 @@ def shortcut_row(app, command_id):
 
 
 def row_keys(app, command_id):
-    return shortcut_row(app, command_id).find_element(By.CLASS_NAME, "shortcut-keys").text
+    """The keys the panel shows for the command; None while the panel has no such row."""
+    keys = app.driver.find_elements(By.CSS_SELECTOR, f'.shortcut-row[data-id="{command_id}"] .shortcut-keys')
+    return keys[0].text if keys else None
 
 
 def open_shortcuts_panel(app):

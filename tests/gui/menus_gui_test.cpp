@@ -11,9 +11,16 @@ constexpr int long_document_lines = 10'000;
 
 constexpr const char* count_tabs_script =
     "document.title = 'tabs:' + document.querySelectorAll('.tab-bar .tab').length";
-constexpr const char* capture_script =
-    "window.webkit.messageHandlers.native.postMessage({action: 'captureKeyboardShortcut',"
-    " active: %s}).then(() => document.title = 'capture:%s')";
+// Recording a new key for New File in the Keyboard Shortcuts panel, and leaving the panel.
+constexpr const char* open_panel_script = "window.editorCommand('keyboardShortcuts')";
+constexpr const char* record_script =
+    "document.querySelector('.shortcut-row[data-id=\"new\"] .shortcut-button')?.click()";
+constexpr const char* probe_recording_script =
+    "document.title = 'recording:' + !!document.activeElement?.classList.contains("
+    "'shortcut-keys')";
+constexpr const char* done_script =
+    "[...document.querySelectorAll('.shortcuts-dialog button')].find((b) =>"
+    " b.textContent === 'Done')?.click()";
 // The long document's tab is the active one, and the editor has the focus.
 constexpr const char* probe_long_script =
     "document.title = 'active:' + document.querySelector('.tab-bar .tab.active .tab-label')"
@@ -48,12 +55,6 @@ protected:
         if (title() == wanted) return true;
         run(script);
         return false;
-    }
-    void setCapture(bool active) const {
-        const char* word = active ? "true" : "false";
-        char script[256];
-        std::snprintf(script, sizeof script, capture_script, word, word);
-        run(script);
     }
     // A key as the keyboard sends it: to the window, which tries its accelerators first.
     void pressCtrl(guint keyval) const {
@@ -91,17 +92,28 @@ TEST_F(MenusGui, CtrlNOpensATabExceptWhileThePageRecordsKeys) {
     runSteps({
         {"the page is ready", [&] { return ready(); }},
         {"one tab", [&] { return titleIs("tabs:1"); }, [&] { pressCtrl(GDK_KEY_n); }},
-        {"Ctrl+N opened a second", [&] { return titleIs("tabs:2"); }, [&] { setCapture(true); }},
+        {"Ctrl+N opened a second", [&] { return titleIs("tabs:2"); },
+         [&] { run(open_panel_script); }},
         {"the page records keys",
-         [&] { return title() == "capture:true" && !app->shortcutCaptureWindows.empty(); },
+         [&] {
+             if (app->shortcutCaptureWindows.empty()) {
+                 run(record_script);
+                 return false;
+             }
+             return titleIs("recording:true", probe_recording_script);
+         },
          [&] {
              pressCtrl(GDK_KEY_n);
              waitUntil = g_get_monotonic_time() + 500'000;
          }},
         {"a while passes", [&] { return g_get_monotonic_time() > waitUntil; },
          [&] { run(count_tabs_script); }},
-        {"still two tabs", [&] { return titleIs("tabs:2"); }, [&] { setCapture(false); }},
-        {"recording ended", [&] { return title() == "capture:false"; },
+        {"still two tabs", [&] { return titleIs("tabs:2"); }, [&] { run(done_script); }},
+        {"recording ended",
+         [&] {
+             run(done_script);
+             return app->shortcutCaptureWindows.empty();
+         },
          [&] { pressCtrl(GDK_KEY_n); }},
         {"Ctrl+N works again", [&] { return titleIs("tabs:3"); }},
     });

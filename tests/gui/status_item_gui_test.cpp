@@ -71,31 +71,6 @@ struct TestWatcher {
     }
 };
 
-GVariant* call(const std::string& name, const std::string& path, const char* interface,
-               const char* method, GVariant* parameters) {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GVariant* reply =
-        g_dbus_connection_call_sync(bus, name.c_str(), path.c_str(), interface, method, parameters,
-                                    nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-    g_object_unref(bus);
-    return reply;
-}
-
-std::string itemProperty(const TestWatcher& watcher, const char* property) {
-    GVariant* reply = call(watcher.itemName, watcher.itemPath, "org.freedesktop.DBus.Properties",
-                           "Get", g_variant_new("(ss)", "org.kde.StatusNotifierItem", property));
-    if (!reply) return "";
-    GVariant* boxed = nullptr;
-    g_variant_get(reply, "(v)", &boxed);
-    std::string text = g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING) ||
-                               g_variant_is_of_type(boxed, G_VARIANT_TYPE_OBJECT_PATH)
-                           ? g_variant_get_string(boxed, nullptr)
-                           : "";
-    g_variant_unref(boxed);
-    g_variant_unref(reply);
-    return text;
-}
-
 // Every label of the exported menu, depth first.
 void collectLabels(GVariant* item, std::vector<std::string>& labels) {
     gint32 id = 0;
@@ -115,20 +90,69 @@ void collectLabels(GVariant* item, std::vector<std::string>& labels) {
     g_variant_unref(children);
 }
 
-std::vector<std::string> menuLabels(const TestWatcher& watcher, const std::string& menuPath) {
-    const char* none[] = {nullptr};
-    GVariant* reply = call(watcher.itemName, menuPath, "com.canonical.dbusmenu", "GetLayout",
-                           g_variant_new("(ii^as)", 0, -1, none));
+// What the item exports, read the way a host reads it. The calls are asynchronous: the item
+// answers from this same main loop.
+struct ItemReader {
+    const TestWatcher* watcher = nullptr;
+    std::string title;
     std::vector<std::string> labels;
-    if (!reply) return labels;
-    guint revision = 0;
-    GVariant* layout = nullptr;
-    g_variant_get(reply, "(u@(ia{sv}av))", &revision, &layout);
-    collectLabels(layout, labels);
-    g_variant_unref(layout);
-    g_variant_unref(reply);
-    return labels;
-}
+    bool done = false;
+
+    void call(const std::string& path, const char* interface, const char* method,
+              GVariant* parameters, GAsyncReadyCallback then) {
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        g_dbus_connection_call(bus, watcher->itemName.c_str(), path.c_str(), interface, method,
+                               parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, then,
+                               this);
+        g_object_unref(bus);
+    }
+    static GVariant* finish(GObject* source, GAsyncResult* result) {
+        return g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+    }
+    static std::string text(GVariant* reply) {
+        if (!reply) return "";
+        GVariant* boxed = nullptr;
+        g_variant_get(reply, "(v)", &boxed);
+        std::string value = g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING) ||
+                                    g_variant_is_of_type(boxed, G_VARIANT_TYPE_OBJECT_PATH)
+                                ? g_variant_get_string(boxed, nullptr)
+                                : "";
+        g_variant_unref(boxed);
+        g_variant_unref(reply);
+        return value;
+    }
+    void getProperty(const char* name, GAsyncReadyCallback then) {
+        call(watcher->itemPath, "org.freedesktop.DBus.Properties", "Get",
+             g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), then);
+    }
+    void start() {
+        getProperty(
+            "Title", +[](GObject* source, GAsyncResult* result, gpointer self) {
+                auto* reader = static_cast<ItemReader*>(self);
+                reader->title = text(finish(source, result));
+                reader->getProperty(
+                    "Menu", +[](GObject* source, GAsyncResult* result, gpointer self) {
+                        auto* reader = static_cast<ItemReader*>(self);
+                        const char* none[] = {nullptr};
+                        reader->call(
+                            text(finish(source, result)), "com.canonical.dbusmenu", "GetLayout",
+                            g_variant_new("(ii^as)", 0, -1, none),
+                            +[](GObject* source, GAsyncResult* result, gpointer self) {
+                                auto* reader = static_cast<ItemReader*>(self);
+                                if (GVariant* reply = finish(source, result)) {
+                                    guint revision = 0;
+                                    GVariant* layout = nullptr;
+                                    g_variant_get(reply, "(u@(ia{sv}av))", &revision, &layout);
+                                    collectLabels(layout, reader->labels);
+                                    g_variant_unref(layout);
+                                    g_variant_unref(reply);
+                                }
+                                reader->done = true;
+                            });
+                    });
+            });
+    }
+};
 
 class StatusItemGui : public testing::GuiFixture {
 protected:
@@ -142,9 +166,9 @@ protected:
 
 TEST_F(StatusItemGui, AppearsWhenAWatcherStartsAndExportsItsMenu) {
     TestWatcher watcher;
+    ItemReader reader;
+    reader.watcher = &watcher;
     gint64 waitUntil = 0;
-    std::vector<std::string> labels;
-    std::string title;
     runSteps({
         {"the first window", [&] { return editor() && editor()->pageReady; },
          [&] { waitUntil = g_get_monotonic_time() + 1'000'000; }},
@@ -153,17 +177,11 @@ TEST_F(StatusItemGui, AppearsWhenAWatcherStartsAndExportsItsMenu) {
              EXPECT_TRUE(watcher.itemName.empty()) << "no item without a watcher";
              watcher.start();
          }},
-        {"the item registers", [&] { return !watcher.itemName.empty(); }},
-        {"its menu is exported",
-         [&] {
-             const auto menu = itemProperty(watcher, "Menu");
-             if (menu.empty()) return false;
-             labels = menuLabels(watcher, menu);
-             title = itemProperty(watcher, "Title");
-             return labels.size() >= 5;
-         }},
+        {"the item registers", [&] { return !watcher.itemName.empty(); }, [&] { reader.start(); }},
+        {"its menu is read", [&] { return reader.done; }},
     });
-    EXPECT_EQ(title, "Glyphwick++");
+    const auto& labels = reader.labels;
+    EXPECT_EQ(reader.title, "Glyphwick++");
     for (const char* expected : {"Open Glyphwick++", "Show All Editor Windows", "Quick Capture…",
                                  "Recent Files", "No Recent Files", "Quit Glyphwick++"})
         EXPECT_NE(std::find(labels.begin(), labels.end(), expected), labels.end()) << expected;

@@ -157,3 +157,11 @@ export function needsModifier(shortcut: Shortcut): boolean {
 export function isQuitKey(shortcut: Shortcut): boolean {
   return shortcut.key === "q" && shortcut.modifiers.includes("command");
 }
+
+// The menu command a key press stands for, as the native menus have it (the first item in
+// menu order keeps a key two of them have).
+export function shortcutForKey(press: KeyPress, overrides: Overrides): ShortcutItem | null {
+  const pressed = shortcutFromKey(press);
+  if (!pressed) return null;
+  return shortcutItems.find((item) => sameShortcut(pressed, effective(item, overrides))) ?? null;
+}

@@ -14,6 +14,7 @@ import {
   type Overrides,
   readOverrides,
   type Shortcut,
+  shortcutForKey,
   shortcutFromKey,
   shortcutItems,
   shortcutText,
@@ -23,6 +24,9 @@ import {
 export const shortcutsChangedEvent = "keyboard-shortcuts-changed";
 export const needsModifierText = "Use Ctrl, Alt or Super with the key.";
 export const quitKeyText = "Ctrl+Q stays with Quit.";
+// The menu commands the page runs itself when their key reaches it without passing the
+// window's menus (a driven session's synthetic keys); in a real window the menus take them.
+const pageCommands = new Set(["new", "open", "save", "saveAs", "close", "find"]);
 const recordingText = "Type the new keys\u2026";
 const noneText = "None";
 
@@ -40,6 +44,17 @@ export class ShortcutsPanel {
 
   constructor(private readonly bridge: Bridge) {
     window.addEventListener(shortcutsChangedEvent, () => void this.reload());
+  }
+
+  // Reads the stored keys once the bridge can answer.
+  start(): void {
+    void this.reload();
+  }
+
+  // The page's command word of the menu command a key press stands for, or null.
+  commandForKey(event: KeyboardEvent): string | null {
+    const item = shortcutForKey(event, this.overrides);
+    return item && pageCommands.has(item.id) ? item.id : null;
   }
 
   // While a key is recorded, every key press is the panel's.
