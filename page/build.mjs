@@ -27,18 +27,38 @@ if (args.includes("--tests")) {
     format: "esm",
     target: "node20",
     logLevel: "warning",
+    define: { SEARCH_WORKER_SCRIPT: '""' },
   });
 } else {
   // No source maps: the shipped bundle must not carry its sources.
   const common = { bundle: true, minify: true, sourcemap: false, legalComments: "none", logLevel: "warning" };
+  // The project search's worker travels inside the page's script, which starts it from a Blob.
+  const worker = await esbuild.build({
+    ...common,
+    entryPoints: [join(here, "src", "project_search", "search_worker.ts")],
+    write: false,
+    format: "iife",
+    target: ["es2020", "safari16"],
+  });
   await esbuild.build({
     ...common,
     entryPoints: [join(here, "src", "main.ts")],
     outfile: join(out, "editor.js"),
     format: "iife",
     target: ["es2020", "safari16"],
+    define: { SEARCH_WORKER_SCRIPT: JSON.stringify(worker.outputFiles[0].text) },
   });
   await esbuild.build({ ...common, entryPoints: [join(here, "src", "styles.css")], outfile: join(out, "editor.css") });
+  // The worker scripts, one file each under the name the native side serves it by.
+  const workers = join(here, "src", "workers", "scripts");
+  await esbuild.build({
+    ...common,
+    entryPoints: (await readdir(workers)).filter((name) => name.endsWith(".ts")).map((name) => join(workers, name)),
+    outdir: out,
+    entryNames: "[name]",
+    format: "iife",
+    target: ["es2020", "safari16"],
+  });
   await copyFile(join(here, "index.html"), join(out, "index.html"));
   // The standard library declarations of the pinned TypeScript, for the page's TypeScript worker.
   const libs = join(here, "node_modules", "typescript", "lib");

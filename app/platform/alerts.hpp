@@ -1,6 +1,7 @@
 #pragma once
 // Modal alerts. A modal alert runs a nested main loop until it is answered.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ struct AlertContent {
     std::string message;
     std::string information;
     std::vector<std::string> buttons; // the first is the default
+    // The answer when the alert is dismissed without a button; none: the last button.
+    std::optional<int> dismissAnswer = std::nullopt;
 };
 
 class Alerts {

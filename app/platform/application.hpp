@@ -30,6 +30,9 @@ public:
     virtual void reopen(bool hasVisibleWindows) = 0;
     // A new, empty editor window is asked for; answers its web view.
     virtual WebView* openNewWindow() = 0;
+    // A quit was asked for (menus, the page, a signal, the end of the desktop session): true
+    // ends the application now; false answers later through replyToTermination.
+    virtual bool shouldTerminate() = 0;
 };
 
 class Application {
@@ -60,10 +63,16 @@ public:
     // Shows the PNG image at the path as the application's icon; false when it cannot be
     // loaded (nothing changes then). An empty path goes back to the installed icon.
     virtual bool setIconImage(const std::string& pngPath) = 0;
+    // True while an application-modal window (an alert, a panel) is up.
+    virtual bool hasModalWindow() const = 0;
     // Brings the application to the front, ignoring other applications.
     virtual void activate() = 0;
-    // Ends the main loop; the process then exits.
+    // Ends the main loop; the process then exits. Quits go through requestTermination.
     virtual void terminate() = 0;
+    // Asks the delegate first: the way every quit request goes.
+    virtual void requestTermination() = 0;
+    // The delegate's later answer to a quit it deferred: true ends the application.
+    virtual void replyToTermination(bool quit) = 0;
 };
 
 } // namespace gwpp::platform

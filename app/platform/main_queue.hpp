@@ -22,6 +22,8 @@ public:
     virtual void cancel(TimerId timer) = 0;
     // True on the main thread.
     virtual bool isCurrent() const = 0;
+    // Seconds on a clock that only moves forward.
+    virtual double now() const = 0;
 };
 
 } // namespace gwpp::platform

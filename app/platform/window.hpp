@@ -6,6 +6,8 @@
 
 namespace gwpp::platform {
 
+class WebView;
+
 // Top-left origin, in points.
 struct Frame {
     double x = 0, y = 0, width = 0, height = 0;
@@ -26,8 +28,10 @@ public:
     virtual void windowFrameChanged(Window& window) = 0;
     // Answers true to let the window close; false keeps it (the delegate may hide it).
     virtual bool windowShouldClose(Window& window) = 0;
-    // The window gained or lost the keyboard focus.
-    virtual void windowKeyChanged(Window& window) = 0;
+    // The window took the keyboard focus.
+    virtual void windowBecameKey(Window& window) = 0;
+    // The window lost the keyboard focus.
+    virtual void windowResignedKey(Window& window) = 0;
 };
 
 class Window {
@@ -56,6 +60,9 @@ public:
     // The name the window's frame is saved under (empty: not saved).
     virtual void setFrameAutosaveName(const std::string& name) = 0;
     virtual std::string frameAutosaveName() const = 0;
+
+    // The window shows this web view in place of the one it showed.
+    virtual void setContent(WebView& content) = 0;
 
     virtual void setDragRegion(std::optional<DragRegion> region) = 0;
     virtual std::optional<DragRegion> dragRegion() const = 0;

@@ -36,8 +36,8 @@ json fileState(const json& entry, const documents::CardRecords* cards) {
         if (!doc.contains("revision") || !doc["revision"].is_string())
             return {{"path", path}, {"state", "retry"}};
         answer["state"] = "present";
-        for (const char* key :
-             {"text", "revision", "encoding", "imageCards", "sealedImageCards", "legacyImageCards"})
+        for (const char* key : {"text", "revision", "digest", "encoding", "imageCards",
+                                "sealedImageCards", "legacyImageCards"})
             if (doc.contains(key)) answer[key] = doc[key];
         return answer;
     }

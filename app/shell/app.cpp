@@ -38,11 +38,6 @@ void App::finishLaunching() {
     restoreSessionAtLaunch();
 }
 
-void App::reopen(bool hasVisibleWindows) {
-    if (!hasVisibleWindows) scheduleSkyferryStartupInstall();
-    if (EditorContext* editor = keyEditor()) focusEditor(*editor);
-}
-
 platform::WebView* App::openNewWindow() {
     const auto editor = makeEditorWindow(newWindowId(), nlohmann::json::object());
     focusEditor(*editor);
@@ -52,23 +47,6 @@ platform::WebView* App::openNewWindow() {
 void App::windowFrameChanged(platform::Window& window) {
     const auto name = window.frameAutosaveName();
     if (!name.empty()) saveWindowFrame(defaults, name, window.frame());
-}
-
-// Closing hides the window and keeps its editor. Until the application has menus, the
-// last visible window's close also ends the application, so that it can be quit at all.
-bool App::windowShouldClose(platform::Window& window) {
-    EditorContext* editor = editorForWindow(window);
-    if (!editor) return true;
-    window.orderOut();
-    editor->setFileWatching(false);
-    shortcutCaptureWindows.erase(editor->id);
-    applyKeyboardShortcuts();
-    mainMenu.refresh();
-    bool anyVisible = false;
-    for (const auto& other : editors)
-        anyVisible = anyVisible || other->window->isVisible();
-    if (!anyVisible) application.terminate();
-    return false;
 }
 
 void App::scriptMessage(platform::WebView& web, platform::ScriptMessage message,

@@ -34,6 +34,13 @@ inline constexpr const char* first_window_autosave_name = "EditorWindow";
 inline constexpr const char* window_autosave_prefix = "EditorWindow-";
 inline constexpr const char* editor_page_name = "index.html";
 inline constexpr const char* session_file_name = "session.json";
+inline constexpr double render_probe_after_load_seconds = 1.5;
+inline constexpr double render_probe_after_key_seconds = 0.5;
+inline constexpr double render_probe_timeout_seconds = 3.0;
+inline constexpr double render_reprobe_seconds = 1.5;
+inline constexpr int render_failures_to_recover = 2;
+inline constexpr double navigation_failure_delay_seconds = 0.4;
+inline constexpr const char* quit_alert_message = "The session could not be saved. Quit anyway?";
 
 class App final : public platform::ApplicationDelegate,
                   public platform::WindowDelegate,
@@ -50,20 +57,27 @@ public:
     void openFiles(const std::vector<std::string>& paths) override;
     void reopen(bool hasVisibleWindows) override;
     platform::WebView* openNewWindow() override;
+    // The start of every quit: false answers later, through the quit flow.
+    bool shouldTerminate() override;
     // Window delegate.
     void windowFrameChanged(platform::Window& window) override;
     bool windowShouldClose(platform::Window& window) override;
-    void windowKeyChanged(platform::Window& window) override;
+    void windowBecameKey(platform::Window& window) override;
+    void windowResignedKey(platform::Window& window) override;
     // Web view delegate.
     void scriptMessage(platform::WebView& web, platform::ScriptMessage message,
                        platform::ScriptReply reply) override;
     bool decideNavigation(platform::WebView& web,
                           const platform::NavigationRequest& request) override;
     void pageFinishedLoading(platform::WebView& web) override;
+    void webProcessTerminated(platform::WebView& web) override;
+    void navigationFailed(platform::WebView& web, const std::string& description) override;
 
     // Editor windows.
     std::shared_ptr<EditorContext> makeEditorWindow(std::string id, nlohmann::json session);
     std::shared_ptr<platform::WebView> makeWebView();
+    // Files dropped on the web view go to the editor, as when its window was made.
+    void attachDroppedFiles(const std::shared_ptr<EditorContext>& editor, platform::WebView& web);
     std::string editorPagePath() const;
     std::string editorPageURL() const;
     EditorContext* editorForWebView(const platform::WebView& web) const;
@@ -94,7 +108,6 @@ public:
     void applyKeyboardShortcuts();
     void quit();
     void showEditor();
-    void showAllEditors();
 
     // Recent files and folders: the stored lists, the desktop's list and the menus together.
     Result<RecentChange> noteRecentPath(const nlohmann::json& request);
@@ -110,7 +123,34 @@ public:
     // The usage meter, made on first use.
     ProcessUsageSampler& processUsage();
 
-    void healthTimerTick() { ++healthTicks; }
+    // Runs `work` `seconds` from now if the App and the editor are still there, the editor still
+    // one of the App's.
+    platform::TimerId later(double seconds, EditorContext& editor,
+                            std::function<void(App&, EditorContext&)> work);
+
+    // Closing, hiding and showing editor windows.
+    // The close of an editor window: hides it and answers false; any other window closes.
+    bool hideEditorWindow(platform::Window& window);
+    // Kills the window's processes now; they are reaped off the main thread.
+    void stopEditorProcesses(EditorContext& editor);
+    // Every editor window comes back; the key (else preferred, else first) one takes the focus.
+    void showAllEditors();
+    void dismissStartupWelcome(EditorContext& editor);
+
+    // Render health probes and recovery.
+    void healthTimerTick();
+    void probeRenderHealth(EditorContext& editor);
+    void inspectRenderSnapshot(EditorContext& editor, std::uint64_t probe,
+                               const std::optional<platform::RgbaImage>& image,
+                               const std::optional<std::string>& error);
+    void renderProbeTimedOut(EditorContext& editor, std::uint64_t probe);
+    void noteHealthFailure(EditorContext& editor, const std::string& reason);
+    void recoverWindow(EditorContext& editor, const std::string& reason);
+    void replaceWebView(EditorContext& editor);
+    void logRenderRecovery(const std::string& message) const;
+
+    // Quitting.
+    void runQuitFlow();
     void scheduleSkyferryStartupInstall() {}
 
     // The session.
@@ -149,7 +189,7 @@ public:
     FolderTools folderTools;
     std::optional<platform::TimerId> healthTimer;
     bool quitting = false;
-    int healthTicks = 0;
+    std::uint64_t lastProbeID = 0;
     session::TaskChain recoveryChain;
     std::optional<std::string> recoveryGeneration; // of the last full save
     std::set<std::string> shortcutCaptureWindows;  // editor ids
@@ -157,6 +197,10 @@ public:
 
 private:
     void restoreFrame(platform::Window& window, const std::string& autosaveName);
+    bool canJudgeRendering(const EditorContext& editor) const;
+    void flushNextForQuit(std::vector<std::weak_ptr<EditorContext>> remaining);
+    void quitFailed(const std::string& error);
+    void shutDownEditors();
 
     std::string editorPagePath_;
     std::unique_ptr<ProcessUsageSampler> processUsage_;

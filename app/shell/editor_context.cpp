@@ -5,10 +5,10 @@ namespace gwpp {
 static constexpr const char* session_launcher_name = "ttyspawn";
 
 // Holds the web view and its window weakly: a hidden window's page is not told.
-static std::function<void()> diskFilesChanged(std::weak_ptr<platform::WebView> web,
+static std::function<void()> diskFilesChanged(std::shared_ptr<std::weak_ptr<platform::WebView>> web,
                                               std::weak_ptr<platform::Window> window) {
     return [web = std::move(web), window = std::move(window)] {
-        const auto page = web.lock();
+        const auto page = web->lock();
         const auto host = window.lock();
         if (!page || !host) return;
         if (host->isVisible() || host->isMiniaturized())
@@ -20,9 +20,16 @@ EditorContext::EditorContext(std::string id, std::shared_ptr<platform::Window> w
                              std::shared_ptr<platform::WebView> web, nlohmann::json session,
                              const std::string& resourcesFolder, platform::MainQueue& mainQueue)
     : id(std::move(id)), window(std::move(window)), web(std::move(web)),
-      codingProcesses(resourcesFolder + "/" + session_launcher_name),
-      fileWatch(std::make_unique<FileWatch>(diskFilesChanged(this->web, this->window), mainQueue)),
-      session(std::move(session)) {}
+      codingProcesses(resourcesFolder + "/" + session_launcher_name), session(std::move(session)),
+      watchedPage_(std::make_shared<std::weak_ptr<platform::WebView>>(this->web)) {
+    fileWatch =
+        std::make_unique<FileWatch>(diskFilesChanged(watchedPage_, this->window), mainQueue);
+}
+
+void EditorContext::setWebView(std::shared_ptr<platform::WebView> next) {
+    web = std::move(next);
+    *watchedPage_ = web;
+}
 
 void EditorContext::setFileWatching(bool enabled) {
     FileWatch* watch = fileWatch.get();

@@ -9,7 +9,7 @@
 #include "project/git_changes.hpp"
 #include "project/workspace_services.hpp"
 
-#include <chrono>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -29,6 +29,8 @@ public:
 
     // Switches the file watcher on or off on its own queue; does not wait.
     void setFileWatching(bool enabled);
+    // The window's page from now on; the file watcher tells this one of changes.
+    void setWebView(std::shared_ptr<platform::WebView> next);
 
     std::string id;
     std::shared_ptr<platform::Window> window;
@@ -47,10 +49,14 @@ public:
     bool canSave = false;
     bool recovering = false;
     int recoveryAttempts = 0;
-    std::chrono::system_clock::time_point lastRecoveryAt{};
-    std::optional<std::string> healthProbeID;
-    std::optional<std::uint64_t> healthProbeTimeout;
+    double lastRecoveryAt = -std::numeric_limits<double>::infinity(); // on the main queue's clock
+    std::optional<std::uint64_t> healthProbeID;
+    std::optional<platform::TimerId> healthProbeTimeout;
     int healthFailures = 0;
+
+private:
+    // What the watcher's deliveries reach: the current page.
+    std::shared_ptr<std::weak_ptr<platform::WebView>> watchedPage_;
 };
 
 } // namespace gwpp

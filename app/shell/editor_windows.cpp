@@ -44,6 +44,15 @@ std::shared_ptr<platform::WebView> App::makeWebView() {
     return std::shared_ptr<platform::WebView>(application.makeWebView(*this));
 }
 
+void App::attachDroppedFiles(const std::shared_ptr<EditorContext>& editor, platform::WebView& web) {
+    web.setOpenDroppedFiles([weakApp = weak_from_this(),
+                             weakEditor = std::weak_ptr(editor)](std::vector<std::string> paths) {
+        const auto app = weakApp.lock();
+        const auto target = weakEditor.lock();
+        if (app && target) app->deliverDroppedFiles(std::move(paths), *target);
+    });
+}
+
 void App::restoreFrame(platform::Window& window, const std::string& autosaveName) {
     if (const auto frame = savedWindowFrame(defaults, autosaveName)) {
         window.setFrame(*frame);
@@ -71,13 +80,9 @@ std::shared_ptr<EditorContext> App::makeEditorWindow(std::string id, nlohmann::j
     auto editor =
         std::make_shared<EditorContext>(std::move(id), window, web, std::move(session),
                                         application.resourcesFolder(), application.mainQueue());
+    attachDroppedFiles(editor, *web);
     std::weak_ptr<App> weakApp = weak_from_this();
     std::weak_ptr<EditorContext> weakEditor = editor;
-    web->setOpenDroppedFiles([weakApp, weakEditor](std::vector<std::string> paths) {
-        const auto app = weakApp.lock();
-        const auto target = weakEditor.lock();
-        if (app && target) app->deliverDroppedFiles(std::move(paths), *target);
-    });
     editors.push_back(editor);
     updateWindowTitle(*editor);
     web->loadFile(editorPagePath(), application.resourcesFolder());
@@ -169,9 +174,12 @@ void App::pageFinishedLoading(platform::WebView& web) {
     });
 }
 
-// The render probe that follows a load comes with the render health checks.
-void App::pageDidLoad(EditorContext& editor, const platform::WebView&) {
+void App::pageDidLoad(EditorContext& editor, const platform::WebView& web) {
     if (!editor.pageReady) revealWindow(editor, true);
+    const platform::WebView* loaded = &web;
+    later(render_probe_after_load_seconds, editor, [loaded](App& app, EditorContext& target) {
+        if (target.web.get() == loaded) app.probeRenderHealth(target);
+    });
 }
 
 bool App::decideNavigation(platform::WebView& web, const platform::NavigationRequest& request) {

@@ -20,14 +20,14 @@ void App::applyKeyboardShortcuts() {
     mainMenu.applyKeyboardShortcuts();
 }
 
-void App::windowKeyChanged(platform::Window& window) {
+void App::windowResignedKey(platform::Window& window) {
     if (!editorForWindow(window)) return;
     applyKeyboardShortcuts();
     mainMenu.refresh();
 }
 
 void App::quit() {
-    application.terminate();
+    application.requestTermination();
 }
 
 void App::showEditor() {
@@ -35,11 +35,6 @@ void App::showEditor() {
         focusEditor(*editor);
     else
         openNewWindow();
-}
-
-void App::showAllEditors() {
-    for (const auto& editor : std::vector(editors))
-        focusEditor(*editor);
 }
 
 Result<RecentChange> App::noteRecentPath(const nlohmann::json& request) {

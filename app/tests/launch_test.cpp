@@ -48,16 +48,26 @@ TEST_F(Launch, OpensOneWindowOnlyAfterTheRecoveryQueue) {
     EXPECT_TRUE(windowOf(editor).isKey());
 }
 
+// Each tick probes the shown window once; the probe answered, the next tick probes again.
 TEST_F(Launch, HealthTimerTicksEveryFiveSecondsAndIsCreatedOnce) {
     app->finishLaunching();
     app->finishLaunching();
     settle();
-    platform.queue.advance(4.9);
-    EXPECT_EQ(app->healthTicks, 0);
-    platform.queue.advance(0.2);
-    EXPECT_EQ(app->healthTicks, 1);
-    platform.queue.advance(10);
-    EXPECT_EQ(app->healthTicks, 3);
+    platform.queue.advance(1.8); // revealed at 1.2 s, key, probed 0.5 s later
+    auto& web = webOf(*app->editors.front());
+    const platform::RgbaImage picture{1, 3, {1, 0, 0, 255, 2, 0, 0, 255, 3, 0, 0, 255}};
+    auto probesBy = [&](double seconds) {
+        while (platform.queue.now() < seconds - 1e-9) {
+            platform.queue.advance(std::min(0.5, seconds - platform.queue.now()));
+            while (!web.snapshots.empty())
+                web.answerSnapshot(picture);
+            platform.queue.runPending();
+        }
+        return web.snapshotWidths.size();
+    };
+    EXPECT_EQ(probesBy(4.9), 1u);
+    EXPECT_EQ(probesBy(5.1), 2u);
+    EXPECT_EQ(probesBy(15.1), 4u);
     EXPECT_EQ(app->editors.size(), 1u);
 }
 
@@ -72,7 +82,11 @@ TEST_F(Launch, ClosingHidesTheWindowAndKeepsItsEditor) {
     EXPECT_EQ(app->editors.size(), 2u);
     EXPECT_EQ(platform.terminations, 0);
     EXPECT_FALSE(windowOf(*second).userCloses());
-    EXPECT_EQ(platform.terminations, 1); // nothing left to show it again from
+    EXPECT_EQ(platform.terminations, 0); // the last close does not quit
+    EXPECT_TRUE(platform.terminationReplies.empty());
+
+    app->reopen(false); // a second start shows every hidden window again
+    EXPECT_TRUE(window.isVisible() && windowOf(*second).isVisible());
 }
 
 } // namespace

@@ -48,10 +48,21 @@ function textOf(reply: unknown): string | null {
   return null;
 }
 
-export async function pasteText(bridge: Bridge, editor: ClipboardEditor): Promise<boolean> {
+// A clipboard without text may hold an image, which `placeImage` puts in the document.
+export async function pasteText(
+  bridge: Bridge,
+  editor: ClipboardEditor,
+  placeImage?: (src: string) => Promise<void>,
+): Promise<boolean> {
   let text: string | null = null;
   try {
-    text = textOf(await bridge({ action: "clipboardRead" }));
+    const reply = await bridge({ action: "clipboardRead" });
+    const image = typeof reply === "object" && reply !== null ? (reply as Record<string, unknown>)["image"] : undefined;
+    if (typeof image === "string" && placeImage) {
+      await placeImage(image);
+      return true;
+    }
+    text = textOf(reply);
   } catch {
     try {
       text = await navigator.clipboard.readText();

@@ -13,6 +13,8 @@ export interface EditorCommandContext {
   settings: WindowSettings;
   // A sentence about the window, not about one document.
   tell(text: string): void;
+  // Places a pasted image as a card at the cursor.
+  placeImage?: (src: string) => Promise<void>;
 }
 
 function selectAllIn(focused: Element | null, editor: EditorHost): void {
@@ -20,7 +22,7 @@ function selectAllIn(focused: Element | null, editor: EditorHost): void {
   else editor.selectAll();
 }
 
-export function editorCommands({ bridge, editor, settings, tell }: EditorCommandContext): Command[] {
+export function editorCommands({ bridge, editor, settings, tell, placeImage }: EditorCommandContext): Command[] {
   return [
     {
       word: "cut",
@@ -41,7 +43,7 @@ export function editorCommands({ bridge, editor, settings, tell }: EditorCommand
       label: "Paste",
       hint: "Ctrl+V",
       run: async () => {
-        if (!(await pasteText(bridge, editor))) tell(pasteUnavailableText);
+        if (!(await pasteText(bridge, editor, placeImage))) tell(pasteUnavailableText);
       },
     },
     // The menu's Select All reaches a focused field of a panel as its own.

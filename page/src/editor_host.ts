@@ -372,6 +372,16 @@ export class EditorHost {
     this.view.focus();
   }
 
+  // Selects `length` characters from a column of a line (1-based), clamped to that line.
+  selectAt(line: number, column: number, length: number): void {
+    const doc = this.view.state.doc;
+    const target = doc.line(Math.max(1, Math.min(doc.lines, Math.floor(line))));
+    const from = Math.min(target.to, target.from + Math.max(0, column));
+    const to = Math.min(target.to, from + Math.max(0, length));
+    this.view.dispatch({ selection: EditorSelection.range(from, to), effects: EditorView.scrollIntoView(from, { y: "center" }) });
+    this.view.focus();
+  }
+
   selectAll(): void {
     selectAll(this.view);
     this.view.focus();

@@ -6,6 +6,7 @@ import type { CursorPlace, DocumentShape } from "./editor_host";
 import { encodingFromReply } from "./encodings";
 import {
   deletedOpenText,
+  gridOnlyText,
   lineTooLongText,
   openFailedText,
   openingFilesText,
@@ -41,6 +42,8 @@ export interface DocumentEditor {
   shape(): DocumentShape;
   focus(): void;
   find(): void;
+  // The shown document's cursor to the start of a line (1-based), scrolled into view.
+  goToLine(line: number): void;
 }
 
 // What the page needs of its views.
@@ -149,7 +152,7 @@ export class EditorPage {
   // The user dismissed the message the bar shows.
   dismissMessage(): void {
     const shown = this.messages.visible(this.tabs.active?.id ?? null);
-    if (shown) this.messages.clear(shown.owner);
+    if (shown) this.messages.dismiss(shown.owner);
     this.showMessage();
   }
 
@@ -231,10 +234,11 @@ export class EditorPage {
   }
 
   // The file changed on disk by the page's own doing (a cell edited): the tab takes it as read.
-  fileReread(id: string, text: string, revision: string | null): void {
+  fileReread(id: string, text: string, revision: string | null, digest: string | null = null): void {
     const doc = this.tabs.get(id);
     if (!doc) return;
     doc.original = text;
+    doc.digest = digest;
     doc.revision = revision;
     this.replaceShownText(id, text);
   }
@@ -350,6 +354,7 @@ export class EditorPage {
     const refusals: string[] = [];
     const folders: string[] = [];
     let last: DocumentTab | null = null;
+    let lastLine: number | null = null;
     for (const outcome of readOpenReply(reply)) {
       if (outcome.kind === "refused") {
         refusals.push(outcome.message);
@@ -362,6 +367,7 @@ export class EditorPage {
       const existing = this.tabs.findByPath(outcome.file.path);
       if (existing) {
         last = existing;
+        lastLine = outcome.line;
         continue;
       }
       const { file, parts } = outcome;
@@ -395,8 +401,10 @@ export class EditorPage {
         this.tabs.activate(doc.id);
       }
       last = doc;
+      lastLine = outcome.line;
     }
     if (last) this.show(last);
+    if (last && lastLine !== null) this.editor.goToLine(lastLine);
     if (folders.length > 0) this.folderOpener?.(folders);
     if (refusals.length > 0) this.say(null, { kind: "error", text: refusals.join(" ") });
   }
@@ -425,9 +433,10 @@ export class EditorPage {
   }
 
   // The file changed on disk and the tab takes its new text, as if just opened.
-  reloadFromDisk(doc: DocumentTab, file: { text: string; revision: string; encoding: string }): void {
+  reloadFromDisk(doc: DocumentTab, file: { text: string; revision: string; encoding: string; digest: string | null }): void {
     this.editor.reload(doc.id, file.text);
     doc.original = file.text;
+    doc.digest = file.digest;
     doc.revision = file.revision;
     doc.encoding = file.encoding;
     doc.originalEncoding = file.encoding;
@@ -445,6 +454,11 @@ export class EditorPage {
   }
 
   private async saveDocument(doc: DocumentTab, saveAs: boolean): Promise<boolean> {
+    // Its text was never loaded: a save would write an empty file over the table.
+    if (doc.gridOnly) {
+      this.say(doc.id, { kind: "error", text: gridOnlyText(doc.name) });
+      return false;
+    }
     const shown = this.editor.text(doc.id);
     this.saving.add(doc.id);
     this.parts.statusLine.showProgress(savingText(doc.name, null));

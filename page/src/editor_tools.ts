@@ -1,5 +1,5 @@
-// The editor's own tools beside the desktop features: user snippets, saved macros, checksums and
-// image cards.
+// The editor's own tools beside the desktop features: user snippets, saved macros, checksums,
+// image cards and the text tools that run in workers.
 // Made before the editor, whose extensions it supplies; installed once by the entry point.
 
 import type { EditorState, Extension, TransactionSpec } from "@codemirror/state";
@@ -8,6 +8,8 @@ import type { Bridge } from "./bridge";
 import { ChecksumsPanel } from "./checksums/checksums_panel";
 import type { EditorPage } from "./editor_page";
 import { ImageCards } from "./image_cards/image_cards";
+import type { DocumentShape } from "./editor_host";
+import { TextToolsPanel } from "./workers/text_tools_panel";
 import { MacroRecorder } from "./macros/macro_recorder";
 import { MacrosPanel } from "./macros/macros_panel";
 import { snippetCompletion } from "./snippets/snippet_completion";
@@ -17,10 +19,16 @@ import type { DocumentTab } from "./tab_model";
 import { el } from "./ui/dom";
 import type { MessageKind } from "./ui/message_bar";
 
-export interface TabStates {
+// What the tools need of the editor once it exists.
+export interface ToolEditor {
   matchesBase(id: string): boolean;
   editorState(id: string): EditorState | null;
   updateTab(id: string, spec: TransactionSpec): void;
+  text(id: string): string;
+  shape(): DocumentShape;
+  selection(): { from: number; to: number; text: string };
+  replaceRange(from: number, to: number, text: string): void;
+  goToLine(line?: number): void;
 }
 
 export interface ToolHost {
@@ -43,8 +51,10 @@ export class EditorTools {
   readonly macros: MacrosPanel;
   readonly checksums: ChecksumsPanel;
   readonly cards: ImageCards;
+  readonly textTools: TextToolsPanel;
   private view: EditorView | null = null;
-  private tabs: TabStates | null = null;
+  private tabs: ToolEditor | null = null;
+  private page: EditorPage | null = null;
 
   constructor(private readonly host: ToolHost) {
     this.snippets = new SnippetsPanel(host.bridge);
@@ -62,11 +72,28 @@ export class EditorTools {
       editorState: (id) => this.tabs?.editorState(id) ?? null,
       updateTab: (id, spec) => this.tabs?.updateTab(id, spec),
     });
+    this.textTools = new TextToolsPanel({
+      bridge: host.bridge,
+      shown: () => {
+        const tab = host.activeTab();
+        if (!tab || !this.tabs) return null;
+        const shape = this.tabs.shape();
+        return { id: tab.id, text: this.tabs.text(tab.id), language: shape.language, lineBreak: shape.lineBreak, selection: this.tabs.selection() };
+      },
+      documents: () => (this.page?.openTabs ?? []).map((tab) => ({ id: tab.id, name: tab.name, text: this.tabs?.text(tab.id) ?? "" })),
+      goTo: (id, line) => {
+        if (this.page?.activeTab?.id !== id) this.page?.activate(id);
+        this.tabs?.goToLine(line);
+      },
+      openText: (text) => this.page?.openText(text),
+      replace: (from, to, text) => this.tabs?.replaceRange(from, to, text),
+    });
   }
 
   // The editor and the page exist once the tools' extensions are in the editor.
-  attach(tabs: TabStates, page: EditorPage): void {
+  attach(tabs: ToolEditor, page: EditorPage): void {
     this.tabs = tabs;
+    this.page = page;
     page.documentOpened = (id, file) => this.cards.opened(id, file);
     page.documentSaved = (doc, transformed) => void this.cards.saved(doc, transformed);
   }
@@ -83,16 +110,22 @@ export class EditorTools {
     ];
   }
 
+  // A card at the shown document's cursor.
+  async placeImage(src: string): Promise<void> {
+    if (this.view) await this.cards.place(this.view, src);
+  }
+
   stripButtons(): HTMLElement[] {
     return [
       stripButton("Snippets", "Snippets", () => this.snippets.toggle()),
       stripButton("Checksum", "MD5, SHA-256 or SHA-512 of the document or a file", () => this.checksums.toggle()),
       stripButton("Macros", "Macros (Ctrl+Shift+M records, Ctrl+Shift+P plays)", () => this.macros.toggle()),
+      stripButton("Text Tools", "Outline, filter, search open files, extract, list, CSV and JSON tools", () => this.textTools.toggle()),
     ];
   }
 
   overlays(): HTMLElement[] {
-    return [this.snippets.element, this.macros.element, this.checksums.element];
+    return [this.snippets.element, this.macros.element, this.checksums.element, this.textTools.element];
   }
 
   start(): void {

@@ -18,6 +18,9 @@ import { encodingEntries, indentationEntries, languageEntries, lineBreakEntries 
 import { ProjectPanel } from "./project_panel/project_panel";
 import { RecentPanel } from "./recent/recent_panel";
 import { ShortcutsPanel } from "./shortcuts/shortcuts_panel";
+import { HistoryPanel } from "./local_history/history_panel";
+import { LinkedNotesBar } from "./project_search/linked_notes";
+import { SearchPanel } from "./project_search/search_panel";
 import { tabLabels } from "./tab_names";
 import { reportTitlebarDragRegion } from "./title_drag";
 import { el } from "./ui/dom";
@@ -109,6 +112,7 @@ function start(): void {
         menu.open(
           [
             { label: "Close Tab", shortcut: "Ctrl+W", run: () => page?.closeTab(id) },
+            { label: "Local History", shortcut: "Ctrl+Alt+H", run: () => void historyPanel?.open(id) },
             "separator",
             { label: "Move to New Window", run: () => move(null) },
             ...windows.map((window) => ({ label: `Move to ${window.title}`, run: () => move(window.id) })),
@@ -139,6 +143,8 @@ function start(): void {
     statusLine: new StatusLine(openPicker),
   };
   let features: DesktopFeatures | null = null;
+  let historyPanel: HistoryPanel | null = null;
+  let showLinkedNotes = () => {};
   const tools = new EditorTools({
     bridge,
     activeTab: () => page?.activeTab ?? null,
@@ -155,9 +161,16 @@ function start(): void {
   editor = editorHost;
   // The desktop features follow every document the status line is told about.
   const showDocument = parts.statusLine.showDocument.bind(parts.statusLine);
+  let shownDocument = "";
   parts.statusLine.showDocument = (path, encoding) => {
     showDocument(path, encoding);
     features?.documentShown();
+    // The linked notes follow the active document, not every keystroke in it.
+    const shown = `${page?.activeTab?.id ?? ""}\n${path ?? ""}`;
+    if (shown !== shownDocument) {
+      shownDocument = shown;
+      showLinkedNotes();
+    }
   };
   const newId = idMaker();
   const editorPage = new EditorPage(bridge, editorHost, parts, newId);
@@ -189,6 +202,7 @@ function start(): void {
       editor: editorHost,
       settings,
       tell: (text) => editorPage.say(null, { kind: "info", text }),
+      placeImage: (src) => tools.placeImage(src),
     }),
   );
 
@@ -257,7 +271,7 @@ function start(): void {
   const diskChanges = new DiskChanges({
     bridge,
     documents: editorPage,
-    messageBar: parts.messageBar,
+    say: (owner, message) => editorPage.say(owner, message),
     compare: (comparison) => diffPane.show(comparison),
   });
   editorPage.documentsChanged = () => diskChanges.syncWatchList();
@@ -270,15 +284,92 @@ function start(): void {
   editorPage.saveEnded = () => {
     diskChanges.saveEnded();
     changesPanel.refreshIfShown();
+    showLinkedNotes();
   };
   window.addEventListener("focus", () => changesPanel.refreshIfShown());
+
+  // Project search opens files at a match and reloads the clean tabs of files it rewrote.
+  const openPath = async (path: string) => editorPage.openRows(await bridge({ action: "openPaths", paths: [path] }));
+  const searchPanel = new SearchPanel(bridge, {
+    openAt: async (path, line, column, length) => {
+      await openPath(path);
+      if (editorPage.activeTab?.path === path) editorHost.selectAt(line, column, length);
+    },
+    openDocument: (path) => {
+      const doc = editorPage.openTabs.find((tab) => tab.path === path);
+      return doc ? { modified: editorPage.isModified(doc), encoding: doc.encoding } : null;
+    },
+    reloadClean: async (paths) => {
+      const clean = editorPage.openTabs.filter((doc) => doc.path !== null && paths.includes(doc.path) && !editorPage.isModified(doc));
+      if (clean.length === 0) return;
+      const rows = await bridge({ action: "openPaths", paths: clean.map((doc) => doc.path) }).catch(() => []);
+      for (const row of Array.isArray(rows) ? rows : []) {
+        const doc = clean.find((tab) => tab.path === row?.path);
+        if (doc && typeof row.text === "string" && typeof row.revision === "string" && typeof row.encoding === "string")
+          editorPage.reloadFromDisk(doc, {
+            text: row.text,
+            revision: row.revision,
+            encoding: row.encoding,
+            digest: typeof row.digest === "string" ? row.digest : null,
+          });
+      }
+    },
+    message: (kind, text) => editorPage.say(null, { kind, text }),
+  });
+  const history = new HistoryPanel({
+    bridge,
+    document: (id) => editorPage.openTabs.find((doc) => doc.id === id) ?? null,
+    text: (id) => editorHost.text(id),
+    restore: (id, text) => {
+      editorPage.activate(id);
+      editorHost.replaceRange(0, -1, text);
+    },
+    compare: (comparison) => diffPane.show(comparison),
+    closeCompare: () => diffPane.close(),
+    message: (kind, text) => editorPage.say(null, { kind, text }),
+  });
+  historyPanel = history;
+  const linkedNotes = new LinkedNotesBar({
+    bridge,
+    openNotes: () =>
+      editorPage.openTabs.flatMap((doc) =>
+        doc.path !== null && /\.(md|markdown|txt|text)$/i.test(doc.name) ? [{ name: doc.name, path: doc.path, text: editorHost.text(doc.id) }] : [],
+      ),
+    open: (path) => void openPath(path),
+  });
+  showLinkedNotes = () => {
+    const doc = editorPage.activeTab;
+    void linkedNotes.show(doc ? { name: doc.name, path: doc.path, text: editorHost.text(doc.id) } : null);
+  };
+  registry.add(
+    { word: "projectSearch", label: "Search in Project\u2026", keys: ["Ctrl+Shift+F"], run: () => searchPanel.show(false) },
+    { word: "projectReplace", label: "Replace in Project\u2026", keys: ["Ctrl+Shift+H"], run: () => searchPanel.show(true) },
+    {
+      word: "localHistory",
+      label: "Local History",
+      keys: ["Ctrl+Alt+H"],
+      run: () => {
+        const doc = editorPage.activeTab;
+        if (doc) void history.open(doc.id);
+      },
+    },
+  );
   editorPage.confirmSave = (doc, text) => diskChanges.confirmSave(doc, text);
   window.addEventListener("disk-files-changed", () => void diskChanges.check());
   document.body.replaceChildren(
     parts.titleStrip.element,
     parts.tabBar.element,
     parts.messageBar.element,
-    el("div", "workbench", [projectPanel.element, editorArea, diffPane.element, engineTools.grid.element, changesPanel.element]),
+    el("div", "workbench", [
+      projectPanel.element,
+      searchPanel.element,
+      editorArea,
+      diffPane.element,
+      engineTools.grid.element,
+      history.element,
+      changesPanel.element,
+    ]),
+    linkedNotes.element,
     terminals.element,
     parts.statusLine.element,
     ...features.overlays(),
@@ -286,7 +377,7 @@ function start(): void {
   );
 
   window.editorCommand = (word) => registry.run(word);
-  const session = attachSession(bridge, editorPage, newId, (text) => parts.messageBar.show("error", text));
+  const session = attachSession(bridge, editorPage, settings, newId, (text) => parts.messageBar.show("error", text));
   window.addEventListener("files-opened", () => void editorPage.openPending());
   window.addEventListener(
     "keydown",

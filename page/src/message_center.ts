@@ -9,6 +9,8 @@ export interface PageMessage {
   choices?: MessageChoice[];
   // Gone with the next edit of its document: it was about the text as it stood.
   untilEdited?: boolean;
+  // Told when the message goes without a choice: dismissed, or replaced by another.
+  dismissed?: () => void;
 }
 
 export class MessageCenter {
@@ -16,7 +18,16 @@ export class MessageCenter {
 
   // owner: a document id, or null for the window.
   show(owner: string | null, message: PageMessage): void {
+    const replaced = this.byOwner.get(owner);
     this.byOwner.set(owner, message);
+    if (replaced !== message) replaced?.dismissed?.();
+  }
+
+  // The user closed the message without a choice.
+  dismiss(owner: string | null): void {
+    const message = this.byOwner.get(owner);
+    this.byOwner.delete(owner);
+    message?.dismissed?.();
   }
 
   clear(owner: string | null): void {

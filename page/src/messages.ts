@@ -41,6 +41,10 @@ export function lineTooLongText(name: string): string {
   return `${name} has a line too long to show (over a million characters). Open it in a tool made for such data.`;
 }
 
+export function gridOnlyText(name: string): string {
+  return `${name} is too long to edit as text, so it is shown as a grid only: edit its cells there.`;
+}
+
 export function deletedOpenText(name: string): string {
   return `${name} was moved to the Trash. Its tab stays open until you close it.`;
 }

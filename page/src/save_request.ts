@@ -2,6 +2,7 @@
 
 import { encodingFromReply } from "./encodings";
 import type { BridgeMessage } from "./bridge";
+import { historyKey } from "./local_history/history_rows";
 import type { DocumentTab } from "./tab_model";
 
 // Suggested name in the save panel for a document that has no file yet.
@@ -21,14 +22,27 @@ export function saveRequest(doc: DocumentTab, text: string, openPaths: string[],
   };
   if (!saveAs && doc.path !== null) {
     request["path"] = doc.path;
-    request["original"] = doc.original;
+    // The file's digest stands for the loaded text, which then need not cross again.
+    if (doc.digest) request["originalDigest"] = doc.digest;
+    else request["original"] = doc.original;
+  } else {
+    // The document's Local History follows it to the file it is saved as.
+    request["historyKey"] = historyKey(doc);
   }
   return request;
 }
 
 export type SaveOutcome =
   | { kind: "cancelled" }
-  | { kind: "saved"; path: string; name: string; encoding: string; revision: string | null; overwrote: boolean };
+  | {
+      kind: "saved";
+      path: string;
+      name: string;
+      encoding: string;
+      revision: string | null;
+      digest: string | null;
+      overwrote: boolean;
+    };
 
 // The null object means the user cancelled the save panel.
 export function readSaveReply(reply: unknown, requestedEncoding: string): SaveOutcome {
@@ -42,6 +56,7 @@ export function readSaveReply(reply: unknown, requestedEncoding: string): SaveOu
     name: typeof fields["name"] === "string" ? fields["name"] : path,
     encoding: encodingFromReply(fields["encoding"], requestedEncoding),
     revision: typeof fields["revision"] === "string" ? fields["revision"] : null,
+    digest: typeof fields["digest"] === "string" ? fields["digest"] : null,
     overwrote: fields["overwrote"] === true,
   };
 }

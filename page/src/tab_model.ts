@@ -13,6 +13,11 @@ export interface DocumentTab {
   originalEncoding: string | null;
   // What the page last loaded from or saved to the file: the base the native side compares with.
   original: string;
+  // SHA-256 of the file's bytes that `original` was read from or saved as: a save sends it in
+  // place of `original`. Absent when unknown.
+  digest?: string | null;
+  // A table too long to edit as text: shown only in the grid, never saved as text.
+  gridOnly?: boolean;
   revision: string | null;
   // Numbers "Untitled 2", "Untitled 3", ...; 0 once the document has a file.
   untitledNumber: number;
@@ -24,6 +29,8 @@ export interface OpenedFile {
   text: string;
   encoding: string;
   revision: string | null;
+  digest?: string | null;
+  gridOnly?: boolean;
   // The document's image cards as the read answered them, when it has any.
   imageCards?: unknown[];
 }
@@ -86,6 +93,8 @@ export class TabModel {
       encoding: file.encoding,
       originalEncoding: file.encoding,
       original: file.text,
+      digest: file.digest ?? null,
+      ...(file.gridOnly ? { gridOnly: true } : {}),
       revision: file.revision,
       untitledNumber: 0,
     });
@@ -131,7 +140,10 @@ export class TabModel {
   }
 
   // Becomes the file it was saved to.
-  markSaved(id: string, saved: { path: string; name: string; encoding: string; revision: string | null; text: string }): void {
+  markSaved(
+    id: string,
+    saved: { path: string; name: string; encoding: string; revision: string | null; digest?: string | null; text: string },
+  ): void {
     const doc = this.get(id);
     if (!doc) return;
     doc.path = saved.path;
@@ -139,6 +151,7 @@ export class TabModel {
     doc.encoding = saved.encoding;
     doc.originalEncoding = saved.encoding;
     doc.original = saved.text;
+    doc.digest = saved.digest ?? null;
     doc.revision = saved.revision;
     doc.untitledNumber = 0;
   }

@@ -4,8 +4,10 @@
 import type { Bridge, BridgeMessage } from "./bridge";
 import { textPartMissingText } from "./messages";
 
-// About 2 M characters a part: a part's message is built and read in a few milliseconds.
-export const partLength = 2 * 1024 * 1024;
+// About 8 M characters a part: a part's message is built and read in about 10 ms, and two are
+// on their way at once, so the bridge's round trips overlap.
+export const partLength = 8 * 1024 * 1024;
+const partsInFlight = 2;
 
 export interface TextPartsRef {
   id: string;
@@ -59,11 +61,18 @@ export async function sendLongTexts(
   for (const key of long) {
     const parts = splitForTransfer(request[key] as string);
     const id = partsId();
+    const waiting: Promise<unknown>[] = [];
     for (const [index, text] of parts.entries()) {
-      await bridge({ action: "putTextPart", id, index, text });
-      done += text.length;
-      progress(done, total);
+      const put = bridge({ action: "putTextPart", id, index, text }).then(() => {
+        done += text.length;
+        progress(done, total);
+      });
+      // A refusal is seen when its turn is awaited.
+      put.catch(() => {});
+      waiting.push(put);
+      if (waiting.length >= partsInFlight) await waiting.shift();
     }
+    await Promise.all(waiting);
     delete moved[key];
     moved[`${key}Parts`] = { id, count: parts.length };
   }
@@ -73,8 +82,16 @@ export async function sendLongTexts(
 // Takes every part of a text the native side offered, in order.
 export async function takeText(bridge: Bridge, ref: TextPartsRef, progress: Progress = () => {}): Promise<string> {
   const parts: string[] = [];
+  const asked: Promise<unknown>[] = [];
+  let next = 0;
   for (let index = 0; index < ref.count; index += 1) {
-    const part = await bridge({ action: "takeTextPart", id: ref.id, index });
+    while (next < ref.count && asked.length < partsInFlight) {
+      const take = bridge({ action: "takeTextPart", id: ref.id, index: next });
+      take.catch(() => {});
+      asked.push(take);
+      next += 1;
+    }
+    const part = await asked.shift();
     if (typeof part !== "string") throw new Error(textPartMissingText);
     parts.push(part);
     progress(index + 1, ref.count);

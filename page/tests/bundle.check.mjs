@@ -43,7 +43,17 @@ test("index.html allows only its own files: no eval, no inline code, nothing rem
 });
 
 test("the scripts and styles carry no source maps and no key material", async () => {
-  for (const name of ["editor.js", "editor.css"]) {
+  const workers = [
+    "extraction-worker.js",
+    "list-worker.js",
+    "csv-worker.js",
+    "json-validation-worker.js",
+    "editor-outline-worker.js",
+    "filter-view-worker.js",
+    "json-explorer-worker.js",
+    "open-file-search-worker.js",
+  ];
+  for (const name of ["editor.js", "editor.css", ...workers]) {
     const text = await read(name);
     assert.doesNotMatch(text, /^[ \t]*(?:\/\/|\/\*)[#@]\s*sourceMappingURL\s*=/m, name);
     assert.doesNotMatch(text, /PRIVATE KEY/, name);

@@ -4,7 +4,7 @@ import type { BridgeMessage } from "../src/bridge";
 import { DiskChanges, type DiskDocuments } from "../src/disk_changes/disk_changes";
 import { readFileStates } from "../src/disk_changes/file_states";
 import type { DocumentTab } from "../src/tab_model";
-import type { MessageChoice } from "../src/ui/message_bar";
+import { MessageCenter } from "../src/message_center";
 
 function tab(id: string, path: string | null, revision: string | null = "r1"): DocumentTab {
   const name = path?.split("/").pop() ?? "Untitled";
@@ -18,7 +18,9 @@ function harness(docs: DocumentTab[], answer: (message: BridgeMessage) => unknow
   const closed: string[] = [];
   const compared: string[][] = [];
   const timers: (() => void)[] = [];
-  let bar: { text: string; choices: MessageChoice[]; dismissed?: () => void } | null = null;
+  // The page's own message keeping: one message per document.
+  const center = new MessageCenter();
+  let front = docs[0]?.id ?? "";
   const documents: DiskDocuments = {
     openTabs: docs,
     isModified: (doc) => texts.get(doc.id) !== doc.original,
@@ -37,22 +39,23 @@ function harness(docs: DocumentTab[], answer: (message: BridgeMessage) => unknow
       return answer(message);
     },
     documents,
-    messageBar: {
-      show: (_kind, text, choices, dismissed) => {
-        bar?.dismissed?.();
-        bar = { text, choices, dismissed };
-      },
+    say: (owner, message) => {
+      front = owner;
+      center.show(owner, message);
     },
     compare: (c) => compared.push([c.before, c.after]),
     later: (run) => timers.push(run),
   });
-  const choose = (label: string) => {
-    const choice = bar?.choices.find((c) => c.label === label);
+  // The message shown with a document (the one last spoken about unless named).
+  const bar = (owner = front) => center.visible(owner)?.message ?? null;
+  const choose = (label: string, owner = front) => {
+    const choice = bar(owner)?.choices?.find((c) => c.label === label);
     assert.ok(choice, `the bar offers ${label}`);
-    bar = null;
+    center.clear(owner);
     choice.run();
   };
-  return { disk, sent, texts, saving, closed, compared, timers, bar: () => bar, choose };
+  const dismiss = (owner = front) => center.dismiss(owner);
+  return { disk, sent, texts, saving, closed, compared, timers, bar, choose, dismiss };
 }
 
 const present = (path: string, text: string, revision = "r2") => ({ path, state: "present", text, revision, encoding: "utf8" });
@@ -90,7 +93,8 @@ test("a clean tab takes the new text; a tab with edits is flagged and keeps its 
   assert.equal(clean.revision, "r2");
   assert.equal(h.texts.get("b"), "mine");
   assert.equal(h.bar()?.text, "edited.txt changed on disk");
-  assert.deepEqual(h.bar()?.choices.map((c) => c.label), ["Reload", "Keep Mine", "Compare"]);
+  assert.deepEqual(h.bar()?.choices?.map((c) => c.label), ["Reload", "Keep Mine", "Compare"]);
+  assert.equal(h.bar("a"), null, "the clean tab has no question");
 
   h.choose("Compare");
   assert.deepEqual(h.compared, [["new /d/edited.txt", "mine"]]);
@@ -115,14 +119,21 @@ test("a deleted file asks Keep Open or Close, and is not asked about again once 
   const other = tab("b", "/d/other.txt");
   const h = harness([gone, other], (m) => (m["files"] as { path: string }[]).map((f) => ({ path: f.path, state: "missing" })));
   await h.disk.check();
-  assert.equal(h.bar()?.text, "gone.txt was deleted or moved");
-  h.choose("Keep Open");
+  assert.equal(h.bar("a")?.text, "gone.txt was deleted or moved");
+  assert.equal(h.bar("b")?.text, "other.txt was deleted or moved", "each document has its own question");
+  h.choose("Keep Open", "a");
   assert.equal(gone.revision, null);
-  assert.equal(h.bar()?.text, "other.txt was deleted or moved", "notices come one after another");
-  h.choose("Close");
-  assert.deepEqual(h.closed, ["b"]);
+  assert.equal(h.bar("a"), null);
+  h.dismiss("b");
   await h.disk.check();
-  assert.equal(h.bar()?.text, "other.txt was deleted or moved", "the kept tab is not asked about again");
+  assert.equal(h.bar("a"), null, "the kept tab is not asked about again");
+  assert.equal(h.bar("b")?.text, "other.txt was deleted or moved", "a dismissed question is asked again");
+  const asked = h.sent.length;
+  await h.disk.check();
+  assert.equal(h.sent.length, asked + 1);
+  assert.equal(h.bar("b")?.text, "other.txt was deleted or moved");
+  h.choose("Close", "b");
+  assert.deepEqual(h.closed, ["b"]);
 });
 
 test("a document being saved is asked about after its save; 'retry' asks again shortly", async () => {
@@ -153,7 +164,7 @@ test("saving over an outside change asks first: Overwrite, Compare, Cancel", asy
   reply = [present("/d/a.txt", "theirs")];
   let asked = h.disk.confirmSave(doc, "mine");
   await settle();
-  assert.deepEqual(h.bar()?.choices.map((c) => c.label), ["Overwrite", "Compare", "Cancel"]);
+  assert.deepEqual(h.bar()?.choices?.map((c) => c.label), ["Overwrite", "Compare", "Cancel"]);
   h.choose("Compare");
   assert.deepEqual(h.compared, [["theirs", "mine"]]);
   h.choose("Overwrite");
@@ -166,8 +177,16 @@ test("saving over an outside change asks first: Overwrite, Compare, Cancel", asy
 
   asked = h.disk.confirmSave(doc, "mine");
   await settle();
-  h.bar()?.dismissed?.();
+  h.dismiss();
   assert.equal(await asked, false, "dismissing the question does not save");
+
+  asked = h.disk.confirmSave(doc, "mine");
+  await settle();
+  const refused = h.disk.confirmSave(doc, "again");
+  await settle();
+  assert.equal(await asked, false, "a question replaced by another is answered no");
+  h.choose("Overwrite");
+  assert.equal(await refused, true);
 });
 
 test("inspectFiles rows that do not read as a state are left out", () => {

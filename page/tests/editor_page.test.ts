@@ -50,6 +50,10 @@ class FakeEditor implements DocumentEditor {
   find() {
     this.findOpened += 1;
   }
+  lines: [string | null, number][] = [];
+  goToLine(line: number) {
+    this.lines.push([this.shown, line]);
+  }
   onType: () => void = () => {};
   // Typing, as the real editor reports it to the page.
   type(text: string) {
@@ -130,6 +134,17 @@ test("a file that is already open is shown, not opened twice; a typed-in untitle
   assert.equal(page.activeTab?.name, "a.txt");
 });
 
+test("a file handed over with a line shows that line, also when it is already open", async () => {
+  let rows: unknown[] = [{ ...textRow("a.c"), line: 30 }, textRow("b.c")];
+  const { page, editor } = harness(() => rows);
+  await page.openPending();
+  assert.deepEqual(editor.lines, [], "the line belongs to a.c, which is not the one shown");
+  rows = [textRow("b.c"), { ...textRow("a.c"), line: 7 }];
+  await page.openPending();
+  assert.equal(page.activeTab?.name, "a.c");
+  assert.deepEqual(editor.lines, [[page.activeTab?.id, 7]]);
+});
+
 test("open sends the chosen encoding, or null to detect it", async () => {
   const { page, sent } = harness(() => []);
   await page.open("windows-1252");
@@ -138,6 +153,17 @@ test("open sends the chosen encoding, or null to detect it", async () => {
     { action: "open", encoding: "windows-1252" },
     { action: "open", encoding: null },
   ]);
+});
+
+test("a long table opens for the grid without text and is never saved as text", async () => {
+  const { page, sent, view } = harness(() => [{ name: "big.csv", path: "/d/big.csv", encoding: "utf8", gridOnly: true, revision: "r1" }]);
+  await page.openPending();
+  const doc = page.activeTab!;
+  assert.equal(doc.gridOnly, true);
+  assert.equal(page.textOf(doc.id), "");
+  assert.equal(await page.save(false), false);
+  assert.equal(sent.length, 1, "no save was asked for");
+  assert.match(view.message?.text ?? "", /^big\.csv is too long to edit as text/);
 });
 
 test("saving an edited file sends its base text and takes the reply", async () => {

@@ -20,6 +20,7 @@ function harness(answer: (message: BridgeMessage) => unknown) {
     text: (id: string) => texts.get(id) ?? "",
     showUnlocked: (id: string, text: string) => void texts.set(id, text),
     save: async () => true,
+    purgeHistory: async () => {},
     message: () => {},
   };
   return { sent, texts, files: new LockedFiles(bridge, host) };

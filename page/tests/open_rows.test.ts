@@ -4,11 +4,30 @@ import { imageNotEditableText } from "../src/messages";
 import { readOpenReply, readOpenRow } from "../src/open_rows";
 
 test("a text row becomes a file with its encoding and revision", () => {
-  const row = { name: "a.txt", path: "/d/a.txt", text: "hi", encoding: "windows-1252", revision: "1:2:3:4:5:6:7", imageCards: [] };
+  const row = { name: "a.txt", path: "/d/a.txt", text: "hi", encoding: "windows-1252", revision: "1:2:3:4:5:6:7", digest: "d", imageCards: [] };
   assert.deepEqual(readOpenRow(row), {
     kind: "file",
-    file: { name: "a.txt", path: "/d/a.txt", text: "hi", encoding: "windows-1252", revision: "1:2:3:4:5:6:7" },
+    file: { name: "a.txt", path: "/d/a.txt", text: "hi", encoding: "windows-1252", revision: "1:2:3:4:5:6:7", digest: "d" },
     parts: null,
+    line: null,
+  });
+});
+
+test("a row handed over with a line keeps a whole line number from 1 on, nothing else", () => {
+  const row = { name: "a.c", path: "/d/a.c", text: "x", encoding: "utf8" };
+  for (const [line, kept] of [[12, 12], [1, 1], [0, null], [-3, null], [2.5, null], ["7", null]] as const) {
+    const outcome = readOpenRow({ ...row, line });
+    assert.equal(outcome.kind === "file" ? outcome.line : "not a file", kept, `line ${String(line)}`);
+  }
+});
+
+test("a long table's row opens for the grid without a text", () => {
+  const row = { name: "big.csv", path: "/d/big.csv", encoding: "utf8", gridOnly: true, bytes: 9e8, revision: "r", line: 3 };
+  assert.deepEqual(readOpenRow(row), {
+    kind: "file",
+    file: { name: "big.csv", path: "/d/big.csv", text: "", encoding: "utf8", revision: "r", digest: null, gridOnly: true },
+    parts: null,
+    line: 3,
   });
 });
 
@@ -16,8 +35,9 @@ test("a long text's row names its parts instead of the text", () => {
   const row = { name: "big", path: "/big", encoding: "utf8", textParts: { id: "out-3", count: 12 } };
   assert.deepEqual(readOpenRow(row), {
     kind: "file",
-    file: { name: "big", path: "/big", text: "", encoding: "utf8", revision: null },
+    file: { name: "big", path: "/big", text: "", encoding: "utf8", revision: null, digest: null },
     parts: { id: "out-3", count: 12 },
+    line: null,
   });
   assert.equal(readOpenRow({ ...row, textParts: { id: 3, count: 1 } }).kind, "refused");
 });
@@ -26,8 +46,9 @@ test("a row without revision or a known encoding still opens", () => {
   const outcome = readOpenRow({ name: "b", path: "/b", text: "", encoding: "utf-7" });
   assert.deepEqual(outcome, {
     kind: "file",
-    file: { name: "b", path: "/b", text: "", encoding: "utf8", revision: null },
+    file: { name: "b", path: "/b", text: "", encoding: "utf8", revision: null, digest: null },
     parts: null,
+    line: null,
   });
 });
 

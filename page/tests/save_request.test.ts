@@ -26,26 +26,38 @@ test("saving a file sends its path, base text and both encodings", () => {
   });
 });
 
+test("a file read with its digest is saved with the digest in place of its base text", () => {
+  const { opened } = tabs();
+  opened.digest = "d1";
+  const request = saveRequest(opened, "new text", [], false);
+  assert.equal(request["originalDigest"], "d1");
+  assert.equal("original" in request, false);
+});
+
 test("save as and untitled documents leave the path out, so the native side asks where", () => {
   const { untitled, opened } = tabs();
-  for (const [name, request] of [
-    ["save as", saveRequest(opened, "t", [], true)],
-    ["untitled", saveRequest(untitled, "t", [], false)],
+  for (const [name, request, key] of [
+    ["save as", saveRequest(opened, "t", [], true), "/d/a.txt"],
+    ["untitled", saveRequest(untitled, "t", [], false), untitled.id],
   ] as const) {
     assert.equal("path" in request, false, name);
     assert.equal("original" in request, false, name);
+    // The Local History of the old key follows the document to its new file.
+    assert.equal(request["historyKey"], key, name);
   }
+  assert.equal("historyKey" in saveRequest(opened, "t", [], false), false);
   assert.equal(saveRequest(untitled, "t", [], false)["name"], "Untitled.txt");
   assert.equal(saveRequest(untitled, "t", [], false)["originalEncoding"], null);
 });
 
 test("the save reply: saved, overwrote, or cancelled", () => {
-  assert.deepEqual(readSaveReply({ path: "/d/a.txt", name: "a.txt", encoding: "windows-1252", revision: "r2" }, "utf8"), {
+  assert.deepEqual(readSaveReply({ path: "/d/a.txt", name: "a.txt", encoding: "windows-1252", revision: "r2", digest: "d2" }, "utf8"), {
     kind: "saved",
     path: "/d/a.txt",
     name: "a.txt",
     encoding: "windows-1252",
     revision: "r2",
+    digest: "d2",
     overwrote: false,
   });
   const overwrote = readSaveReply({ path: "/x", name: "x", encoding: "utf8", overwrote: true }, "utf8");

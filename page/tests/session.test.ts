@@ -18,6 +18,7 @@ const tab = (id: string, original = "", path: string | null = null): DocumentTab
 
 class FakePage implements SessionPage {
   docs: SessionDocument[] = [];
+  wordWrap = false;
   active: string | null = null;
   restored: RestoredSession | null = null;
   documents() {
@@ -34,6 +35,12 @@ class FakePage implements SessionPage {
   addTransferred(session: RestoredSession) {
     for (const d of session.docs) this.docs.push({ tab: d.tab, text: d.text });
     return session.docs.map((d) => d.tab.id);
+  }
+  windowKeys() {
+    return { wordWrap: this.wordWrap };
+  }
+  restoreWindow(keys: Record<string, unknown>) {
+    this.wordWrap = keys["wordWrap"] === true;
   }
   removeMoved(id: string) {
     this.docs = this.docs.filter((d) => d.tab.id !== id);
@@ -113,6 +120,19 @@ test("restore gives the page its documents, then one save without content tells 
   h.timer.fire();
   await settle();
   assert.equal(h.persisted().length, 1);
+});
+
+test("the window's word wrap is restored and saved as the session's wordWrap", async () => {
+  for (const [storedWrap, shown] of [[true, true], [false, false], [undefined, false], ["yes", false]] as const) {
+    const h = harness({ ...stored, wordWrap: storedWrap });
+    await h.keeper.restore();
+    assert.equal(h.page.wordWrap, shown, `stored ${String(storedWrap)}`);
+    h.page.wordWrap = !shown;
+    h.keeper.changed();
+    h.timer.fire();
+    await settle();
+    assert.equal(h.persisted().at(-1).wordWrap, !shown);
+  }
 });
 
 test("a typed change sends that document's content and names it for the history", async () => {
@@ -234,6 +254,14 @@ test("restored entries: missing or repeated ids get new ones, entries without te
   assert.deepEqual(h.page.docs.map((d) => [d.tab.id, d.text]), [["new1", "no id"], ["x", "1"], ["new2", "2"]]);
   assert.equal(h.page.active, "new2");
   assert.deepEqual(h.reports, [sessionDroppedText(2)]);
+});
+
+test("a table shown only as a grid stays so through the session", () => {
+  const grid = { ...tab("g", "", "/d/big.csv"), gridOnly: true };
+  const saved = buildUpdate([{ tab: grid, text: "" }, { tab: tab("a", "", "/d/a.csv"), text: "" }], "g", {}, new Map(), new Map());
+  const restored = readRestoredSession(JSON.stringify(saved.session), () => "n");
+  assert.deepEqual(restored.docs.map((d) => d.tab.gridOnly === true), [true, false]);
+  assert.deepEqual(restored.docs.map((d) => d.extras), [{}, {}]);
 });
 
 test("buildUpdate carries the content of changed documents only", () => {

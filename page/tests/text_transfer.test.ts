@@ -41,3 +41,27 @@ test("an offered text is taken part by part; a missing part is a clear refusal",
   assert.equal(text, "abcde");
   await assert.rejects(takeText(async () => undefined, { id: "out-2", count: 1 }), /went missing/);
 });
+
+test("two parts are on their way at once, in order; a refused part fails the whole transfer", async () => {
+  let open = 0;
+  let most = 0;
+  const order: number[] = [];
+  const bridge = (refuse: number) => async (message: BridgeMessage) => {
+    open += 1;
+    most = Math.max(most, open);
+    order.push(message["index"] as number);
+    await new Promise((resolve) => setTimeout(resolve, 1));
+    open -= 1;
+    if (message["index"] === refuse) throw new Error("Part of the document’s text went missing on its way. Try again.");
+    return message.action === "takeTextPart" ? String(message["index"]) : true;
+  };
+  const text = await takeText(bridge(-1), { id: "out-1", count: 5 });
+  assert.equal(text, "01234");
+  assert.deepEqual(order, [0, 1, 2, 3, 4]);
+  assert.equal(most, 2);
+  most = 0;
+  const long = "y".repeat(partLength * 4 + 1);
+  await assert.rejects(sendLongTexts(bridge(2), { action: "save", text: long }, ["text"]), /went missing/);
+  assert.equal(most, 2);
+  await assert.rejects(takeText(bridge(3), { id: "out-2", count: 5 }), /went missing/);
+});

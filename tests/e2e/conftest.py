@@ -42,11 +42,11 @@ window.webkit.messageHandlers.native.postMessage(arguments[0]).then(
 class Session:
     """One run of the application under a WebDriver session, with the helpers tests share."""
 
-    def __init__(self, folder, binary):
+    def __init__(self, folder, binary, log_name="driver.log"):
         self.driver = None
         self.folder = folder  # this launch's HOME; the XDG folders are inside it
         self.binary = binary
-        self.log = open(folder / "driver.log", "w+b")
+        self.log = open(folder / log_name, "w+b")
         self.server, self.port = driving.start_driver(driving.fresh_environment(folder), self.log)
 
     @property
@@ -192,14 +192,15 @@ def xdotool_search(title):
 
 @pytest.fixture
 def launch(tmp_path):
-    """launch(*files, args=(), binary=APP) -> Session. Every launch is ended when the test ends."""
+    """launch(*files, args=(), binary=APP, home=None) -> Session. Every launch is ended when the
+    test ends. `home` starts again in an earlier launch's folder (its session and settings)."""
     assert APP and os.access(APP, os.X_OK), "GWPP_APP must name the built glyphwick++"
     started = []
 
-    def start(*files, args=(), binary=APP):
-        folder = tmp_path / f"run{len(started) + 1}"
-        folder.mkdir()
-        session = Session(folder, binary)
+    def start(*files, args=(), binary=APP, home=None):
+        folder = home or tmp_path / f"run{len(started) + 1}"
+        folder.mkdir(exist_ok=True)
+        session = Session(folder, binary, f"driver{len(started) + 1}.log")
         started.append(session)
         options = driving.AppOptions(binary)
         for argument in ["--automation", *args, *[str(f) for f in files]]:

@@ -66,6 +66,11 @@ def test_messages_belong_to_their_document(launch, tmp_path):
     app.wait_for("the on-disk warning", lambda: "b.txt changed on disk" in (app.message() or ""))
     app.ctrl(Keys.PAGE_UP)
     app.wait_for("a.txt shows no warning", lambda: app.tabs()[0][1] and app.message() is None)
+    app.ctrl(Keys.PAGE_DOWN)
+    app.wait_for("b.txt shows its question again", lambda: "b.txt changed on disk" in (app.message() or ""))
+    app.button("Keep Mine", within=".message-bar").click()
+    app.wait_for("the answered question goes", lambda: app.message() is None)
+    assert app.editor_text() == "mine beta\n"
 
 
 def test_menus_stay_inside_the_window_and_list_only_choices(launch, tmp_path):
@@ -183,6 +188,41 @@ def test_find_bar_counts_matches_and_word_wrap_and_zoom_apply(launch, tmp_path):
     before = app.run(size)
     app.run("window.editorCommand('zoomIn');")
     app.wait_for("larger text", lambda: app.run(size) != before)
+
+
+WRAPPED = "return document.querySelector('main.editor').shadowRoot.querySelector('.cm-lineWrapping') !== null;"
+FLUSH_SESSION = "window.flushSession().then(() => arguments[0](true), (e) => arguments[0](String(e)));"
+
+
+def test_a_file_named_with_a_line_opens_at_that_line(launch, tmp_path):
+    source = tmp_path / "long.py"
+    source.write_text(lines(300))
+    app = launch(f"{source}:240")
+    app.wait_for("the file", lambda: app.tabs() == [("long.py", True, False)])
+    app.wait_for("the cursor on line 240", lambda: app.run(STATUS_PLACE).startswith("Ln 240,"))
+    app.wait_for("line 240 in view", lambda: 240 in app.run(VISIBLE_LINES))
+
+
+def test_word_wrap_after_restart(launch, tmp_path):
+    note = tmp_path / "note.txt"
+    note.write_text("word " * 400 + "\n")
+    app = launch(note)
+    app.wait_for("the text", lambda: (app.editor_text() or "").startswith("word word"))
+    app.press("z", Keys.ALT)
+    app.wait_for("lines wrap", lambda: app.run(WRAPPED))
+    assert app.run_async(FLUSH_SESSION) is True
+    app.end()
+    # Started again without files, the window comes back from its session, still wrapping.
+    again = launch(home=app.folder)
+    again.wait_for("the restored text", lambda: (again.editor_text() or "").startswith("word word"))
+    again.wait_for("lines still wrap", lambda: again.run(WRAPPED))
+    again.press("z", Keys.ALT)
+    again.wait_for("wrap is off", lambda: again.run(WRAPPED) is False)
+    assert again.run_async(FLUSH_SESSION) is True
+    again.end()
+    third = launch(home=app.folder)
+    third.wait_for("the restored text", lambda: (third.editor_text() or "").startswith("word word"))
+    assert third.run(WRAPPED) is False
 
 
 def test_a_large_file_opens_in_parts_and_saves_whole(launch, tmp_path):

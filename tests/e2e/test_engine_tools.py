@@ -88,3 +88,21 @@ def test_a_csv_file_shows_as_a_grid_sorted_by_a_header(launch, tmp_path):
     app.wait_for("filtered", lambda: grid_column(app, 0) == ["ann"])
     app.button("Show Text").click()
     app.wait_for_editor("name,age\nbob,30\nann,4\ncy,100\n")
+
+
+def test_a_table_too_long_for_text_opens_straight_into_the_grid(launch, tmp_path):
+    data = tmp_path / "long.csv"
+    row = "," + "x" * 200 + "\n"
+    with data.open("w") as out:
+        out.write("n,filler\n")
+        for n in range(330_000):  # about 67 MB, past the grid-only size
+            out.write(f"{n}{row}")
+    app = launch(data)
+    app.wait_for("the grid's first page", lambda: grid_column(app, 0)[:3] == ["0", "1", "2"], seconds=60)
+    assert app.tabs() == [("long.csv", True, False)]
+    app.button("Show Text").click()
+    app.wait_for("why there is no text view", lambda: "too long to edit as text" in (app.message() or ""))
+    assert app.driver.find_element(By.CSS_SELECTOR, ".csv-grid").is_displayed()
+    app.ctrl("s")
+    app.wait_for("the save is refused", lambda: "too long to edit as text" in (app.message() or ""))
+    assert data.stat().st_size > 64 * 1024 * 1024

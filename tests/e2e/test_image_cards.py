@@ -122,3 +122,9 @@ def test_pasted_image_becomes_a_card_that_copies_saves_and_stays(launch, tmp_pat
     app.run(CARD_BUTTON, "Remove").click()
     app.wait_for("no card", lambda: app.run(CARDS) == [])
     app.wait_for("no record", lambda: records(app) == [])
+
+    # The context menu's Paste (the same command) places a clipboard image too.
+    offer_png(png(30, 20))
+    app.wait_for("the new offer", lambda: "image/png" in clipboard_targets() and "image/tiff" not in clipboard_targets())
+    app.run("window.editorCommand('paste')")
+    assert app.wait_for("the pasted card", lambda: app.run(CARDS))[0]["width"] == 30

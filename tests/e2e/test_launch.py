@@ -34,7 +34,7 @@ def test_help_documents_automation():
     assert "--automation" in run.stdout and "WebDriver" in run.stdout
 
 
-def test_a_new_window_is_a_new_editor_window_and_closing_it_closes_that_window(launch):
+def test_a_new_window_is_a_new_editor_window_and_closing_hides_it_without_quitting(launch):
     app = launch()
     app.wait_for("the page is ready", lambda: app.editor_text() == "")
     first = app.driver.current_window_handle
@@ -46,6 +46,12 @@ def test_a_new_window_is_a_new_editor_window_and_closing_it_closes_that_window(l
     app.wait_for("one window on screen", lambda: len(xdotool_search(WINDOW_TITLE)) == 1)
     app.driver.switch_to.window(first)
     assert app.bridge({"action": "pendingFiles"}) == {"value": []}
+    # The last window's close hides it too: the application keeps running.
+    pid = app.app_pid
+    app.driver.close()
+    app.wait_for("no window on screen", lambda: not xdotool_search(WINDOW_TITLE))
+    time.sleep(1)
+    assert os.path.exists(f"/proc/{pid}") and not zombie(pid)
 
 
 def test_the_session_names_the_application_and_ends_it(launch):
@@ -55,8 +61,8 @@ def test_the_session_names_the_application_and_ends_it(launch):
     assert names == ("glyphwick++", "1")  # WebKit leaves out the zero parts of 1.0.0
     pid = app.app_pid
     assert pid
-    # Closing the last window ends the application, so the driver may find the window gone
-    # while it still closes it.
+    # The end of the session ends the program, so the driver may find a window gone while it
+    # still closes it.
     try:
         app.driver.quit()
     except WebDriverException:

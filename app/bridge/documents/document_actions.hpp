@@ -33,11 +33,11 @@ bool serveTakeTextPart(App& app, EditorContext& editor, const nlohmann::json& re
 bool servePutTextPart(App& app, EditorContext& editor, const nlohmann::json& request,
                       const PageReply& reply);
 
-// Reads the files on the file-reads queue and replies with one row per file, in order; with
-// foldersAsProjects a folder is the row {"name","path","directory":true} the page opens as
-// its project.
+// Reads the files on the file-reads queue and replies with one row per file, in order. Files
+// handed over fromOutside: a folder is the row {"name","path","directory":true} the page opens
+// as its project, and "NAME:LINE" is NAME with "line" in its row.
 void readFilesForPage(App& app, std::vector<std::string> files,
                       std::optional<documents::DocumentEncoding> encoding, const PageReply& reply,
-                      bool foldersAsProjects = false);
+                      bool fromOutside = false);
 
 } // namespace gwpp

@@ -1,5 +1,6 @@
 #include "document_reader.hpp"
 
+#include "base/digest.hpp"
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
 #include "base/page_path.hpp"
@@ -14,6 +15,7 @@
 #include <new>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace gwpp::documents {
 
@@ -56,6 +58,37 @@ std::string base64(std::string_view bytes) {
     return encoded;
 }
 
+bool isTableName(const std::string& path) {
+    const std::string name = base::lastPathComponent(path);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    std::string extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return extension == "csv" || extension == "tsv";
+}
+
+// A table too long to edit as text is opened for the grid, which pages it from the file:
+// nothing but its head is read here. A locked file is read as usual (it unlocks to text).
+std::optional<nlohmann::json> gridOnlyRow(const std::string& target) {
+    if (!isTableName(target)) return std::nullopt;
+    auto file = base::openForReading(target);
+    if (!file) return std::nullopt;
+    struct stat status {};
+    if (::fstat(file->fd(), &status) != 0 || std::uint64_t(status.st_size) <= grid_only_bytes)
+        return std::nullopt;
+    std::array<char, locked_head_bytes> head{};
+    const ssize_t got = ::pread(file->fd(), head.data(), head.size(), 0);
+    if (got < 0 || headIsLocked(std::string_view(head.data(), std::size_t(got))))
+        return std::nullopt;
+    return nlohmann::json{{"name", base::pathForPage(base::lastPathComponent(target))},
+                          {"path", base::pathForPage(target)},
+                          {"encoding", "utf8"},
+                          {"gridOnly", true},
+                          {"bytes", std::uint64_t(status.st_size)},
+                          {"revision", revisionToken(status)}};
+}
+
 std::optional<std::string> unchangedRevision(const std::string& target, const std::string& before) {
     if (auto after = currentRevision(target); after && *after == before) return before;
     return std::nullopt;
@@ -77,6 +110,8 @@ const char* imageMimeType(const std::string& path) {
 
 static nlohmann::json readRow(const std::string& target, std::optional<DocumentEncoding> requested,
                               std::optional<DocumentEncoding> fallback, const CardRecords* cards) {
+    if (!requested)
+        if (auto grid = gridOnlyRow(target)) return std::move(*grid);
     // By descriptor: what is checked is what is read, whatever the path turns into meanwhile.
     auto contents = base::readRegularFile(target);
     if (!contents) return errorRow(target, contents.error());
@@ -108,6 +143,8 @@ static nlohmann::json readRow(const std::string& target, std::optional<DocumentE
     auto revision = unchangedRevision(target, before);
     if (!revision) return row;
     row["revision"] = *revision;
+    // What a save compares the file with, in place of sending the loaded text back.
+    row["digest"] = base::hexDigestOf(base::DigestKind::sha256, contents->bytes);
     if (cards == nullptr) return row;
     if (locked) {
         if (auto record = cards->recordForDocument(target)) {

@@ -3,6 +3,7 @@
 #include "base/path_util.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/document_reader.hpp"
+#include "bridge/documents/file_at_line.hpp"
 #include "bridge/documents/text_parts.hpp"
 #include "project/card_store_records.hpp"
 #include "shell/app.hpp"
@@ -14,7 +15,7 @@ namespace gwpp {
 
 void readFilesForPage(App& app, std::vector<std::string> files,
                       std::optional<documents::DocumentEncoding> encoding, const PageReply& reply,
-                      bool foldersAsProjects) {
+                      bool fromOutside) {
     if (files.empty()) {
         reply.value(nlohmann::json::array());
         return;
@@ -22,18 +23,23 @@ void readFilesForPage(App& app, std::vector<std::string> files,
     // The reply itself is delivered on the main queue.
     replyOnQueue(
         app.fileReads, reply,
-        [parts = app.textParts, files = std::move(files), encoding, reply, foldersAsProjects] {
+        [parts = app.textParts, files = std::move(files), encoding, reply, fromOutside] {
             const project::CardStoreRecords records;
             nlohmann::json rows = nlohmann::json::array();
-            for (const auto& file : files) {
+            for (const auto& handed : files) {
+                const auto place = fromOutside ? documents::fileAtLine(handed)
+                                               : documents::FileAtLine{handed, std::nullopt};
+                const std::string& file = place.path;
                 struct stat status {};
-                if (foldersAsProjects && ::stat(file.c_str(), &status) == 0 &&
-                    S_ISDIR(status.st_mode))
+                if (fromOutside && ::stat(file.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
                     rows.push_back({{"name", base::pathForPage(base::lastPathComponent(file))},
                                     {"path", base::pathForPage(base::resolveLinks(file))},
                                     {"directory", true}});
-                else
-                    rows.push_back(documents::readDocument(file, encoding, std::nullopt, &records));
+                    continue;
+                }
+                auto row = documents::readDocument(file, encoding, std::nullopt, &records);
+                if (place.line && !row.contains("error")) row["line"] = *place.line;
+                rows.push_back(std::move(row));
             }
             documents::offerLongTexts(*parts, rows);
             reply.value(std::move(rows));

@@ -1,4 +1,5 @@
 #include "base/app_error.hpp"
+#include "base/digest.hpp"
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
 #include "base/page_path.hpp"
@@ -15,6 +16,7 @@
 namespace gwpp {
 
 using documents::DocumentEncoding;
+using documents::TextParts;
 using nlohmann::json;
 
 namespace {
@@ -53,13 +55,38 @@ bool listContains(const json& request, const char* key, const std::string& path)
     });
 }
 
-// Saving to the document's own file: the base text tells whether the disk copy changed.
-Result<SavePlan> planForPath(const std::string& original, const std::string& text,
-                             const std::string& path, std::optional<DocumentEncoding> requested,
+// What the page's text was loaded from: the text itself, or the digest of the file's bytes
+// then (a long document need not cross the bridge twice).
+struct BaseCopy {
+    std::string text;
+    std::optional<std::string> digest;
+};
+
+BaseCopy baseCopy(TextParts& parts, const json& request) {
+    if (auto digest = stringAt(request, "originalDigest")) return {"", std::move(digest)};
+    return {documents::requestText(parts, request, "original").value_or(""), std::nullopt};
+}
+
+// Saving to the document's own file: the base copy tells whether the disk copy changed.
+Result<SavePlan> planForPath(const BaseCopy& base, const std::string& text, const std::string& path,
+                             std::optional<DocumentEncoding> requested,
                              std::optional<DocumentEncoding> load) {
     std::optional<std::string> disk;
     if (auto contents = base::readRegularFile(path)) disk = std::move(contents->bytes);
 
+    if (base.digest) {
+        const bool same =
+            disk && base::hexDigestOf(base::DigestKind::sha256, *disk) == *base.digest;
+        DocumentEncoding compare = load.value_or(DocumentEncoding::utf8);
+        if (!load && same)
+            if (auto decoded = documents::decode(*disk, std::nullopt, std::nullopt))
+                compare = *(load = decoded->encoding); // the file keeps its encoding
+        auto bytes = documents::encodeText(text, requested.value_or(compare));
+        if (!bytes) return bytes.failure();
+        return SavePlan{path, std::move(*bytes), load, disk && !same};
+    }
+
+    const std::string& original = base.text;
     DocumentEncoding compare = DocumentEncoding::utf8;
     if (load) {
         compare = *load;
@@ -93,11 +120,30 @@ Result<std::optional<SavePlan>> planForPanel(App& app, const json& request, cons
     return std::optional<SavePlan>{SavePlan{std::move(destination), std::move(*bytes), load}};
 }
 
+// On the workspace queue: the write, after any project work the window queued before it.
+json finishSave(project::LocalHistory& history, const SavePlan& plan,
+                std::optional<DocumentEncoding> requested, bool skipHistory, const json& request,
+                const std::string& text) {
+    project::CardStoreRecords cards;
+    WorkspaceServices::afterSave(history, &cards, skipHistory, request, plan.destination,
+                                 plan.loadEncoding, plan.bytes, text);
+    const DocumentEncoding now =
+        requested.value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
+    json answer = {{"path", base::pathForPage(plan.destination)},
+                   {"name", base::pathForPage(base::lastPathComponent(plan.destination))},
+                   {"encoding", documents::wireName(now)},
+                   {"digest", base::hexDigestOf(base::DigestKind::sha256, plan.bytes)}};
+    if (auto revision = documents::currentRevision(plan.destination))
+        answer["revision"] = *revision;
+    if (plan.overwrote) answer["overwrote"] = true;
+    return answer;
+}
+
 } // namespace
 
 bool serveSave(App& app, EditorContext& editor, const json& request, const PageReply& reply) {
     // A long text arrives in parts ahead of the request, which then names them.
-    const auto text = documents::requestText(*app.textParts, request, "text");
+    auto text = documents::requestText(*app.textParts, request, "text");
     if (!text) {
         reply.error(file_write_unknown_message);
         return true;
@@ -113,53 +159,40 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
         return true;
     }
     const std::optional<DocumentEncoding> load = *original ? *original : *requested;
+    const auto skip = request.find("skipHistory");
+    const bool skipHistory = skip != request.end() && skip->is_boolean() && skip->get<bool>();
 
     // The page holds the path in its page form; the file is named by the bytes it stands for.
     const auto pagePath = stringAt(request, "path");
     const auto path = pagePath ? std::optional(base::pathFromPage(*pagePath)) : std::nullopt;
-    SavePlan plan;
     if (path && !path->empty()) {
-        const auto originalText = documents::requestText(*app.textParts, request, "original");
-        auto planned = planForPath(originalText.value_or(""), *text, *path, *requested, load);
-        if (!planned) {
-            reply.error(planned.error());
-            return true;
-        }
-        plan = std::move(*planned);
-    } else {
-        auto planned = planForPanel(app, request, *text, *requested, load);
-        if (!planned) {
-            reply.error(planned.error());
-            return true;
-        }
-        if (!*planned) {
-            reply.value(nullptr);
-            return true;
-        }
-        plan = std::move(**planned);
+        // Reading, comparing, encoding and writing a long document take a while: none of it
+        // holds the window.
+        replyOnQueue(WorkspaceServices::queue(), reply,
+                     [history = editor.workspace.history(),
+                      base = baseCopy(*app.textParts, request), text = std::move(*text),
+                      path = *path, requested = *requested, load, skipHistory, request, reply] {
+                         auto planned = planForPath(base, text, path, requested, load);
+                         if (!planned) return reply.error(planned.error());
+                         reply.value(
+                             finishSave(*history, *planned, requested, skipHistory, request, text));
+                     });
+        return true;
     }
-
-    const auto skip = request.find("skipHistory");
-    const bool skipHistory = skip != request.end() && skip->is_boolean() && skip->get<bool>();
-    const DocumentEncoding now =
-        requested->value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
-    // Queued behind the window's project work, so the save keeps its order; the main loop goes
-    // on and the reply comes from the queue.
-    replyOnQueue(
-        WorkspaceServices::queue(), reply,
-        [history = editor.workspace.history(), request, plan = std::move(plan),
-         text = std::string(*text), skipHistory, now, reply] {
-            project::CardStoreRecords cards;
-            WorkspaceServices::afterSave(*history, &cards, skipHistory, request, plan.destination,
-                                         plan.loadEncoding, plan.bytes, text);
-            json answer = {{"path", base::pathForPage(plan.destination)},
-                           {"name", base::pathForPage(base::lastPathComponent(plan.destination))},
-                           {"encoding", documents::wireName(now)}};
-            if (auto revision = documents::currentRevision(plan.destination))
-                answer["revision"] = *revision;
-            if (plan.overwrote) answer["overwrote"] = true;
-            reply.value(std::move(answer));
-        });
+    auto planned = planForPanel(app, request, *text, *requested, load);
+    if (!planned) {
+        reply.error(planned.error());
+        return true;
+    }
+    if (!*planned) {
+        reply.value(nullptr);
+        return true;
+    }
+    replyOnQueue(WorkspaceServices::queue(), reply,
+                 [history = editor.workspace.history(), plan = std::move(**planned),
+                  text = std::move(*text), requested = *requested, skipHistory, request, reply] {
+                     reply.value(finishSave(*history, plan, requested, skipHistory, request, text));
+                 });
     return true;
 }
 

@@ -15,7 +15,7 @@
 namespace gwpp::documents {
 
 // A text longer than this crosses in parts of about this size.
-inline constexpr std::size_t text_part_bytes = 4 * 1024 * 1024;
+inline constexpr std::size_t text_part_bytes = 8 * 1024 * 1024;
 
 inline constexpr const char* text_part_missing_message =
     "Part of the document’s text went missing on its way. Try again.";

@@ -17,7 +17,8 @@ int GtkAlerts::runModal(const platform::AlertContent& alert) {
     if (!alert.buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
     const int answer = runModalDialog(dialog, menus);
     gtk_widget_destroy(dialog);
-    return answer < 0 ? static_cast<int>(alert.buttons.size()) - 1 : answer;
+    if (answer >= 0) return answer;
+    return alert.dismissAnswer.value_or(static_cast<int>(alert.buttons.size()) - 1);
 }
 
 } // namespace gwpp::gtk

@@ -84,17 +84,23 @@ void GtkPlatformApplication::handleStartup() {
     held_ = true;
     // The windows, their dialogs and their pages follow the desktop's light or dark preference.
     appearance_ = std::make_unique<DesktopAppearance>();
-    // An interrupt or a termination request ends the main loop, so that pending preferences
-    // are still written.
+    // An interrupt or a termination request quits as the menus do: the session is saved
+    // first. Handlers stay, so that a quit the user declined can be asked for again.
     for (const int signal : {SIGINT, SIGTERM}) {
         g_unix_signal_add(
             signal,
             +[](gpointer self) -> gboolean {
-                static_cast<GtkPlatformApplication*>(self)->terminate();
-                return G_SOURCE_REMOVE;
+                static_cast<GtkPlatformApplication*>(self)->requestTermination();
+                return G_SOURCE_CONTINUE;
             },
             this);
     }
+    // The end of the desktop session goes the same way.
+    g_object_set(app_, "register-session", TRUE, nullptr);
+    g_signal_connect(app_, "query-end", G_CALLBACK(+[](GtkApplication*, gpointer self) {
+                         static_cast<GtkPlatformApplication*>(self)->requestTermination();
+                     }),
+                     this);
     if (automation_) automationHost_ = std::make_unique<AutomationHost>(*this);
     if (delegate_) delegate_->finishLaunching();
 }
@@ -161,6 +167,24 @@ bool GtkPlatformApplication::setIconImage(const std::string& pngPath) {
         gtk_window_set_icon(GTK_WINDOW(window->widget()), image);
     if (image) g_object_unref(image);
     return true;
+}
+
+bool GtkPlatformApplication::hasModalWindow() const {
+    GList* windows = gtk_window_list_toplevels();
+    bool modal = false;
+    for (GList* item = windows; item && !modal; item = item->next)
+        modal = gtk_window_get_modal(GTK_WINDOW(item->data)) &&
+                gtk_widget_get_visible(GTK_WIDGET(item->data));
+    g_list_free(windows);
+    return modal;
+}
+
+void GtkPlatformApplication::requestTermination() {
+    if (!delegate_ || delegate_->shouldTerminate()) terminate();
+}
+
+void GtkPlatformApplication::replyToTermination(bool quit) {
+    if (quit) terminate();
 }
 
 void GtkPlatformApplication::terminate() {

@@ -61,8 +61,11 @@ public:
     platform::RecentDocuments& recentDocuments() override { return recent_; }
     GtkMenus& gtkMenus() { return *menus_; }
     bool setIconImage(const std::string& pngPath) override;
+    bool hasModalWindow() const override;
     void activate() override {}
     void terminate() override;
+    void requestTermination() override;
+    void replyToTermination(bool quit) override;
 
     GtkApplication* native() const { return app_; }
     bool automation() const { return automation_; }

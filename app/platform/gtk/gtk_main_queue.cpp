@@ -59,4 +59,8 @@ void GtkMainQueue::cancel(platform::TimerId timer) {
     sources_.erase(found);
 }
 
+double GtkMainQueue::now() const {
+    return double(g_get_monotonic_time()) / 1e6;
+}
+
 } // namespace gwpp::gtk

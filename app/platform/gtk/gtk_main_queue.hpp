@@ -20,6 +20,7 @@ public:
     platform::TimerId every(double seconds, platform::Task task) override;
     void cancel(platform::TimerId timer) override;
     bool isCurrent() const override { return std::this_thread::get_id() == owner_; }
+    double now() const override;
 
     struct Timer;
 

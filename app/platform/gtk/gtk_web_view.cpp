@@ -5,6 +5,9 @@
 #include "platform/gtk/message_json.hpp"
 #include "platform/gtk/policy_stages.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -80,6 +83,13 @@ GtkFileDropWebView::GtkFileDropWebView(GtkPlatformApplication& application,
                          static_cast<GtkFileDropWebView*>(self)->loadChanged(event);
                      }),
                      this);
+    g_signal_connect(
+        view_, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+            auto* web = static_cast<GtkFileDropWebView*>(self);
+            if (!web->detached_) web->delegate_.webProcessTerminated(*web);
+        }),
+        this);
     g_signal_connect(view_, "load-failed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, char* uri, GError* error,
                                     gpointer self) -> gboolean {
@@ -87,8 +97,8 @@ GtkFileDropWebView::GtkFileDropWebView(GtkPlatformApplication& application,
                              event == WEBKIT_LOAD_STARTED, uri, error);
                      }),
                      this);
-    // Closed from the session: the window closes as a user closes it, once the session has its
-    // answer (closing the last window ends the application).
+    // Closed from the session: the window closes as a user closes it (it is hidden), once the
+    // session has its answer.
     if (application.automation())
         g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
                              GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
@@ -149,6 +159,113 @@ void GtkFileDropWebView::evaluateScript(const std::string& script) {
                                         nullptr, nullptr, nullptr);
 }
 
+namespace {
+using AsyncDone = std::function<void(std::optional<std::string>, std::optional<std::string>)>;
+}
+
+// The completion holds its own reference to the view: the C++ object may go first.
+void GtkFileDropWebView::callAsyncFunction(const std::string& body, AsyncDone done) {
+    auto* waiting = new AsyncDone(std::move(done));
+    webkit_web_view_call_async_javascript_function(
+        WEBKIT_WEB_VIEW(g_object_ref(view_)), body.c_str(), static_cast<gssize>(body.size()),
+        nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<AsyncDone> done(static_cast<AsyncDone*>(data));
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, &error);
+            std::optional<std::string> json, reason;
+            if (value) {
+                char* text = jsc_value_to_json(value, 0);
+                json = text ? text : "null";
+                g_free(text);
+                g_object_unref(value);
+            } else {
+                reason = error ? error->message : "The page did not answer.";
+            }
+            if (error) g_error_free(error);
+            g_object_unref(source);
+            (*done)(std::move(json), std::move(reason));
+        },
+        waiting);
+}
+
+// The picture, scaled with cairo to the asked width, in straight (not premultiplied) RGBA.
+static std::optional<platform::RgbaImage> scaledPicture(cairo_surface_t* picture, int width) {
+    cairo_surface_flush(picture);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_t* measure = cairo_create(picture);
+    cairo_clip_extents(measure, &x1, &y1, &x2, &y2);
+    cairo_destroy(measure);
+    const double sourceWidth = x2 - x1, sourceHeight = y2 - y1;
+    if (sourceWidth < 1 || sourceHeight < 1 || width < 1) return std::nullopt;
+    const double scale = width / sourceWidth;
+    const int height = std::max(1, static_cast<int>(sourceHeight * scale + 0.5));
+    cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(scaled);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, picture, -x1, -y1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(scaled);
+    platform::RgbaImage image{width, height, {}};
+    image.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    const unsigned char* data = cairo_image_surface_get_data(scaled);
+    const int stride = cairo_image_surface_get_stride(scaled);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t argb;
+            std::memcpy(&argb, data + y * stride + x * 4, 4);
+            const unsigned alpha = argb >> 24;
+            auto straight = [alpha](unsigned value) {
+                return static_cast<unsigned char>(
+                    alpha ? std::min(255u, (value * 255 + alpha / 2) / alpha) : 0);
+            };
+            unsigned char* out = &image.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            out[0] = straight((argb >> 16) & 0xff);
+            out[1] = straight((argb >> 8) & 0xff);
+            out[2] = straight(argb & 0xff);
+            out[3] = static_cast<unsigned char>(alpha);
+        }
+    }
+    cairo_surface_destroy(scaled);
+    return image;
+}
+
+void GtkFileDropWebView::takeSnapshot(int width, platform::SnapshotDone done) {
+    struct Waiting {
+        int width;
+        platform::SnapshotDone done;
+    };
+    webkit_web_view_get_snapshot(
+        WEBKIT_WEB_VIEW(g_object_ref(view_)), WEBKIT_SNAPSHOT_REGION_VISIBLE,
+        WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Waiting> waiting(static_cast<Waiting*>(data));
+            GError* error = nullptr;
+            cairo_surface_t* picture =
+                webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            g_object_unref(source);
+            if (!picture) {
+                const std::string reason = error ? error->message : "no picture";
+                if (error) g_error_free(error);
+                return waiting->done(std::nullopt, reason);
+            }
+            auto image = scaledPicture(picture, waiting->width);
+            cairo_surface_destroy(picture);
+            waiting->done(std::move(image), std::nullopt);
+        },
+        new Waiting{width, std::move(done)});
+}
+
+bool GtkFileDropWebView::isLoading() const {
+    return webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view_));
+}
+
+void GtkFileDropWebView::stopLoading() {
+    webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view_));
+}
+
 void GtkFileDropWebView::callAsyncScript(const std::string& body) {
     webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), body.c_str(),
                                                    static_cast<gssize>(body.size()), nullptr,
@@ -157,6 +274,11 @@ void GtkFileDropWebView::callAsyncScript(const std::string& body) {
 
 bool GtkFileDropWebView::scriptMessage(void* rawValue, void* rawReply) {
     auto* value = static_cast<JSCValue*>(rawValue);
+    if (detached_) {
+        webkit_script_message_reply_return_error_message(
+            static_cast<WebKitScriptMessageReply*>(rawReply), "Invalid request");
+        return true;
+    }
     auto held = std::make_shared<HeldReply>(
         webkit_script_message_reply_ref(static_cast<WebKitScriptMessageReply*>(rawReply)),
         replyContext());
@@ -195,6 +317,10 @@ bool GtkFileDropWebView::scriptMessage(void* rawValue, void* rawReply) {
 
 bool GtkFileDropWebView::decidePolicy(void* rawDecision, int type) {
     auto* decision = static_cast<WebKitPolicyDecision*>(rawDecision);
+    if (detached_) {
+        webkit_policy_decision_ignore(decision);
+        return true;
+    }
     PolicyStage stage = PolicyStage::navigation;
     WebKitURIRequest* request = nullptr;
     bool mainResource = false;
@@ -233,7 +359,7 @@ void GtkFileDropWebView::loadChanged(int event) {
     // A failed or cancelled load also ends with "finished": only a real finish counts.
     if (event == WEBKIT_LOAD_FINISHED && !loadFailed_) {
         pageLoaded_ = true;
-        delegate_.pageFinishedLoading(*this);
+        if (!detached_) delegate_.pageFinishedLoading(*this);
     }
 }
 
@@ -247,11 +373,14 @@ bool GtkFileDropWebView::loadFailed(bool provisional, const char* uri, void* raw
         return true;
     // A main-frame file that cannot be read fails before its response, where files are
     // decided; it is still a file to open (its read reports the problem), not a page.
+    if (detached_) return true;
     if (provisional && uri && g_str_has_prefix(uri, "file:")) {
         const platform::NavigationRequest request{platform::FrameKind::main, true, uri};
         if (!delegate_.decideNavigation(*this, request)) return true;
     }
-    return false;
+    // Shown by the application's own recovery, not WebKit's error page.
+    delegate_.navigationFailed(*this, error ? error->message : "");
+    return true;
 }
 
 static bool offersURIList(GdkDragContext* context) {

@@ -22,6 +22,13 @@ public:
     void loadFile(const std::string& path, const std::string& readAccessFolder) override;
     void evaluateScript(const std::string& script) override;
     void callAsyncScript(const std::string& body) override;
+    void callAsyncFunction(
+        const std::string& body,
+        std::function<void(std::optional<std::string>, std::optional<std::string>)> done) override;
+    void takeSnapshot(int width, platform::SnapshotDone done) override;
+    bool isLoading() const override;
+    void stopLoading() override;
+    void detachDelegate() override { detached_ = true; }
     void setOpenDroppedFiles(std::function<void(std::vector<std::string>)> open) override {
         openDroppedFiles_ = std::move(open);
     }
@@ -50,6 +57,7 @@ private:
     GtkWidget* view_ = nullptr;
     std::function<void(std::vector<std::string>)> openDroppedFiles_;
     bool loadFailed_ = false;
+    bool detached_ = false;
     bool pageLoaded_ = false;
     // The drag being looked at: whether it carries files is known once its data arrives.
     void* dragContext_ = nullptr;

@@ -112,19 +112,15 @@ GtkEditorWindow::GtkEditorWindow(GtkPlatformApplication& application,
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &limits, GDK_HINT_MIN_SIZE);
 
     content_ = content.widget();
-    GtkWidget* overlay = gtk_overlay_new();
-    gtk_container_add(GTK_CONTAINER(overlay), content_);
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), windowButtons(window_));
+    overlay_ = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay_), content_);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), windowButtons(window_));
     if ((menuButton_ = menuButton(application.gtkMenus())))
-        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), menuButton_);
-    gtk_container_add(GTK_CONTAINER(window_), overlay);
-    gtk_widget_show_all(overlay);
+        gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), menuButton_);
+    gtk_container_add(GTK_CONTAINER(window_), overlay_);
+    gtk_widget_show_all(overlay_);
 
-    g_signal_connect(content_, "button-press-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
-                         return static_cast<GtkEditorWindow*>(self)->pressed(event);
-                     }),
-                     this);
+    connectContent();
     g_signal_connect(
         window_, "window-state-event",
         G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) -> gboolean {
@@ -139,8 +135,12 @@ GtkEditorWindow::GtkEditorWindow(GtkPlatformApplication& application,
                      }),
                      this);
     g_signal_connect(window_, "notify::is-active",
-                     G_CALLBACK(+[](GtkWidget*, GParamSpec*, gpointer self) {
-                         static_cast<GtkEditorWindow*>(self)->activeChanged();
+                     G_CALLBACK(+[](GObject* window, GParamSpec*, gpointer self) {
+                         auto* editor = static_cast<GtkEditorWindow*>(self);
+                         if (gtk_window_is_active(GTK_WINDOW(window)))
+                             editor->becameKey();
+                         else
+                             editor->resignedKey();
                      }),
                      this);
     g_signal_connect(window_, "key-press-event",
@@ -153,6 +153,26 @@ GtkEditorWindow::GtkEditorWindow(GtkPlatformApplication& application,
             return static_cast<GtkEditorWindow*>(self)->deleteRequested() ? FALSE : TRUE;
         }),
         this);
+}
+
+void GtkEditorWindow::connectContent() {
+    g_signal_connect(content_, "button-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, gpointer self) -> gboolean {
+                         return static_cast<GtkEditorWindow*>(self)->pressed(event);
+                     }),
+                     this);
+}
+
+// The old view leaves the window here; its own object releases it afterwards.
+void GtkEditorWindow::setContent(platform::WebView& content) {
+    GtkWidget* next = static_cast<GtkFileDropWebView&>(content).widget();
+    if (next == content_) return;
+    g_signal_handlers_disconnect_by_data(content_, this);
+    gtk_container_remove(GTK_CONTAINER(overlay_), content_);
+    content_ = next;
+    gtk_container_add(GTK_CONTAINER(overlay_), content_);
+    gtk_widget_show(content_);
+    connectContent();
 }
 
 GtkEditorWindow::~GtkEditorWindow() {
@@ -188,8 +208,12 @@ void GtkEditorWindow::configured() {
     if (gtk_widget_get_visible(window_)) delegate_.windowFrameChanged(*this);
 }
 
-void GtkEditorWindow::activeChanged() {
-    delegate_.windowKeyChanged(*this);
+void GtkEditorWindow::becameKey() {
+    delegate_.windowBecameKey(*this);
+}
+
+void GtkEditorWindow::resignedKey() {
+    delegate_.windowResignedKey(*this);
 }
 
 // F10 opens the menu, as a menu bar's would.

@@ -34,6 +34,7 @@ public:
     void center() override;
     void setFrameAutosaveName(const std::string& name) override { autosaveName_ = name; }
     std::string frameAutosaveName() const override { return autosaveName_; }
+    void setContent(platform::WebView& content) override;
     void setDragRegion(std::optional<platform::DragRegion> region) override { drag_ = region; }
     std::optional<platform::DragRegion> dragRegion() const override { return drag_; }
 
@@ -44,7 +45,8 @@ public:
     void stateChanged(void* event);
     void configured();
     bool deleteRequested();
-    void activeChanged();
+    void becameKey();
+    void resignedKey();
     bool keyPressed(void* event);
 
 private:
@@ -53,6 +55,8 @@ private:
     GtkWidget* window_ = nullptr;
     GtkWidget* content_ = nullptr;
     GtkWidget* menuButton_ = nullptr; // its box
+    GtkWidget* overlay_ = nullptr;
+    void connectContent();
     std::string autosaveName_;
     std::optional<platform::DragRegion> drag_;
     bool miniaturized_ = false;

@@ -13,7 +13,7 @@ inline constexpr const char* usage_text =
     "Usage: glyphwick++ [--automation | --show-all | --quit] [--] [FILE...]";
 inline constexpr const char* help_text =
     "Usage: glyphwick++ [--automation | --show-all | --quit] [--] [FILE...]\n"
-    "Opens the files in an editor window.\n"
+    "Opens the files in an editor window; FILE:LINE opens FILE at that line.\n"
     "\n"
     "  --automation  allow a WebDriver server (WebKitWebDriver) to drive the application;\n"
     "                the run is then an instance of its own, not shared with other runs\n"

@@ -39,8 +39,13 @@ public:
     platform::RecentDocuments& recentDocuments() override { return recentDocs; }
     // Takes any file that can be read; records the path in force.
     bool setIconImage(const std::string& pngPath) override;
+    bool hasModalWindow() const override { return modal || scriptedAlerts.open; }
     void activate() override { ++activations; }
     void terminate() override { ++terminations; }
+    void requestTermination() override {
+        if (!delegate || delegate->shouldTerminate()) ++terminations;
+    }
+    void replyToTermination(bool quit) override { terminationReplies.push_back(quit); }
 
     VirtualMainQueue queue;
     ScriptedPanels scriptedPanels;
@@ -54,8 +59,11 @@ public:
     std::string iconImage;                  // empty: the installed icon
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors
     std::vector<HeadlessWebView*> webViews; // likewise
+    bool modal = false;                     // a panel stands open
     int activations = 0;
     int terminations = 0;
+    std::vector<bool> terminationReplies;
+    platform::ApplicationDelegate* delegate = nullptr; // asked by requestTermination
 
 private:
     struct NoImages final : platform::ImageCodec {

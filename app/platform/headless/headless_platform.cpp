@@ -1,14 +1,13 @@
 #include "platform/headless/headless_application.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 namespace gwpp::headless {
 
 void HeadlessWindow::makeKeyAndOrderFront() {
-    const bool wasKey = key_;
     visible_ = true, key_ = true;
     if (becameKey) becameKey(*this);
-    if (!wasKey) delegate_.windowKeyChanged(*this);
 }
 
 void HeadlessWindow::orderOut() {
@@ -19,7 +18,7 @@ void HeadlessWindow::orderOut() {
 void HeadlessWindow::resignKey() {
     if (!key_) return;
     key_ = false;
-    delegate_.windowKeyChanged(*this);
+    delegate_.windowResignedKey(*this);
 }
 
 void HeadlessWindow::setFrame(const platform::Frame& frame) {
@@ -73,9 +72,14 @@ std::unique_ptr<platform::Window>
 HeadlessApplication::makeWindow(const platform::WindowGeometry& geometry, platform::WebView&,
                                 platform::WindowDelegate& delegate) {
     auto window = std::make_unique<HeadlessWindow>(geometry, delegate);
-    window->becameKey = [this](HeadlessWindow& key) {
+    // The window system tells of the new key window a moment later, as it does for real.
+    window->becameKey = [this, &delegate](HeadlessWindow& key) {
         for (auto* other : windows)
             if (other != &key) other->resignKey();
+        queue.post([this, &delegate, window = &key] {
+            if (std::ranges::find(windows, window) != windows.end() && window->isKey())
+                delegate.windowBecameKey(*window);
+        });
     };
     window->forget = [this](HeadlessWindow* gone) { std::erase(windows, gone); };
     windows.push_back(window.get());

@@ -33,6 +33,7 @@ public:
     void center() override { centered = true; }
     void setFrameAutosaveName(const std::string& name) override { autosaveName_ = name; }
     std::string frameAutosaveName() const override { return autosaveName_; }
+    void setContent(platform::WebView& content) override { this->content = &content; }
     void setDragRegion(std::optional<platform::DragRegion> region) override { drag_ = region; }
     std::optional<platform::DragRegion> dragRegion() const override { return drag_; }
 
@@ -42,6 +43,7 @@ public:
     bool userCloses() { return delegate_.windowShouldClose(*this); }
 
     std::vector<double> fades;
+    platform::WebView* content = nullptr; // set when replaced
     bool centered = false;
     std::function<void(HeadlessWindow&)> becameKey; // set by the application double
     std::function<void(HeadlessWindow*)> forget;    // likewise

@@ -12,7 +12,9 @@ class ScriptedAlerts final : public platform::Alerts {
 public:
     int runModal(const platform::AlertContent& alert) override {
         shown.push_back(alert);
+        open = true;
         if (whileOpen) whileOpen();
+        open = false;
         if (answers.empty()) return 0;
         const int answer = answers.front();
         answers.pop_front();
@@ -22,6 +24,7 @@ public:
     std::deque<int> answers;
     std::function<void()> whileOpen;
     std::vector<platform::AlertContent> shown;
+    bool open = false;
 };
 
 } // namespace gwpp::headless

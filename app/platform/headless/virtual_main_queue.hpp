@@ -22,7 +22,7 @@ public:
     void runPending();
     // Moves the clock forward, running each timer at its own moment, in order.
     void advance(double seconds);
-    double now() const { return now_; }
+    double now() const override { return now_; }
 
 private:
     struct Entry {

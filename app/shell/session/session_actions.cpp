@@ -82,21 +82,21 @@ static std::string stringOr(const json& entry, const char* key, std::string fall
 
 static void recordHistory(EditorContext& editor, std::vector<json> entries) {
     if (entries.empty()) return;
-    WorkspaceServices* workspace = &editor.workspace;
-    WorkspaceServices::queue().async([workspace, entries = std::move(entries)] {
-        for (const auto& entry : entries) {
-            const auto text = entry.find("text");
-            const auto id = entry.find("id");
-            if (text == entry.end() || !text->is_string() || !id->is_string()) continue;
-            try {
-                workspace->recordHistorySnapshot(stringOr(entry, "path", id->get<std::string>()),
-                                                 stringOr(entry, "name", "Untitled"),
-                                                 text->get<std::string>(), false);
-            } catch (...) {
-                // History never fails the session.
+    WorkspaceServices::queue().async(
+        [history = editor.workspace.history(), entries = std::move(entries)] {
+            for (const auto& entry : entries) {
+                const auto text = entry.find("text");
+                const auto id = entry.find("id");
+                if (text == entry.end() || !text->is_string() || !id->is_string()) continue;
+                try {
+                    history->record(stringOr(entry, "path", id->get<std::string>()),
+                                    stringOr(entry, "name", "Untitled"), text->get<std::string>(),
+                                    false);
+                } catch (...) {
+                    // History never fails the session.
+                }
             }
-        }
-    });
+        });
 }
 
 static void updateFromPage(const std::shared_ptr<App>& app,

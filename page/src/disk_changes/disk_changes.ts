@@ -5,7 +5,8 @@ import type { Bridge } from "../bridge";
 import type { Comparison } from "../changes/diff_pane";
 import { encodingFromReply } from "../encodings";
 import type { DocumentTab } from "../tab_model";
-import type { MessageChoice, MessageKind } from "../ui/message_bar";
+import type { PageMessage } from "../message_center";
+import type { MessageChoice } from "../ui/message_bar";
 import {
   changedBeforeSaveText,
   changedOnDiskText,
@@ -22,21 +23,18 @@ export interface DiskDocuments {
   isModified(doc: DocumentTab): boolean;
   isSaving(id: string): boolean;
   textOf(id: string): string;
-  reloadFromDisk(doc: DocumentTab, file: { text: string; revision: string; encoding: string }): void;
+  reloadFromDisk(doc: DocumentTab, file: { text: string; revision: string; encoding: string; digest: string | null }): void;
   closeTab(id: string): void;
 }
 
 export interface DiskChangesParts {
   bridge: Bridge;
   documents: DiskDocuments;
-  messageBar: {
-    show(kind: MessageKind, text: string, choices: MessageChoice[], dismissed?: () => void): void;
-  };
+  // A message of one document: shown while that document is in front.
+  say(owner: string, message: PageMessage): void;
   compare: (comparison: Comparison) => void;
   later?: (run: () => void, ms: number) => void;
 }
-
-type Notice = { doc: DocumentTab; file: Present | null };
 
 // A file that was being replaced when it was read is asked about again after this long.
 const retryDelayMs = 300;
@@ -46,8 +44,8 @@ export class DiskChanges {
   private checking = false;
   private checkAgain = false;
   private retryPending = false;
-  private readonly notices: Notice[] = [];
-  private noticeShown = false;
+  // Documents with an open question: the file revision asked about (null: the file is gone).
+  private readonly asked = new Map<string, string | null>();
 
   constructor(private readonly parts: DiskChangesParts) {}
 
@@ -110,12 +108,12 @@ export class DiskChanges {
   private apply(doc: DocumentTab, state: FileState): void {
     switch (state.state) {
       case "present":
-        if (this.parts.documents.isModified(doc)) this.notify({ doc, file: state });
+        if (this.parts.documents.isModified(doc)) this.notify(doc, state);
         else this.reload(doc, state);
         return;
       case "missing":
         // A tab already without its file (kept open after a delete) is not asked about again.
-        if (doc.revision !== null) this.notify({ doc, file: null });
+        if (doc.revision !== null) this.notify(doc, null);
         return;
       case "retry":
         this.retrySoon();
@@ -127,7 +125,7 @@ export class DiskChanges {
 
   private reload(doc: DocumentTab, file: Present): void {
     const encoding = encodingFromReply(file.encoding, doc.originalEncoding ?? doc.encoding);
-    this.parts.documents.reloadFromDisk(doc, { text: file.text, revision: file.revision, encoding });
+    this.parts.documents.reloadFromDisk(doc, { text: file.text, revision: file.revision, encoding, digest: file.digest ?? null });
   }
 
   private retrySoon(): void {
@@ -139,33 +137,18 @@ export class DiskChanges {
     }, retryDelayMs);
   }
 
-  // One notice per document, shown one after another in the message bar.
-  private notify(notice: Notice): void {
-    const at = this.notices.findIndex((n) => n.doc === notice.doc);
-    if (at >= 0) {
-      const same = this.notices[at];
-      if (same && (same.file?.revision ?? null) === (notice.file?.revision ?? null)) return;
-      this.notices[at] = notice;
-      if (at === 0 && this.noticeShown) this.showNotice();
-      return;
-    }
-    this.notices.push(notice);
-    if (!this.noticeShown) this.showNotice();
+  // Each document has its own question, shown with it; the same change is not asked twice.
+  private notify(doc: DocumentTab, file: Present | null): void {
+    const revision = file?.revision ?? null;
+    if (this.asked.has(doc.id) && this.asked.get(doc.id) === revision) return;
+    this.asked.set(doc.id, revision);
+    this.ask(doc, file);
   }
 
-  private showNotice(): void {
-    const notice = this.notices[0];
-    if (!notice) {
-      this.noticeShown = false;
-      return;
-    }
-    this.noticeShown = true;
-    const { doc, file } = notice;
+  private ask(doc: DocumentTab, file: Present | null): void {
     const done = (run: () => void) => () => {
-      this.notices.shift();
-      this.noticeShown = false;
+      this.asked.delete(doc.id);
       run();
-      this.showNotice();
     };
     const choices: MessageChoice[] = file
       ? [
@@ -175,7 +158,7 @@ export class DiskChanges {
             label: "Compare",
             run: () => {
               this.compareWithDisk(doc, file.text);
-              this.showNotice();
+              this.ask(doc, file);
             },
           },
         ]
@@ -184,11 +167,8 @@ export class DiskChanges {
           { label: "Close", run: done(() => this.parts.documents.closeTab(doc.id)) },
         ];
     const text = file ? changedOnDiskText(doc.name) : deletedOnDiskText(doc.name);
-    // Dismissed without a choice: the notice goes; the next change on disk asks again.
-    this.parts.messageBar.show("warning", text, choices, () => {
-      if (this.notices[0] === notice) this.notices.shift();
-      this.noticeShown = false;
-    });
+    // Dismissed without a choice: the question goes; the next change on disk asks again.
+    this.parts.say(doc.id, { kind: "warning", text, choices, dismissed: () => this.asked.delete(doc.id) });
   }
 
   // The tab keeps its text and now counts the file's new content as what it was loaded from, so a
@@ -196,6 +176,7 @@ export class DiskChanges {
   private keepMine(doc: DocumentTab, file: Present): void {
     doc.revision = file.revision;
     doc.original = file.text;
+    doc.digest = file.digest ?? null;
   }
 
   private compareWithDisk(doc: DocumentTab, diskText: string): void {
@@ -227,10 +208,10 @@ export class DiskChanges {
     const disk = state.text;
     return new Promise<boolean>((resolve) => {
       const ask = (): void =>
-        this.parts.messageBar.show(
-          "warning",
-          changedBeforeSaveText(doc.name),
-          [
+        this.parts.say(doc.id, {
+          kind: "warning",
+          text: changedBeforeSaveText(doc.name),
+          choices: [
             { label: "Overwrite", primary: true, run: () => resolve(true) },
             {
               label: "Compare",
@@ -241,8 +222,8 @@ export class DiskChanges {
             },
             { label: "Cancel", run: () => resolve(false) },
           ],
-          () => resolve(false),
-        );
+          dismissed: () => resolve(false),
+        });
       ask();
     });
   }

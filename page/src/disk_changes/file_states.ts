@@ -2,7 +2,7 @@
 
 export type FileState =
   | { path: string; state: "unchanged" | "missing" | "retry" | "unreadable" }
-  | { path: string; state: "present"; text: string; revision: string; encoding: string | null };
+  | { path: string; state: "present"; text: string; revision: string; encoding: string | null; digest?: string };
 
 const plainStates = new Set(["unchanged", "missing", "retry", "unreadable"]);
 
@@ -24,7 +24,8 @@ export function readFileStates(reply: unknown): FileState[] {
     const revision = fields["revision"];
     if (state !== "present" || typeof text !== "string" || typeof revision !== "string") continue;
     const encoding = typeof fields["encoding"] === "string" ? fields["encoding"] : null;
-    states.push({ path, state, text, revision, encoding });
+    const digest = typeof fields["digest"] === "string" ? fields["digest"] : undefined;
+    states.push(digest === undefined ? { path, state, text, revision, encoding } : { path, state, text, revision, encoding, digest });
   }
   return states;
 }

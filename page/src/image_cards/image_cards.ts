@@ -83,7 +83,7 @@ export class ImageCards {
     else if (typeof text === "string" && text !== "") view.dispatch(view.state.replaceSelection(text));
   }
 
-  private async place(view: EditorView, src: string): Promise<void> {
+  async place(view: EditorView, src: string): Promise<void> {
     if (cardsOf(view.state).length >= maxCards) {
       this.host.message("error", tooManyCardsText);
       return;

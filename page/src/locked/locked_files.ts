@@ -16,6 +16,8 @@ export interface LockedDocumentHost {
   // Shows text in the tab as what the file holds (not an unsaved change).
   showUnlocked(id: string, text: string): void;
   save(id: string): Promise<boolean>;
+  // Removes every Local History version of the document, which holds its plaintext.
+  purgeHistory(id: string): Promise<void>;
   message(kind: MessageKind, text: string): void;
 }
 
@@ -43,6 +45,7 @@ export const recoveryHalfText = "Enter both a secret question and its answer, or
 export const answerMissingText = "Enter the answer to the secret question.";
 export const notLockedText = "This document is not locked.";
 export const lockedSavedText = "The document was locked and saved.";
+export const lockClearsHistoryText = "Locking also clears this document\u2019s Local History, so no earlier plaintext stays on disk.";
 export const unlockedText = "Unlocked. Saving locks the file again with the same password.";
 export const recoveredText = "Recovered. Choose a new password to keep the file locked.";
 export const lockRemovedText = "The lock was removed and the document saved in the clear.";
@@ -144,6 +147,7 @@ export class LockedFiles {
     dialog.field("Answer", answer);
     dialog.field("Personal key", el("span", "dialog-row", [chooseKey, keyName]));
     dialog.field("Require the private key to unlock", requireKey);
+    dialog.body.append(el("p", "dialog-hint", [lockClearsHistoryText]));
     dialog.setButtons([
       { label: "Cancel", run: () => dialog.close() },
       {
@@ -164,7 +168,10 @@ export class LockedFiles {
           this.states.set(doc.id, state);
           this.recoveredOnly.delete(doc.id);
           dialog.close();
-          if (await this.host.save(doc.id)) this.host.message("info", lockedSavedText);
+          if (await this.host.save(doc.id)) {
+            await this.host.purgeHistory(doc.id);
+            this.host.message("info", lockedSavedText);
+          }
         },
       },
     ]);

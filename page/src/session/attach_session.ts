@@ -3,6 +3,7 @@
 
 import type { Bridge } from "../bridge";
 import type { EditorPage } from "../editor_page";
+import type { WindowSettings } from "../window_settings";
 import { unknownActionText } from "../messages";
 import { type EditorWindow, SessionKeeper } from "./session_keeper";
 
@@ -15,6 +16,7 @@ declare global {
 export function attachSession(
   bridge: Bridge,
   page: EditorPage,
+  settings: WindowSettings,
   newId: () => string,
   report: (text: string) => void,
 ): {
@@ -29,12 +31,15 @@ export function attachSession(
       activeId: () => page.activeTab?.id ?? null,
       restore: (session) => page.restoreSession(session),
       addTransferred: (session) => page.addTransferred(session),
+      windowKeys: () => ({ wordWrap: settings.wordWrap }),
+      restoreWindow: (keys) => (settings.wordWrap = keys["wordWrap"]),
       removeMoved: (id) => page.removeMoved(id),
     },
     newId,
     report,
   );
   page.onSessionChange = () => keeper.changed();
+  settings.subscribe(() => keeper.changed());
   window.flushSession = () => keeper.flush();
   window.addEventListener("tabs-transferred", () => void keeper.takeTransferred().catch(() => {}));
   return {

@@ -26,6 +26,7 @@ const modelledKeys = new Set([
   "originalEncoding",
   "revision",
   "untitledNumber",
+  "gridOnly",
 ]);
 
 export interface SessionDocument {
@@ -84,6 +85,7 @@ export function readRestoredSession(text: unknown, newId: () => string): Restore
       original,
       revision: str(entry.revision),
       untitledNumber: untitled,
+      ...(entry.gridOnly === true && path !== null ? { gridOnly: true } : {}),
     };
     const own: Entry = {};
     for (const [key, value] of Object.entries(entry)) if (!modelledKeys.has(key)) own[key] = value;
@@ -107,6 +109,8 @@ function layoutEntry(doc: SessionDocument, extras: Entry | undefined): Entry {
     untitledNumber: tab.untitledNumber,
   });
   if (tab.path !== null) entry.path = tab.path;
+  // Its text was never loaded: restored, it is still shown only as a grid.
+  if (tab.gridOnly) entry.gridOnly = true;
   return entry;
 }
 

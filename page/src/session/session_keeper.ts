@@ -12,6 +12,9 @@ export interface SessionPage {
   restore(session: RestoredSession): void;
   // Adds tabs handed over from another window; answers the ones it opened.
   addTransferred(session: RestoredSession): string[];
+  // The window-session keys the page keeps itself ("wordWrap"), and their restore.
+  windowKeys(): Entry;
+  restoreWindow(keys: Entry): void;
   // Removes a tab that now lives in another window, without asking about its edits.
   removeMoved(id: string): void;
 }
@@ -61,6 +64,7 @@ export class SessionKeeper {
     const reply = await this.bridge({ action: "restore" });
     const session = readRestoredSession(reply, this.newId);
     this.windowExtras = session.extras;
+    this.page.restoreWindow(session.extras);
     for (const doc of session.docs) {
       this.docExtras.set(doc.tab.id, doc.extras);
       this.held.set(doc.tab.id, contentMark(doc, doc.extras));
@@ -158,7 +162,8 @@ export class SessionKeeper {
 
   private async send(): Promise<void> {
     const docs = this.page.documents();
-    const update = buildUpdate(docs, this.page.activeId(), this.windowExtras, this.docExtras, this.held);
+    const windowKeys = { ...this.windowExtras, ...this.page.windowKeys() };
+    const update = buildUpdate(docs, this.page.activeId(), windowKeys, this.docExtras, this.held);
     const text = JSON.stringify(update.session);
     if (update.changed.length === 0 && text === this.lastSent) return;
     try {
@@ -173,6 +178,6 @@ export class SessionKeeper {
     this.held = update.marks;
     for (const id of [...this.docExtras.keys()]) if (!update.marks.has(id)) this.docExtras.delete(id);
     const active = update.session.active ?? null;
-    this.lastSent = JSON.stringify(buildUpdate(docs, active, this.windowExtras, this.docExtras, this.held).session);
+    this.lastSent = JSON.stringify(buildUpdate(docs, active, windowKeys, this.docExtras, this.held).session);
   }
 }

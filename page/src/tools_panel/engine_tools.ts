@@ -10,6 +10,7 @@ import { lineTools, LineTools } from "../line_tools/line_tools";
 import { openFolderLock } from "../locked/folder_lock";
 import { LockedFiles } from "../locked/locked_files";
 import { isLockedText } from "../locked/locked_text";
+import { gridOnlyText } from "../messages";
 import { el } from "../ui/dom";
 import type { MessageKind } from "../ui/message_bar";
 import { openAuditPanel, RuntimeLog } from "./audit_panel";
@@ -48,10 +49,19 @@ export class EngineTools {
         this.documentShown(id);
       },
       save: (id) => page.saveTab(id),
+      purgeHistory: async (id) => {
+        const doc = page.openTabs.find((tab) => tab.id === id);
+        for (const key of new Set([doc?.path ?? id, id])) await bridge({ action: "purgeHistory", key }).catch(() => false);
+      },
       message: parts.message,
     });
     this.grid = new CsvGrid(bridge, {
       showText: (id) => {
+        const doc = page.openTabs.find((tab) => tab.id === id);
+        if (doc?.gridOnly) {
+          page.say(id, { kind: "info", text: gridOnlyText(doc.name) });
+          return;
+        }
         this.textView.add(id);
         this.documentShown(id);
       },
@@ -138,7 +148,8 @@ export class EngineTools {
     if (!doc || doc.id !== id) return;
     this.locked.documentShown(id);
     const text = page.textOf(id);
-    const wantsGrid = (forceGrid || isCsvName(doc.name) || this.textView.has(`grid:${id}`)) && !this.textView.has(id);
+    const wantsGrid =
+      doc.gridOnly === true || ((forceGrid || isCsvName(doc.name) || this.textView.has(`grid:${id}`)) && !this.textView.has(id));
     if (!wantsGrid || isLockedText(text)) {
       this.grid.hide();
       this.parts.editorElement.hidden = false;
@@ -157,7 +168,12 @@ export class EngineTools {
     const rows = await this.parts.bridge({ action: "openPaths", paths: [doc.path] });
     const row = Array.isArray(rows) ? (rows[0] as Record<string, unknown> | undefined) : undefined;
     if (row && typeof row["text"] === "string")
-      this.parts.page.fileReread(id, row["text"], typeof row["revision"] === "string" ? row["revision"] : null);
+      this.parts.page.fileReread(
+        id,
+        row["text"],
+        typeof row["revision"] === "string" ? row["revision"] : null,
+        typeof row["digest"] === "string" ? row["digest"] : null,
+      );
   }
 
   private async openAt(path: string, line: number): Promise<void> {

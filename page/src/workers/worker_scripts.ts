@@ -72,3 +72,34 @@ export async function typeScriptLibraries(bridge: Bridge): Promise<TypeScriptLib
   if (!Array.isArray(reply)) return [];
   return reply.filter((entry): entry is TypeScriptLibrary => typeof entry?.path === "string" && typeof entry?.text === "string");
 }
+
+export const workerFailedText = "The tool stopped with an error.";
+
+function answerOf<T>(data: unknown): T {
+  const answer = typeof data === "object" && data !== null ? (data as Record<string, unknown>) : {};
+  if (answer["ok"] === true) return answer["result"] as T;
+  throw new Error(typeof answer["error"] === "string" ? answer["error"] : workerFailedText);
+}
+
+// One request in a fresh worker, which is ended once it answers.
+export async function runInWorker<T>(scripts: WorkerScripts, action: WorkerAction, request: unknown): Promise<T> {
+  const worker = await scripts.start(action);
+  try {
+    return await new Promise<T>((resolve, reject) => {
+      worker.onmessage = (event) => {
+        try {
+          resolve(answerOf<T>(event.data));
+        } catch (reason) {
+          reject(reason);
+        }
+      };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        reject(new Error(workerFailedText));
+      };
+      worker.postMessage(request);
+    });
+  } finally {
+    worker.terminate();
+  }
+}

@@ -1,6 +1,8 @@
 #include "app_fixture.hpp"
+#include "base/digest.hpp"
 #include "base/tests/temp_folder.hpp"
 #include "bridge/documents/revision_token.hpp"
+#include "project/workspace_services.hpp"
 
 #include <filesystem>
 #include <future>
@@ -19,7 +21,7 @@ class DocumentActions : public AppFixture {
 protected:
     DocumentActions() : panels(platform.scriptedPanels), editor(openShown()) {}
 
-    // Posts the request and lets the file-reads queue and the main queue finish.
+    // Posts the request and lets the file-reads, workspace and main queues finish.
     json ask(json request, std::optional<std::string>* error = nullptr) {
         const auto answer = webOf(*editor).post(std::move(request));
         app->fileReads.sync([] {});
@@ -49,11 +51,16 @@ TEST_F(DocumentActions, PendingFilesAreReadOnceInOrder) {
     fs::create_directory(folder.path() / "dir");
     writeBytes(folder.file("b.txt"), "\xEF\xBB\xBF"
                                      "beta");
-    app->openFiles({folder.file("a.txt"), folder.file("dir"), folder.file("b.txt")});
+    app->openFiles(
+        {folder.file("a.txt"), folder.file("dir"), folder.file("b.txt"), folder.file("a.txt:12")});
     EXPECT_EQ(webOf(*editor).scripts.back(), "window.dispatchEvent(new Event('files-opened'))");
 
     const json rows = ask({{"action", "pendingFiles"}});
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_FALSE(rows[0].contains("line"));
+    // "NAME:LINE" from outside is the file NAME shown at that line.
+    EXPECT_EQ(rows[3]["path"], rows[0]["path"]);
+    EXPECT_EQ(rows[3]["line"], 12);
     EXPECT_EQ(rows[0]["text"], "alpha");
     // A folder handed from outside opens as the window's project.
     EXPECT_EQ(rows[1], json({{"name", "dir"},
@@ -116,6 +123,23 @@ TEST_F(DocumentActions, SaveToTheDocumentsFile) {
          "y",
          {{"encoding", "utf8"}, {"overwrote", true}}},
         {"empty file and no base text", "", {{"text", "y"}}, "y", {{"encoding", "utf8"}}},
+        {"the digest of the loaded bytes stands for the base text",
+         le_bom_hi,
+         {{"text", "ho"},
+          {"originalDigest", base::hexDigestOf(base::DigestKind::sha256, le_bom_hi)}},
+         std::string("\xFF\xFEh\0o\0", 6),
+         {{"encoding", "utf16-le-bom"}}},
+        {"a digest of other bytes: changed on disk",
+         "theirs",
+         {{"text", "mine"},
+          {"originalDigest", base::hexDigestOf(base::DigestKind::sha256, "base")}},
+         "mine",
+         {{"encoding", "utf8"}, {"overwrote", true}}},
+        {"a digest and a missing file",
+         std::nullopt,
+         {{"text", "new"}, {"originalDigest", "00"}},
+         "new",
+         {{"encoding", "utf8"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +156,9 @@ TEST_F(DocumentActions, SaveToTheDocumentsFile) {
         ASSERT_TRUE(answer.is_object()) << answer;
         EXPECT_EQ(answer["revision"], *documents::currentRevision(path));
         answer["revision"] = "";
+        // What the next save compares the file with.
+        EXPECT_EQ(answer["digest"], base::hexDigestOf(base::DigestKind::sha256, c.written));
+        answer.erase("digest");
         EXPECT_EQ(answer, reply);
         EXPECT_EQ(readBytes(path), c.written);
     }

@@ -1,6 +1,8 @@
+#include "base/digest.hpp"
 #include "base/file_reading.hpp"
 #include "base/tests/temp_folder.hpp"
 #include "bridge/documents/document_reader.hpp"
+#include "bridge/documents/locked_text.hpp"
 #include "bridge/documents/revision_token.hpp"
 
 #include <fcntl.h>
@@ -61,7 +63,8 @@ TEST(DocumentReader, OneRowPerFileInOrder) {
                              {"path", folder.file("a.txt")},
                              {"text", "alpha"},
                              {"encoding", "utf8"},
-                             {"revision", *currentRevision(folder.file("a.txt"))}}));
+                             {"revision", *currentRevision(folder.file("a.txt"))},
+                             {"digest", base::hexDigestOf(base::DigestKind::sha256, "alpha")}}));
     EXPECT_EQ(rows[1],
               json({{"name", "dir"},
                     {"error", "This is a folder. Open a text or source-code file inside it."}}));
@@ -87,6 +90,46 @@ TEST(DocumentReader, RequestedAndFallbackEncodings) {
         "iso-8859-1");
     EXPECT_EQ(readDocument(folder.file("w.txt"), std::nullopt, std::nullopt)["error"],
               "This file is not valid UTF-8 text. Try File → Open with Encoding.");
+}
+
+// Sparse files: only their heads hold bytes.
+void writeLong(const std::string& path, const std::string& head, std::uint64_t size) {
+    writeBytes(path, head);
+    ASSERT_EQ(::truncate(path.c_str(), off_t(size)), 0);
+}
+
+TEST(DocumentReader, ALongTableOpensForTheGridWithoutItsText) {
+    TempFolder folder;
+    const std::string head = "id,name\n1,a\n";
+    writeLong(folder.file("big.CSV"), head, grid_only_bytes + 1);
+    const json grid = readDocument(folder.file("big.CSV"), std::nullopt, std::nullopt);
+    EXPECT_EQ(grid, json({{"name", "big.CSV"},
+                          {"path", folder.file("big.CSV")},
+                          {"encoding", "utf8"},
+                          {"gridOnly", true},
+                          {"bytes", grid_only_bytes + 1},
+                          {"revision", *currentRevision(folder.file("big.CSV"))}}));
+
+    struct Case {
+        const char* name;
+        std::string head;
+        std::uint64_t size;
+        std::optional<DocumentEncoding> requested;
+    };
+    const std::string locked = std::string(locked_begin_line) + "\n";
+    const Case asText[] = {
+        {"limit.tsv", head, grid_only_bytes, std::nullopt},   // not longer than the limit
+        {"big.txt", head, grid_only_bytes + 1, std::nullopt}, // not a table
+        {"asked.csv", head, grid_only_bytes + 1, DocumentEncoding::utf8}, // an encoding chosen
+        {"locked.csv", locked, grid_only_bytes + 1, std::nullopt},        // unlocks to text
+    };
+    for (const auto& c : asText) {
+        writeLong(folder.file(c.name), c.head, c.size);
+        const json row = readDocument(folder.file(c.name), c.requested, std::nullopt);
+        EXPECT_FALSE(row.contains("gridOnly")) << c.name;
+        EXPECT_TRUE(row.contains("text") || row.contains("error")) << c.name;
+        ::unlink(folder.file(c.name).c_str());
+    }
 }
 
 TEST(FileHoldsText, Cases) {

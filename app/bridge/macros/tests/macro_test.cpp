@@ -165,6 +165,22 @@ TEST_F(Macros, LibraryBytesFolderModeAndNames) {
     EXPECT_EQ((*renamed.value)[1]["id"], "b");
 }
 
+// Both saves are queued before either runs: each reads the library the other wrote.
+TEST_F(Macros, TwoWindowsSavingAtOnceKeepBoth) {
+    const auto first =
+        webOf(*sender).post({{"action", "saveNamedMacro"}, {"macro", macro("a", "One")}});
+    const auto second =
+        webOf(*other).post({{"action", "saveNamedMacro"}, {"macro", macro("b", "Two")}});
+    app->macroIO.sync([] {});
+    platform.queue.runPending();
+    ASSERT_TRUE(first->value && second->value);
+    const auto library = json::parse(readBytes(file.string()));
+    ASSERT_EQ(library.size(), 2u);
+    EXPECT_EQ(library[0]["id"], "a");
+    EXPECT_EQ(library[1]["id"], "b");
+    EXPECT_EQ((*second->value).size(), 2u) << "the second answer lists both";
+}
+
 TEST_F(Macros, DeleteAndFullLibrary) {
     auto many = json::array();
     for (int i = 0; i < 128; ++i)

@@ -1,0 +1,106 @@
+// Our side: the real App on the GTK platform, as the program starts it.
+// "recovery <resources> <line>": once the restored document's first line `line` is on screen,
+// kills the page's web process and prints the milliseconds until the line is back.
+// "quit <resources> <windows>": once every window of the restored session has its page, prints
+// the milliseconds of a full session save (median of 5), then of the whole quit.
+
+#include "base/xdg_folders.hpp"
+#include "platform/gtk/gtk_application.hpp"
+#include "platform/gtk/gtk_web_view.hpp"
+#include "platform/json_file_defaults.hpp"
+#include "shell/app.hpp"
+#include "text_on_screen.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <gtk/gtk.h>
+#include <vector>
+
+namespace {
+
+using namespace gwpp;
+
+struct Run {
+    App* app;
+    std::string line;
+    std::size_t windows = 0;
+    const platform::WebView* killed = nullptr;
+    double started = 0;
+    int step = 0;
+};
+
+WebKitWebView* viewOf(const EditorContext& editor) {
+    return WEBKIT_WEB_VIEW(static_cast<gtk::GtkFileDropWebView&>(*editor.web).widget());
+}
+
+gboolean recoveryStep(gpointer data) {
+    auto* run = static_cast<Run*>(data);
+    App& app = *run->app;
+    if (app.editors.empty() || !app.editors[0]->pageReady) return G_SOURCE_CONTINUE;
+    EditorContext& editor = *app.editors[0];
+    if (!run->killed) {
+        if (!showsLine(viewOf(editor), run->line)) return G_SOURCE_CONTINUE;
+        run->killed = editor.web.get();
+        run->started = nowMs();
+        webkit_web_view_terminate_web_process(viewOf(editor));
+        return G_SOURCE_CONTINUE;
+    }
+    if (editor.web.get() == run->killed || !showsLine(viewOf(editor), run->line))
+        return G_SOURCE_CONTINUE;
+    std::printf("%.1f\n", nowMs() - run->started);
+    std::fflush(stdout);
+    _exit(0);
+}
+
+void saveRound(Run* run, std::vector<double> times) {
+    if (times.size() == 5) {
+        std::sort(times.begin(), times.end());
+        std::printf("%.1f\n", times[2]);
+        run->started = nowMs();
+        run->app->application.requestTermination();
+        return;
+    }
+    const double started = nowMs();
+    run->app->saveSession(nullptr, false, [run, times, started](std::optional<std::string>) mutable {
+        times.push_back(nowMs() - started);
+        saveRound(run, std::move(times));
+    });
+}
+
+gboolean quitStep(gpointer data) {
+    auto* run = static_cast<Run*>(data);
+    App& app = *run->app;
+    if (app.editors.size() < run->windows) return G_SOURCE_CONTINUE;
+    for (const auto& editor : app.editors) {
+        if (!editor->pageReady) return G_SOURCE_CONTINUE;
+        // The page has restored its documents once a line of one is on screen.
+        webkit_web_view_evaluate_javascript(viewOf(*editor), first_line_script, -1, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+        const char* title = webkit_web_view_get_title(viewOf(*editor));
+        if (!title || std::strncmp(title, "line:", 5) != 0 || std::strlen(title) == 5)
+            return G_SOURCE_CONTINUE;
+    }
+    saveRound(run, {});
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) return 2;
+    const bool recovery = std::strcmp(argv[1], "recovery") == 0;
+    gtk::GtkPlatformApplication application(argv[2]);
+    platform::JsonFileDefaults defaults(base::configFolder() + "/" + platform::defaults_file_name,
+                                        application.mainQueue());
+    const auto app = std::make_shared<App>(application, defaults,
+                                           base::supportFolder() + "/" + session_file_name);
+    application.setDelegate(*app);
+    Run run{app.get(), recovery ? argv[3] : "", recovery ? 1 : std::stoul(argv[3])};
+    g_timeout_add(5, recovery ? recoveryStep : quitStep, &run);
+    char name[] = "glyphwick++";
+    char* args[] = {name, nullptr};
+    const int status = application.run(1, args);
+    if (!recovery) std::printf("%.1f\n", nowMs() - run.started);
+    return status;
+}
