@@ -1,5 +1,6 @@
 #include "base/base64_decode.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -41,6 +42,30 @@ std::optional<std::string> decodeBase64Strict(std::string_view text) {
         bytes.push_back(static_cast<char>(group >> 16));
         if (padding < 2) bytes.push_back(static_cast<char>(group >> 8 & 0xff));
         if (padding < 1) bytes.push_back(static_cast<char>(group & 0xff));
+    }
+    return bytes;
+}
+
+std::optional<std::string> decodeBase64Lenient(std::string_view text, std::size_t maxBytes) {
+    const std::size_t end = std::min(text.find('='), text.size());
+    std::size_t symbols = 0;
+    for (std::size_t i = 0; i < end; ++i)
+        if (decoding_table[static_cast<unsigned char>(text[i])] >= 0) ++symbols;
+    const std::size_t size = symbols / 4 * 3 + (symbols % 4 > 1 ? symbols % 4 - 1 : 0);
+    if (size > maxBytes) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(size);
+    std::uint32_t bits = 0;
+    int held = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        const int value = decoding_table[static_cast<unsigned char>(text[i])];
+        if (value < 0) continue;
+        bits = bits << 6 | static_cast<std::uint32_t>(value);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            bytes.push_back(static_cast<char>(bits >> held & 0xff));
+        }
     }
     return bytes;
 }

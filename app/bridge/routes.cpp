@@ -7,14 +7,18 @@
 #include "bridge/desktop_actions.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/engine/engine_action.hpp"
+#include "bridge/exit_action.hpp"
 #include "bridge/file_watch_action.hpp"
 #include "bridge/git_action.hpp"
 #include "bridge/macros/macro_actions.hpp"
+#include "bridge/pdf_export_action.hpp"
+#include "bridge/portable_workspace_action.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
 #include "bridge/recent_actions.hpp"
 #include "bridge/shortcut_actions.hpp"
 #include "bridge/snippets/snippet_actions.hpp"
+#include "bridge/split_action.hpp"
 #include "bridge/title_bar_action.hpp"
 #include "bridge/vault_key_files.hpp"
 #include "bridge/workers/worker_resources.hpp"
@@ -121,6 +125,10 @@ static constexpr Route routes[] = {
     {"namedMacros", serveNamedMacroAction},
     {"saveNamedMacro", serveNamedMacroAction},
     {"deleteNamedMacro", serveNamedMacroAction},
+    {"splitLargeFile", serveSplitLargeFile},
+    {"exportPdf", serveExportPdf},
+    {"resolvePortableWorkspace", serveResolvePortableWorkspace},
+    {"exit", serveExit},
 };
 
 std::span<const Route> bridgeRoutes() {

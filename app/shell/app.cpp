@@ -10,7 +10,7 @@ namespace gwpp {
 App::App(platform::Application& application, platform::UserDefaults& defaults, std::string store,
          std::span<const Route> routes)
     : application(application), main(application.mainQueue()), defaults(defaults),
-      store(std::move(store)), recoveryChain(main),
+      store(std::move(store)), pdfExport(main, application.resourcesFolder()), recoveryChain(main),
       editorPagePath_(
           base::standardizePath(application.resourcesFolder() + "/" + editor_page_name)),
       dispatcher_(routes) {}

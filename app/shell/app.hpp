@@ -13,7 +13,7 @@
 #include "shell/recent_files/recent_lists.hpp"
 #include "shell/session/task_chain.hpp"
 #include "tools/folder_tools.hpp"
-#include "tools/pdf_export.hpp"
+#include "tools/pdf_export/export_service.hpp"
 #include "tools/process_usage.hpp"
 
 #include <memory>
@@ -123,6 +123,9 @@ public:
     // The usage meter, made on first use.
     ProcessUsageSampler& processUsage();
 
+    // Stops a running PDF export and cancels its open save panel (quitting does this).
+    void cancelPdfExport() { pdfExport.cancel(); }
+
     // Runs `work` `seconds` from now if the App and the editor are still there, the editor still
     // one of the App's.
     platform::TimerId later(double seconds, EditorContext& editor,
@@ -185,7 +188,8 @@ public:
     platform::SerialQueue checksumIO{"checksums"};
     platform::SerialQueue handwritingIO{"handwriting"};
     bool recognizingHandwriting = false;
-    PDFExportService pdfExport;
+    pdf_export::PDFExportService pdfExport;
+    platform::SerialQueue splitQueue{"split-file"};
     FolderTools folderTools;
     std::optional<platform::TimerId> healthTimer;
     bool quitting = false;

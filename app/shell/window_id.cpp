@@ -1,15 +1,11 @@
 #include "shell/window_id.hpp"
 
-#include <uuid/uuid.h>
+#include "base/random_uuid.hpp"
 
 namespace gwpp {
 
 std::string newWindowId() {
-    uuid_t id;
-    uuid_generate_random(id);
-    char text[37];
-    uuid_unparse_upper(id, text);
-    return text;
+    return base::upperCaseUuid();
 }
 
 } // namespace gwpp

@@ -69,6 +69,10 @@ export class EditorPage {
   // A file opened in a new tab, and a document written (`transformed`: not as shown, e.g. locked).
   documentOpened: ((id: string, file: OpenedFile) => void) | null = null;
   documentSaved: ((doc: DocumentTab, transformed: boolean) => void) | null = null;
+  // A tab of the stored session with the keys the page does not model (its image cards), and
+  // the cards the session keeps of a tab (undefined: what it had).
+  documentRestored: ((id: string, extras: Record<string, unknown>) => void) | null = null;
+  sessionCards: ((id: string) => unknown[] | undefined) | null = null;
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
   private readonly messages = new MessageCenter();
@@ -263,7 +267,7 @@ export class EditorPage {
 
   // The documents as the window session stores them, in tab order.
   sessionDocuments(): SessionDocument[] {
-    return this.tabs.tabs.map((tab) => ({ tab, text: this.editor.text(tab.id) }));
+    return this.tabs.tabs.map((tab) => ({ tab, text: this.editor.text(tab.id), imageCards: this.sessionCards?.(tab.id) }));
   }
 
   // The documents of the stored session take the place of the fresh untitled tab.
@@ -292,6 +296,7 @@ export class EditorPage {
       this.tabs.addRestored(doc.tab);
       this.editor.add(doc.tab.id, doc.text, doc.tab.name);
       this.editor.setBase(doc.tab.id, doc.tab.original);
+      this.documentRestored?.(doc.tab.id, doc.extras);
       opened.push(doc.tab.id);
     }
     return opened;

@@ -66,6 +66,7 @@ export class EditorTools {
     this.checksums = new ChecksumsPanel(host.bridge, { documentText: () => this.documentText() });
     this.cards = new ImageCards({
       bridge: host.bridge,
+      changed: () => this.page?.onSessionChange(),
       activeTab: () => host.activeTab(),
       matchesFile: (id) => this.tabs?.matchesBase(id) ?? false,
       message: (kind, text) => host.message(kind, text),
@@ -96,6 +97,8 @@ export class EditorTools {
     this.page = page;
     page.documentOpened = (id, file) => this.cards.opened(id, file);
     page.documentSaved = (doc, transformed) => void this.cards.saved(doc, transformed);
+    page.documentRestored = (id, extras) => this.cards.restored(id, extras);
+    page.sessionCards = (id) => this.cards.sessionCards(id);
   }
 
   extensions(): Extension[] {

@@ -12,6 +12,7 @@ import { ChangesPanel } from "./changes/changes_panel";
 import { DiffPane } from "./changes/diff_pane";
 import { DiskChanges } from "./disk_changes/disk_changes";
 import { EditorTools } from "./editor_tools";
+import { DocumentExport } from "./export_split/document_export";
 import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
 import { encodingEntries, indentationEntries, languageEntries, lineBreakEntries } from "./pickers";
@@ -209,7 +210,8 @@ function start(): void {
   const projectPanel = new ProjectPanel({
     bridge,
     openRows: (reply) => editorPage.openRows(reply),
-    openDocumentPaths: () => editorPage.openPaths,
+    openDocuments: () =>
+      editorPage.openTabs.flatMap((doc) => (doc.path === null ? [] : [{ path: doc.path, original: doc.original, encoding: doc.originalEncoding }])),
     renamed: (oldPath, path, name, revision) => editorPage.noteRenamed(oldPath, path, name, revision),
     deleted: (path) => editorPage.noteDeleted(path),
     message: (kind, text, choices) => editorPage.say(null, { kind, text, ...(choices ? { choices } : {}) }),
@@ -266,8 +268,19 @@ function start(): void {
     editor: editorHost,
     editorElement: editorArea,
     message: (kind, text) => editorPage.say(null, { kind, text }),
+    cards: { show: (id, cards) => tools.cards.show(id, cards, true), current: (id) => tools.cards.current(id) },
   });
   parts.titleStrip.addControl(engineTools.menu);
+  const documentExport = new DocumentExport({
+    bridge,
+    activeTab: () => editorPage.activeTab,
+    text: (id) => editorPage.textOf(id),
+    selectionText: () => editorHost.selection().text,
+    lockedOnDisk: (id) => engineTools.locked.isUnlocked(id),
+    message: (kind, text, choices) => editorPage.say(null, { kind, text, ...(choices ? { choices } : {}) }),
+  });
+  parts.titleStrip.addControl(documentExport.menu);
+  registry.add(...documentExport.commands());
   const diskChanges = new DiskChanges({
     bridge,
     documents: editorPage,

@@ -57,9 +57,28 @@ test("listing rows of another shape are dropped", () => {
   assert.deepEqual(readEntries({}), []);
 });
 
-test("workspace text round trip", () => {
-  const setup = { folders: ["/p", "/q"], documents: ["/p/a.txt"] };
-  assert.deepEqual(readWorkspaceText(workspaceText(setup)), setup);
+test("workspace text round trip, with the documents inside a folder as portable entries", () => {
+  const documents = [
+    { path: "/q/sub/a.txt", original: "alpha", encoding: "utf16-le" },
+    { path: "/elsewhere/b.txt", original: "beta", encoding: null },
+    { path: "/pq/c.txt", original: "gamma", encoding: "utf8" },
+  ];
+  assert.deepEqual(readWorkspaceText(workspaceText(["/p", "/q", "/pq"], documents)), {
+    folders: ["/p", "/q", "/pq"],
+    documents: ["/q/sub/a.txt", "/elsewhere/b.txt", "/pq/c.txt"],
+    portable: {
+      documents: [
+        { root: 1, relativePath: "sub/a.txt", original: "alpha", encoding: "utf16-le" },
+        { root: 2, relativePath: "c.txt", original: "gamma", encoding: "utf8" },
+      ],
+      breakpointFiles: [],
+    },
+  });
+  assert.deepEqual(readWorkspaceText(JSON.stringify({ folders: ["/p"], documents: ["/p/a"] })), {
+    folders: ["/p"],
+    documents: ["/p/a"],
+    portable: null,
+  });
   assert.equal(readWorkspaceText("[1]"), null);
   assert.equal(readWorkspaceText("{\"folders\": []}"), null);
   assert.equal(readWorkspaceText("not json"), null);

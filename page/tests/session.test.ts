@@ -274,3 +274,17 @@ test("buildUpdate carries the content of changed documents only", () => {
   assert.ok(!("text" in (second.session.docs[0] ?? {})));
   assert.equal(readRestoredSession(JSON.stringify({ docs: [] }), () => "n").docs.length, 0);
 });
+
+test("a document's shown image cards replace the restored ones; none left drops the key", () => {
+  const card = { id: "c", position: 0, src: "data:image/png;base64,AAAA", width: 10 };
+  const restored = new Map([["a", { imageCards: [{ ...card, id: "old" }], sealedImageCards: "s" }]]);
+  const entry = (imageCards: unknown[] | undefined) =>
+    buildUpdate([{ tab: tab("a"), text: "t", imageCards }], "a", {}, restored, new Map()).session.docs[0] ?? {};
+  assert.deepEqual(entry(undefined)["imageCards"], [{ ...card, id: "old" }]);
+  assert.deepEqual(entry([card])["imageCards"], [card]);
+  assert.ok(!("imageCards" in entry([])));
+  assert.equal(entry([])["sealedImageCards"], "s");
+  const marks = buildUpdate([{ tab: tab("a"), text: "t", imageCards: [card] }], "a", {}, restored, new Map()).marks;
+  const moved = buildUpdate([{ tab: tab("a"), text: "t", imageCards: [{ ...card, width: 20 }] }], "a", {}, restored, marks);
+  assert.deepEqual(moved.changed, ["a"], "a resized card is a content change");
+});

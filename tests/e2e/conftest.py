@@ -23,11 +23,16 @@ WAIT_SECONDS = float(os.environ.get("GWPP_E2E_WAIT", "20"))
 
 OPEN_PANEL_TITLE = "^Open$"
 
-# The editor's lines as the page draws them: one view, inside the editor's shadow root.
+# The editor's lines as the page draws them: one view, inside the editor's shadow root; the
+# widgets inside a line (image cards) are not its text.
 EDITOR_LINES_SCRIPT = """
 const root = document.querySelector('main.editor')?.shadowRoot;
 if (!root) return null;
-return [...root.querySelectorAll('.cm-content .cm-line')].map((line) => line.textContent);
+return [...root.querySelectorAll('.cm-content .cm-line')].map((line) => {
+  const text = line.cloneNode(true);
+  text.querySelectorAll('.image-card').forEach((card) => card.remove());
+  return text.textContent;
+});
 """
 
 # Calls the bridge from the page's main world, as page code does; answers {value} or {error}.

@@ -1,6 +1,6 @@
 """Pasted images: another X client offers a PNG, Ctrl+V places it as a card at the cursor; the
-card copies its image back to the clipboard, saves it, resizes, goes with Remove, and a saved
-document keeps its cards for the next opening."""
+card copies its image back to the clipboard, saves it, resizes, goes with Remove, and the file
+keeps its cards for the next opening; a locked document keeps them inside its lock."""
 
 import base64
 import json
@@ -12,6 +12,7 @@ import pytest
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 CARDS = """
 const root = document.querySelector('main.editor').shadowRoot;
@@ -92,6 +93,7 @@ def test_pasted_image_becomes_a_card_that_copies_saves_and_stays(launch, tmp_pat
     assert cards[0]["src"].startswith("data:image/")
     assert cards[0]["width"] == 64, "a card starts at its image's width"
     assert not app.tabs()[0][2], "the card is not text: the document is unchanged"
+    assert app.editor_text() == "before after"
 
     # Copy Image: the clipboard is ours again, with PNG and TIFF.
     app.run(CARD_BUTTON, "Copy Image").click()
@@ -128,3 +130,63 @@ def test_pasted_image_becomes_a_card_that_copies_saves_and_stays(launch, tmp_pat
     app.wait_for("the new offer", lambda: "image/png" in clipboard_targets() and "image/tiff" not in clipboard_targets())
     app.run("window.editorCommand('paste')")
     assert app.wait_for("the pasted card", lambda: app.run(CARDS))[0]["width"] == 30
+
+
+def test_a_locked_document_keeps_its_cards_inside_the_lock(launch, tmp_path, offer_png):
+    note = tmp_path / "note.txt"
+    note.write_text("secret\n")
+    app = launch(note)
+    app.wait_for_editor("secret\n")
+    app.driver.find_element(By.CSS_SELECTOR, "main.editor").click()
+    offer_png(png(32, 16))
+    app.wait_for("the other client's offer", lambda: "image/png" in clipboard_targets())
+    app.ctrl("v")
+    app.wait_for("the card", lambda: app.run(CARDS))
+    app.wait_for("the stored card", lambda: records(app) == [[32]])
+
+    Select(app.driver.find_element(By.CSS_SELECTOR, ".tools-menu")).select_by_visible_text("Lock Document\u2026")
+    fields = app.wait_for("the lock dialog", lambda: app.driver.find_elements(By.CSS_SELECTOR, ".lock-dialog input.dialog-input"))
+    fields[0].send_keys("pass phrase")
+    fields[1].send_keys("pass phrase")
+    app.button("Lock and Save", within=".lock-dialog").click()
+    app.wait_for("the locked file", lambda: note.read_text().startswith("-----BEGIN"))
+    app.wait_for("no plain record of a locked file", lambda: records(app) == [])
+
+    # Opened again, the document asks for its password and brings its card back from the lock.
+    app.ctrl("w")
+    app.wait_for("the closed tab", lambda: all("note.txt" not in tab for tab in app.tabs()))
+    app.ctrl("o")
+    app.answer_open_panel(note)
+    field = app.wait_for("the unlock prompt", lambda: app.driver.find_elements(By.CSS_SELECTOR, ".unlock-dialog input.dialog-input"))
+    field[0].send_keys("pass phrase")
+    app.button("Unlock", within=".unlock-dialog").click()
+    app.wait_for_editor("secret\n")
+    assert [card["width"] for card in app.wait_for("the unlocked card", lambda: app.run(CARDS))] == [32]
+    assert records(app) == [], "an unlocked document's cards stay out of the store"
+
+
+
+def test_cards_go_with_the_window_session(launch, tmp_path, offer_png):
+    note = tmp_path / "note.txt"
+    note.write_text("draft\n")
+    app = launch(note)
+    app.wait_for_editor("draft\n")
+    app.type("more ")
+    offer_png(png(24, 24))
+    app.wait_for("the other client's offer", lambda: "image/png" in clipboard_targets())
+    app.ctrl("v")
+    app.wait_for("the card", lambda: app.run(CARDS))
+    assert records(app) == [], "an edited document stores its cards when it is saved"
+
+    # The tab moves with its unsaved text and its card, through the window session.
+    first = app.driver.current_window_handle
+    for tab in app.driver.find_elements(By.CSS_SELECTOR, ".tab-bar .tab"):
+        ActionChains(app.driver).context_click(tab).perform()
+    for item in app.wait_for("the tab's menu", lambda: app.driver.find_elements(By.CSS_SELECTOR, ".popup-menu .popup-item")):
+        if item.find_element(By.CLASS_NAME, "popup-label").get_attribute("textContent") == "Move to New Window":
+            item.click()
+            break
+    second = app.wait_for("the new window", lambda: [h for h in app.driver.window_handles if h != first])[0]
+    app.driver.switch_to.window(second)
+    app.wait_for_editor("more draft\n")
+    assert [card["width"] for card in app.wait_for("the card in the new window", lambda: app.run(CARDS))] == [24]

@@ -1,8 +1,8 @@
 #include "bridge/clipboard_images/image_data_url.hpp"
 
+#include "base/base64_decode.hpp"
 #include "bridge/data_url.hpp"
 
-#include <array>
 #include <cctype>
 
 namespace gwpp::clipimages {
@@ -18,18 +18,6 @@ constexpr TypeExtension type_extensions[] = {
     {"image/webp", "webp"}, {"image/bmp", "bmp"},  {"image/tiff", "tiff"}, {"image/heic", "heic"},
 };
 
-constexpr std::array<std::int8_t, 256> alphabetValues() {
-    std::array<std::int8_t, 256> values{};
-    for (auto& v : values)
-        v = -1;
-    constexpr std::string_view alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < alphabet.size(); ++i)
-        values[std::uint8_t(alphabet[i])] = std::int8_t(i);
-    return values;
-}
-constexpr auto base64_values = alphabetValues();
-
 std::string lowerCase(std::string_view text) {
     std::string lower(text);
     for (auto& c : lower)
@@ -38,30 +26,6 @@ std::string lowerCase(std::string_view text) {
 }
 
 } // namespace
-
-std::optional<std::string> decodeLenientBase64(std::string_view text, std::size_t maxBytes) {
-    const std::size_t end = std::min(text.find('='), text.size());
-    std::size_t symbols = 0;
-    for (std::size_t i = 0; i < end; ++i)
-        if (base64_values[std::uint8_t(text[i])] >= 0) ++symbols;
-    const std::size_t size = symbols / 4 * 3 + (symbols % 4 > 1 ? symbols % 4 - 1 : 0);
-    if (size > maxBytes) return std::nullopt;
-    std::string bytes;
-    bytes.reserve(size);
-    std::uint32_t bits = 0;
-    int held = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-        const int value = base64_values[std::uint8_t(text[i])];
-        if (value < 0) continue;
-        bits = (bits << 6) | std::uint32_t(value);
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            bytes.push_back(char((bits >> held) & 0xFF));
-        }
-    }
-    return bytes;
-}
 
 std::string extensionForImageType(std::string_view mimeType) {
     for (const auto& row : type_extensions)
@@ -80,7 +44,7 @@ Result<ImageData> decodeImageDataURL(std::string_view text) {
     ImageData image;
     image.mimeType = lowerCase(header.substr(0, header.size() - base64_suffix.size()));
     image.extension = extensionForImageType(image.mimeType);
-    auto bytes = decodeLenientBase64(text.substr(comma + 1), max_image_bytes);
+    auto bytes = base::decodeBase64Lenient(text.substr(comma + 1), max_image_bytes);
     if (!bytes || bytes->empty()) return fail(undecodable_image_message);
     image.bytes = std::move(*bytes);
     return image;

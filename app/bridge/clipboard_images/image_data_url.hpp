@@ -31,10 +31,6 @@ Result<ImageData> decodeImageDataURL(std::string_view text);
 // The file extension of an image MIME type ("png" for a type it does not know).
 std::string extensionForImageType(std::string_view mimeType);
 
-// Base64 that skips every character outside the alphabet and stops at padding; nothing when
-// it would give more than `maxBytes` (counted before anything is allocated).
-std::optional<std::string> decodeLenientBase64(std::string_view text, std::size_t maxBytes);
-
 // The bitmap as a PNG or JPEG data URL; nothing when encoding fails or the URL would pass
 // 1,500,000 characters.
 std::optional<std::string> mimeDataURL(const platform::Bitmap& image, platform::ImageFormat format);

@@ -2,13 +2,21 @@
 
 #include "platform/gtk/focused_window.hpp"
 #include "platform/gtk/gtk_menus.hpp"
+#include "platform/gtk/gtk_progress_panel.hpp"
+#include "platform/gtk/gtk_window.hpp"
+
+#include <string>
 
 namespace gwpp::gtk {
 
 static GtkWidget* chooser(GtkFileChooserAction action, const char* title, const char* accept) {
+    // The accept button answers Alt and its first letter, as "_Open" and "_Save" do.
+    const std::string label = std::string(accept).find('_') == std::string::npos
+                                  ? "_" + std::string(accept)
+                                  : std::string(accept);
     GtkWidget* dialog =
         gtk_file_chooser_dialog_new(title, focusedWindow(), action, "_Cancel", GTK_RESPONSE_CANCEL,
-                                    accept, GTK_RESPONSE_ACCEPT, nullptr);
+                                    label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
@@ -33,6 +41,11 @@ static void offerFilters(GtkWidget* dialog, const std::vector<platform::FileFilt
             gtk_file_filter_add_pattern(filter, pattern.c_str());
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
     }
+}
+
+static GtkWindow* gtkWindowOf(platform::Window* window) {
+    auto* editor = dynamic_cast<GtkEditorWindow*>(window);
+    return editor ? GTK_WINDOW(editor->widget()) : nullptr;
 }
 
 static const char* titleOr(const std::string& title, const char* fallback) {
@@ -68,14 +81,21 @@ GtkPanels::runOpen(const platform::OpenPanelOptions& options) {
     return chosen;
 }
 
-std::optional<std::string> GtkPanels::runSave(const platform::SavePanelOptions& options) {
-    GtkWidget* dialog =
-        chooser(GTK_FILE_CHOOSER_ACTION_SAVE, titleOr(options.title, "Save"), "_Save");
+static GtkWidget* saveChooser(const platform::SavePanelOptions& options) {
+    GtkWidget* dialog = chooser(GTK_FILE_CHOOSER_ACTION_SAVE, titleOr(options.title, "Save"),
+                                titleOr(options.acceptLabel, "_Save"));
     if (options.jsonOnly) offerJsonOnly(dialog);
     offerFilters(dialog, options.filters);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
     gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
+    if (!options.folder.empty())
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), options.folder.c_str());
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), options.suggestedName.c_str());
+    return dialog;
+}
+
+std::optional<std::string> GtkPanels::runSave(const platform::SavePanelOptions& options) {
+    GtkWidget* dialog = saveChooser(options);
     std::optional<std::string> chosen;
     if (runModalDialog(dialog, menus) == GTK_RESPONSE_ACCEPT)
         if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -84,6 +104,66 @@ std::optional<std::string> GtkPanels::runSave(const platform::SavePanelOptions& 
         }
     gtk_widget_destroy(dialog);
     return chosen;
+}
+
+namespace {
+
+// A save dialog shown without a nested loop; its response runs the completion once.
+class OpenSaveDialog final : public platform::OpenedPanel {
+public:
+    OpenSaveDialog(GtkWidget* dialog, platform::SaveCompletion done)
+        : dialog_(dialog), done_(std::move(done)) {
+        g_signal_connect(dialog_, "response",
+                         G_CALLBACK(+[](GtkDialog*, gint response, OpenSaveDialog* self) {
+                             self->respond(response);
+                         }),
+                         this);
+    }
+    ~OpenSaveDialog() override {
+        if (dialog_) gtk_widget_destroy(dialog_);
+    }
+    void cancel() override {
+        if (dialog_) gtk_dialog_response(GTK_DIALOG(dialog_), GTK_RESPONSE_CANCEL);
+    }
+
+private:
+    void respond(gint response) {
+        if (!dialog_) return;
+        std::optional<std::string> chosen;
+        if (response == GTK_RESPONSE_ACCEPT)
+            if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog_))) {
+                chosen = name;
+                g_free(name);
+            }
+        GtkWidget* dialog = dialog_;
+        dialog_ = nullptr;
+        gtk_widget_destroy(dialog);
+        // Last: the completion may release this object.
+        auto done = std::move(done_);
+        done(std::move(chosen));
+    }
+
+    GtkWidget* dialog_;
+    platform::SaveCompletion done_;
+};
+
+} // namespace
+
+std::shared_ptr<platform::OpenedPanel>
+GtkPanels::beginSave(const platform::SavePanelOptions& options, platform::Window* owner,
+                     platform::SaveCompletion done) {
+    GtkWidget* dialog = saveChooser(options);
+    if (GtkWindow* parent = gtkWindowOf(owner))
+        gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+    auto panel = std::make_shared<OpenSaveDialog>(dialog, std::move(done));
+    gtk_widget_show(dialog);
+    return panel;
+}
+
+std::unique_ptr<platform::ProgressPanel>
+GtkPanels::showProgress(const platform::ProgressPanelContent& content, platform::Window* owner,
+                        std::function<void()> onCancel) {
+    return showProgressPanel(content, gtkWindowOf(owner), std::move(onCancel));
 }
 
 } // namespace gwpp::gtk

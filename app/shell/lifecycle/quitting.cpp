@@ -10,6 +10,7 @@ bool App::shouldTerminate() {
     if (quitting) return false; // the quit under way gives the only answer
     if (editors.empty()) return true;
     quitting = true;
+    cancelPdfExport();
     main.post([weak = weak_from_this()] {
         if (const auto app = weak.lock()) app->runQuitFlow();
     });

@@ -21,6 +21,7 @@ bool App::hideEditorWindow(platform::Window& window) {
     EditorContext* editor = editorForWindow(window);
     if (!editor) return true;
     dismissStartupWelcome(*editor);
+    pdfExport.windowClosing(window);
     stopEditorProcesses(*editor);
     editor->setFileWatching(false);
     window.orderOut();

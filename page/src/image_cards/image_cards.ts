@@ -12,6 +12,8 @@ import { cardsForStore, cardsFromReply, type ImageCard, maxCards, newCardId, pas
 
 export interface CardHost {
   bridge: Bridge;
+  // The cards of a document changed (the window session keeps them).
+  changed(): void;
   activeTab(): DocumentTab | null;
   // The tab's text is the file's: cards can be stored for the file's revision at once.
   matchesFile(id: string): boolean;
@@ -38,6 +40,8 @@ async function naturalWidth(src: string): Promise<number> {
 export class ImageCards {
   // Documents whose stored record has cards: a save without cards empties it.
   private readonly withCards = new Set<string>();
+  // Unlocked documents: their cards go back into the locked file, never into the store.
+  private readonly sealed = new Set<string>();
 
   constructor(private readonly host: CardHost) {}
 
@@ -55,17 +59,41 @@ export class ImageCards {
       }),
       EditorView.updateListener.of((update) => {
         const edited = update.transactions.some((tr) => tr.effects.some((e) => e.is(addCard) || e.is(removeCard) || e.is(resizeCard)));
+        if (!edited) return;
+        this.host.changed();
         const doc = this.host.activeTab();
-        if (edited && doc && this.host.matchesFile(doc.id)) void this.store(doc);
+        if (doc && !this.sealed.has(doc.id) && this.host.matchesFile(doc.id)) void this.store(doc);
       }),
     ];
   }
 
   opened(id: string, file: OpenedFile): void {
-    const cards = cardsFromReply(file.imageCards, file.text.length);
-    if (cards.length === 0) return;
-    this.withCards.add(id);
-    this.host.updateTab(id, { effects: setCards.of(cards) });
+    if (this.show(id, file.imageCards) > 0) this.withCards.add(id);
+  }
+
+  // Shows cards in a document (an unlocked one, `sealed`, brings its own); answers how many.
+  show(id: string, list: unknown, sealed = false): number {
+    if (sealed) this.sealed.add(id);
+    const length = this.host.editorState(id)?.doc.length ?? 0;
+    const cards = cardsFromReply(list, length);
+    if (cards.length > 0) this.host.updateTab(id, { effects: setCards.of(cards) });
+    return cards.length;
+  }
+
+  // A tab of the stored session shows the cards it had.
+  restored(id: string, extras: Record<string, unknown>): void {
+    if (this.show(id, extras["imageCards"]) > 0) this.withCards.add(id);
+  }
+
+  // What the window session keeps of a tab's cards: an unlocked document's stay in its lock.
+  sessionCards(id: string): ImageCard[] | undefined {
+    return this.sealed.has(id) ? undefined : (this.current(id) ?? undefined);
+  }
+
+  // The document's cards as the store and the lock take them; null for a document not shown.
+  current(id: string): ImageCard[] | null {
+    const state = this.host.editorState(id);
+    return state ? cardsForStore(cardsOf(state)) : null;
   }
 
   async paste(view: EditorView): Promise<void> {
@@ -112,7 +140,10 @@ export class ImageCards {
 
   // The store follows a plain save; a transformed (locked) text keeps its cards inside itself.
   async saved(doc: DocumentTab, transformed: boolean): Promise<void> {
-    if (!transformed) await this.store(doc);
+    if (transformed) return;
+    // Saved in the clear (its lock removed): the cards are the file's again.
+    this.sealed.delete(doc.id);
+    await this.store(doc);
   }
 
   private async store(doc: DocumentTab): Promise<void> {

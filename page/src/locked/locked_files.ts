@@ -15,6 +15,9 @@ export interface LockedDocumentHost {
   text(id: string): string;
   // Shows text in the tab as what the file holds (not an unsaved change).
   showUnlocked(id: string, text: string): void;
+  // The image cards of an unlocked document, shown in it and taken back when it is locked again.
+  showCards?(id: string, cards: unknown[]): void;
+  cardsOf?(id: string): unknown[] | null;
   save(id: string): Promise<boolean>;
   // Removes every Local History version of the document, which holds its plaintext.
   purgeHistory(id: string): Promise<void>;
@@ -84,7 +87,7 @@ export class LockedFiles {
     if (this.recoveredOnly.has(id)) throw new Error(relockNeededText);
     const state = this.states.get(id);
     if (!state || isLockedText(text)) return text;
-    return this.lock(text, state);
+    return this.lock(text, { ...state, imageCards: this.host.cardsOf?.(id) ?? state.imageCards });
   }
 
   private async lock(text: string, state: LockState): Promise<string> {
@@ -161,7 +164,7 @@ export class LockedFiles {
             password: password.value,
             recovery: question.value.trim() === "" ? null : { question: question.value.trim(), answer: answer.value },
             personalKey: personalKey ? { spki_b64: personalKey, require_private_key: requireKey.checked } : null,
-            imageCards: this.states.get(doc.id)?.imageCards ?? [],
+            imageCards: this.host.cardsOf?.(doc.id) ?? this.states.get(doc.id)?.imageCards ?? [],
           };
           // Locking first shows an engine refusal here, before anything is saved.
           await dialog.busy(() => this.lock(this.host.text(doc.id), state));
@@ -243,6 +246,7 @@ export class LockedFiles {
           this.dismissed.delete(id);
           dialog.close();
           this.host.showUnlocked(id, textField(reply, "text"));
+          this.host.showCards?.(id, cards);
           if (recover) {
             this.host.message("info", recoveredText);
             this.openLockDialog();

@@ -5,14 +5,21 @@ import type { Bridge } from "../bridge";
 import { el } from "../ui/dom";
 import type { MessageChoice, MessageKind } from "../ui/message_bar";
 import { readEntries, type TreeNode, TreeModel } from "./tree_model";
-import { invalidWorkspaceFileText, readWorkspaceText, workspaceText } from "./workspace_text";
+import {
+  invalidWorkspaceFileText,
+  missingDocumentsText,
+  readWorkspaceText,
+  type WorkspaceDocument,
+  type WorkspaceSetup,
+  workspaceText,
+} from "./workspace_text";
 
 // What the panel needs of the rest of the page.
 export interface ProjectPanelHost {
   bridge: Bridge;
   // Opens document rows as "open" answers them.
   openRows(reply: unknown): void;
-  openDocumentPaths(): string[];
+  openDocuments(): WorkspaceDocument[];
   renamed(oldPath: string, path: string, name: string, revision: string | null): void;
   deleted(path: string): void;
   message(kind: MessageKind, text: string, choices?: MessageChoice[]): void;
@@ -266,7 +273,7 @@ export class ProjectPanel {
       return;
     }
     try {
-      const text = workspaceText({ folders: this.roots, documents: this.host.openDocumentPaths() });
+      const text = workspaceText(this.roots, this.host.openDocuments());
       await this.host.bridge({ action: "saveWorkspace", workspace: text });
     } catch (reason) {
       this.report(reason);
@@ -282,12 +289,37 @@ export class ProjectPanel {
         this.host.message("error", invalidWorkspaceFileText);
         return;
       }
+      if (setup.portable) return await this.openPortable(setup, setup.portable);
       if (!(await this.openFolders(setup.folders))) return;
       if (setup.documents.length > 0)
         this.host.openRows(await this.host.bridge({ action: "openPaths", paths: setup.documents }));
     } catch (reason) {
       this.report(reason);
     }
+  }
+
+  // Opens the folders and documents found on this machine, and names the documents that were
+  // not found (or no longer hold the recorded text).
+  private async openPortable(setup: WorkspaceSetup, portable: NonNullable<WorkspaceSetup["portable"]>): Promise<void> {
+    const reply = (await this.host.bridge({
+      action: "resolvePortableWorkspace",
+      roots: setup.folders,
+      documents: portable.documents,
+      breakpointFiles: portable.breakpointFiles,
+    })) as { roots?: unknown; paths?: unknown } | null;
+    const found = (list: unknown): (string | null)[] =>
+      Array.isArray(list) ? list.map((item) => (typeof item === "string" ? item : null)) : [];
+    const roots = found(reply?.roots).filter((root): root is string => root !== null);
+    const paths = found(reply?.paths);
+    if (roots.length > 0 && !(await this.openFolders(roots))) return;
+    const opened = paths.filter((path): path is string => path !== null);
+    if (opened.length > 0) this.host.openRows(await this.host.bridge({ action: "openPaths", paths: opened }));
+    const missing = portable.documents.flatMap((entry, index) => {
+      if (paths[index]) return [];
+      const relative = (entry as { relativePath?: unknown } | null)?.relativePath;
+      return [typeof relative === "string" ? relative : `#${index + 1}`];
+    });
+    if (missing.length > 0) this.host.message("warning", missingDocumentsText(missing));
   }
 
   private render(): void {

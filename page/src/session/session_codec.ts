@@ -32,6 +32,8 @@ const modelledKeys = new Set([
 export interface SessionDocument {
   tab: DocumentTab;
   text: string;
+  // The document's image cards as shown; undefined keeps what the restored entry had.
+  imageCards?: unknown[] | undefined;
 }
 
 // What a restored entry gives the page: a tab, its text and the keys it does not model.
@@ -117,6 +119,10 @@ function layoutEntry(doc: SessionDocument, extras: Entry | undefined): Entry {
 function contentOf(doc: SessionDocument, extras: Entry | undefined): Entry {
   const content: Entry = { text: doc.text, original: doc.tab.original };
   for (const key of ["imageCards", "sealedImageCards"]) if (extras && key in extras) content[key] = extras[key];
+  if (doc.imageCards !== undefined) {
+    if (doc.imageCards.length > 0) content["imageCards"] = doc.imageCards;
+    else delete content["imageCards"];
+  }
   return content;
 }
 

@@ -22,6 +22,8 @@ export interface EngineToolsParts {
   editor: EditorHost;
   editorElement: HTMLElement;
   message: (kind: MessageKind, text: string) => void;
+  // The image cards of a document, for locked documents.
+  cards?: { show(id: string, cards: unknown[]): void; current(id: string): unknown[] | null };
 }
 
 interface MenuEntry {
@@ -54,6 +56,8 @@ export class EngineTools {
         for (const key of new Set([doc?.path ?? id, id])) await bridge({ action: "purgeHistory", key }).catch(() => false);
       },
       message: parts.message,
+      showCards: (id, cards) => parts.cards?.show(id, cards),
+      cardsOf: (id) => parts.cards?.current(id) ?? null,
     });
     this.grid = new CsvGrid(bridge, {
       showText: (id) => {

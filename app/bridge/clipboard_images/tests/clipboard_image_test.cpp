@@ -203,8 +203,8 @@ TEST(ImageDataURL, HeadersTypesAndBase64) {
 TEST(ImageDataURL, LenientBase64IsBoundedBeforeAllocating) {
     // 8 symbols are 6 bytes, whatever the noise between them.
     const std::string text = "QUJD\n\n\n\nREVG" + std::string(1000, '*');
-    EXPECT_EQ(clipimages::decodeLenientBase64(text, 6), "ABCDEF");
-    EXPECT_FALSE(clipimages::decodeLenientBase64(text, 5));
+    EXPECT_EQ(base::decodeBase64Lenient(text, 6), "ABCDEF");
+    EXPECT_FALSE(base::decodeBase64Lenient(text, 5));
 }
 
 TEST(ImageDataURL, CardSourceLimitIsCountedFromTheEncodedSize) {
