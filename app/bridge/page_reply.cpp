@@ -3,6 +3,7 @@
 #include "bridge/dispatcher.hpp"
 
 #include <exception>
+#include <utility>
 
 namespace gwpp {
 
@@ -15,12 +16,16 @@ PageReply::PageReply(platform::ScriptReply reply, platform::MainQueue& main)
 void PageReply::operator()(std::optional<nlohmann::json> value,
                            std::optional<std::string> error) const {
     if (state_->used.exchange(true)) return;
+    // The platform's reply is taken out and goes on the main thread: the last copy of this
+    // state may die with a worker's task, and web view objects must not be freed there.
     if (state_->main->isCurrent()) {
-        state_->reply(std::move(value), std::move(error));
+        platform::ScriptReply reply = std::exchange(state_->reply, nullptr);
+        reply(std::move(value), std::move(error));
         return;
     }
     state_->main->post([state = state_, value = std::move(value), error = std::move(error)] {
-        state->reply(value, error);
+        platform::ScriptReply reply = std::exchange(state->reply, nullptr);
+        reply(value, error);
     });
 }
 

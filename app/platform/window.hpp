@@ -32,6 +32,8 @@ public:
     virtual void windowBecameKey(Window& window) = 0;
     // The window lost the keyboard focus.
     virtual void windowResignedKey(Window& window) = 0;
+    // The window was minimised.
+    virtual void windowMiniaturized(Window& window) = 0;
 };
 
 class Window {

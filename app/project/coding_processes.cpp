@@ -37,6 +37,10 @@ constexpr std::size_t max_pending_input = 262144;
 constexpr std::size_t read_piece = 32768;
 constexpr std::size_t event_budget = 262144;
 constexpr std::size_t kept_output = 1048576;
+// What a channel may hold before its oldest bytes go: a quarter over, so that a fast child
+// costs one move of the kept bytes per quarter read, not one per read. A poll sees the last
+// kept_output bytes only.
+constexpr std::size_t trimmed_output = kept_output + kept_output / 4;
 constexpr std::size_t final_drain = 1048576;
 constexpr double write_retry_seconds = 0.020;
 constexpr double reaper_seconds = 0.040;
@@ -322,11 +326,7 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
             if (count > 0) {
                 output.bytes.append(scratch, static_cast<std::size_t>(count));
                 budget -= static_cast<std::size_t>(count);
-                if (output.bytes.size() > kept_output) {
-                    const std::size_t cut = output.bytes.size() - kept_output;
-                    output.bytes.erase(0, cut);
-                    output.dropped += cut;
-                }
+                if (output.bytes.size() > trimmed_output) dropOldest(output);
             } else if (count < 0 && errno == EAGAIN) {
                 return;
             } else if (count < 0 && errno == EINTR) {
@@ -338,7 +338,16 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
         }
     }
 
+    static void dropOldest(Output& output) {
+        if (output.bytes.size() <= kept_output) return;
+        const std::size_t cut = output.bytes.size() - kept_output;
+        output.bytes.erase(0, cut);
+        output.dropped += cut;
+    }
+
     json snapshot(Session& session) {
+        for (Output* output : {session.out.get(), session.err.get()})
+            if (output) dropOldest(*output);
         std::string data;
         appendBase64(data, session.out->bytes);
         std::string errors;

@@ -64,6 +64,7 @@ public:
     bool windowShouldClose(platform::Window& window) override;
     void windowBecameKey(platform::Window& window) override;
     void windowResignedKey(platform::Window& window) override;
+    void windowMiniaturized(platform::Window& window) override;
     // Web view delegate.
     void scriptMessage(platform::WebView& web, platform::ScriptMessage message,
                        platform::ScriptReply reply) override;

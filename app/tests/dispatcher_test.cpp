@@ -3,6 +3,9 @@
 #include "bridge/page_events.hpp"
 #include "platform/headless/scripted_alerts.hpp"
 
+#include <future>
+#include <thread>
+
 namespace gwpp::testing {
 namespace {
 
@@ -167,6 +170,32 @@ TEST_F(Dispatcher, DeliversQueuedRepliesOnTheMainQueue) {
     platform.queue.runPending();
     EXPECT_EQ(answer->value, json("from the queue"));
     EXPECT_EQ(answer->calls, 1);
+}
+
+// Web view replies are freed on the main thread, even when a worker's task holds the last
+// copy of the page reply.
+TEST_F(Dispatcher, TheNativeReplyIsReleasedOnTheMainThread) {
+    struct Witness {
+        std::thread::id* freedOn;
+        ~Witness() { *freedOn = std::this_thread::get_id(); }
+    };
+    std::thread::id freedOn;
+    auto witness = std::make_shared<Witness>(Witness{&freedOn});
+    PageReply reply([witness](auto, auto) {}, platform.queue);
+    witness.reset();
+    std::promise<void> answered;
+    std::promise<void> delivered;
+    replyOnQueue(app->fileReads, reply, [&, reply] {
+        reply.value(true);
+        answered.set_value();
+        delivered.get_future().wait(); // the main thread runs the reply before this task ends
+    });
+    reply = PageReply([](auto, auto) {}, platform.queue);
+    answered.get_future().wait();
+    platform.queue.runPending();
+    delivered.set_value();
+    app->fileReads.sync([] {});
+    EXPECT_EQ(freedOn, std::this_thread::get_id());
 }
 
 TEST_F(Dispatcher, AQueuedTaskThatThrowsIsAnsweredAndTheQueueGoesOn) {

@@ -82,6 +82,28 @@ TEST_F(SessionActions, PersistOfAWaitingTabTakesIt) {
     EXPECT_TRUE(fs::exists(layout()));
 }
 
+TEST_F(SessionActions, ALongSessionTextComesInParts) {
+    auto editor = open();
+    const std::string text =
+        json({{"docs", {{{"id", "a"}, {"text", "long"}, {"originalSameAsText", true}}}}}).dump();
+    const auto half = text.size() / 2;
+    for (const auto& [index, part] : {std::pair{0, text.substr(0, half)}, {1, text.substr(half)}})
+        ASSERT_TRUE(
+            send(*editor,
+                 {{"action", "putTextPart"}, {"id", "s1"}, {"index", index}, {"text", part}})
+                ->value);
+    ASSERT_TRUE(
+        send(*editor, {{"action", "persistDelta"}, {"sessionParts", {{"id", "s1"}, {"count", 2}}}})
+            ->value);
+    EXPECT_EQ(editor->session["docs"][0]["original"], "long");
+    // Parts that never came are a refusal, not an empty session.
+    EXPECT_EQ(
+        send(*editor, {{"action", "persistDelta"}, {"sessionParts", {{"id", "s2"}, {"count", 2}}}})
+            ->error,
+        "Part of the document’s text went missing on its way. Try again.");
+    EXPECT_EQ(editor->session["docs"][0]["text"], "long");
+}
+
 TEST_F(SessionActions, BadPersistsChangeNothing) {
     auto editor = open();
     const json base = {{"docs", {doc("a", "A", "A")}}};

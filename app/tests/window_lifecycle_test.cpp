@@ -61,6 +61,18 @@ TEST_F(WindowLifecycle, ClosingHidesInOrderAndTheNextSaveStoresItHidden) {
     EXPECT_EQ(windows[1]["visible"], true);
 }
 
+TEST_F(WindowLifecycle, MinimisingAWindowDismissesItsWelcome) {
+    auto editor = openShown();
+    auto other = openShown();
+    app->startupWelcomeEditor = editor;
+    windowOf(*other).miniaturize();
+    EXPECT_EQ(app->startupWelcomeEditor.lock(), editor);
+    windowOf(*editor).miniaturize();
+    EXPECT_TRUE(app->startupWelcomeEditor.expired());
+    EXPECT_EQ(webOf(*editor).scripts.back(),
+              "window.dispatchEvent(new Event('startup-welcome-dismiss'))");
+}
+
 TEST_F(WindowLifecycle, AWindowOfNoEditorClosesNormally) {
     headless::HeadlessWindow stray({}, *app);
     EXPECT_TRUE(stray.userCloses());

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """The editor page with large files, in the real application driven through WebKitWebDriver:
 open and save of a 50 MB, 470,000-line file against cp of the same file, a key typed during the
-save, and typing latency in a 100,000-line TypeScript file. Usage: editor.py APP WORK_FOLDER"""
+save, typing latency in a 100,000-line TypeScript file, and a 1 GiB CSV file opened to its first
+grid page against the engine's csv_page run directly. Usage: editor.py APP WORK_FOLDER"""
 
+import json
 import os
 import statistics
 import subprocess
@@ -86,12 +88,40 @@ def cp_seconds(source):
     return statistics.median(times)
 
 
+GRID_ROWS = "return document.querySelectorAll('.csv-rows .csv-row').length;"
+
+
+def csv_grid(launch):
+    """The launch with a 1 GiB CSV file to its first grid page, less the plain launch, against
+    `gwpp-engine csv_page` for page 0 of the same file."""
+    csv = Path(os.environ.get("GWPP_BENCH_CSV", "/tmp/gwpp-csv-bench/big.csv"))
+    if not csv.exists():
+        csv.parent.mkdir(parents=True, exist_ok=True)
+        generate = Path(__file__).resolve().parents[1] / "csv" / "generate.py"
+        subprocess.run(["/usr/bin/python3", str(generate), str(csv), "10000000"], check=True)
+    subprocess.run(["cat", str(csv)], stdout=subprocess.DEVNULL, check=True)  # the page cache
+    engine = Path(APP).resolve().parents[1] / "Resources" / "gwpp-engine"
+    request = json.dumps({"path": str(csv), "filename": csv.name, "page": 0})
+    direct = []
+    for _ in range(3):
+        started = time.monotonic()
+        subprocess.run([str(engine), "csv_page"], input=request.encode(), stdout=subprocess.DEVNULL, check=True)
+        direct.append(time.monotonic() - started)
+    run = Run(csv)
+    until(lambda: run.driver.execute_script(GRID_ROWS) > 0)
+    shown = time.monotonic() - run.started - launch
+    run.end()
+    peer = statistics.median(direct)
+    print(f"1 GiB CSV to its first grid page: {shown:.2f} s (goal 1-2 s), csv_page direct {peer:.2f} s, "
+          f"ratio {shown / peer:.2f}")
+
+
 def main():
-    big = WORK / "big.csv"
+    big = WORK / "big.txt"
     with big.open("w") as out:
         for n in range(470_000):
             out.write(f"{n},name-{n:06d},{(n * 7919) % 1_000_003},{'x' * 80}\n")
-    small = WORK / "small.csv"
+    small = WORK / "small.txt"
     small.write_text("0,small\n")
     print(f"file: {big.stat().st_size / 1e6:.1f} MB, 470,000 lines")
     floor = cp_seconds(big)
@@ -110,10 +140,12 @@ def main():
     # Save, with a key typed while it runs.
     ActionChains(run.driver).send_keys("Z").perform()
     until(lambda: run.first_line().startswith("Z0,"))
+    # The edit's own session save goes first, so that the save is measured alone.
+    run.driver.execute_async_script("window.flushSession().then(arguments[0], arguments[0]);")
     ActionChains(run.driver).key_down(Keys.CONTROL).send_keys("s").key_up(Keys.CONTROL).perform()
     started = time.monotonic()
     ActionChains(run.driver).send_keys("Q").perform()
-    typed = until(lambda: run.first_line().startswith("QZ0,"))
+    typed = until(lambda: run.first_line().startswith("ZQ0,"))  # typed after the Z
     until(lambda: head(big) == b"Z0,")  # the save replaces the file: read it afresh each time
     saved = time.monotonic() - started
     print(f"save: {saved:.2f} s (goal 0.5 s), ratio to cp {saved / floor:.1f}; "
@@ -136,6 +168,8 @@ def main():
     p99 = latencies[int(len(latencies) * 0.99) - 1]
     print(f"typing in 100,000 lines of TypeScript: median {median:.1f} ms (goal 16), p99 {p99:.1f} ms (goal 33)")
     run.end()
+
+    csv_grid(launch)
 
 
 main()

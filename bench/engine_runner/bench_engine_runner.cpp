@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     base::ignoreBrokenPipes();
     const std::string resources = argv[1], csv = argv[2];
     const int infoCount = argc > 3 ? std::atoi(argv[3]) : 10000;
-    const int csvRounds = argc > 4 ? std::atoi(argv[4]) : 5;
+    const int csvRounds = std::max(1, argc > 4 ? std::atoi(argv[4]) : 5);
     const std::string engine = resources + "/gwpp-engine";
 
     headless::HeadlessApplication platform(resources);
@@ -93,14 +93,23 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "failed: %s\n", answer->error.value_or("?").c_str());
     };
 
-    auto started = Clock::now();
-    for (int i = 0; i < infoCount; ++i)
-        ask("info", json::object());
-    const double runner = seconds(started);
-    started = Clock::now();
-    for (int i = 0; i < infoCount; ++i)
-        plainRun(engine, "info", "{}");
-    const double plain = seconds(started);
+    // In alternating blocks, so that a shared machine's changing load falls on both alike.
+    constexpr int block = 100;
+    double runner = 0, plain = 0;
+    Clock::time_point started;
+    for (int done = 0, turn = 0; done < infoCount; done += block, ++turn) {
+        const int count = std::min(block, infoCount - done);
+        for (int side = 0; side < 2; ++side) {
+            started = Clock::now();
+            if ((side + turn) % 2 == 0)
+                for (int i = 0; i < count; ++i)
+                    ask("info", json::object());
+            else
+                for (int i = 0; i < count; ++i)
+                    plainRun(engine, "info", "{}");
+            ((side + turn) % 2 == 0 ? runner : plain) += seconds(started);
+        }
+    }
     std::printf("info x %d: runner %.3f s, plain posix_spawn %.3f s, ratio %.3f (goal <= 1.3)\n",
                 infoCount, runner, plain, runner / plain);
 

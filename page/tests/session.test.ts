@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import type { BridgeMessage } from "../src/bridge";
 import { buildUpdate, readRestoredSession, type RestoredSession, type SessionDocument } from "../src/session/session_codec";
+import { partLength } from "../src/text_transfer";
 import { SessionKeeper, type SessionPage, sessionDroppedText, sessionSaveFailedText } from "../src/session/session_keeper";
 import type { DocumentTab } from "../src/tab_model";
 
@@ -254,6 +255,26 @@ test("restored entries: missing or repeated ids get new ones, entries without te
   assert.deepEqual(h.page.docs.map((d) => [d.tab.id, d.text]), [["new1", "no id"], ["x", "1"], ["new2", "2"]]);
   assert.equal(h.page.active, "new2");
   assert.deepEqual(h.reports, [sessionDroppedText(2)]);
+});
+
+test("a long document's session text goes in parts; a saved one's base is not sent again", async () => {
+  const long = "z".repeat(partLength + 1);
+  const parts: string[] = [];
+  const h = harness({ docs: [{ id: "a", name: "a.txt", path: "/d/a.txt", text: "x", original: "x" }] }, (m) => {
+    if (m.action === "putTextPart") parts.push(m["text"] as string);
+    return true;
+  });
+  await h.keeper.restore();
+  h.page.type("a", long);
+  h.page.docs[0]!.tab.original = long;
+  await h.keeper.flush();
+  const sent = h.sent.filter((m) => m.action === "persistDelta").at(-1)!;
+  assert.equal("session" in sent, false);
+  assert.equal((sent["sessionParts"] as { count: number }).count, parts.length);
+  const session = JSON.parse(parts.join(""));
+  assert.equal(session.docs[0].text, long);
+  assert.equal(session.docs[0].originalSameAsText, true);
+  assert.equal("original" in session.docs[0], false);
 });
 
 test("a table shown only as a grid stays so through the session", () => {

@@ -5,6 +5,8 @@ import type { BridgeMessage } from "../src/bridge";
 import { fromBase64, toBase64 } from "../src/terminal/bytes";
 import { splitRules } from "../src/terminal/csp_document";
 import {
+  echo_poll_ms,
+  echo_window_ms,
   endLine,
   idle_poll_ms,
   not_ready_text,
@@ -18,7 +20,11 @@ import {
 // Timers the test runs by hand, in order of their delay.
 class ManualTimers implements Timers {
   queue: { callback: () => void; ms: number; handle: number }[] = [];
+  clock = 0;
   private next = 0;
+  now(): number {
+    return this.clock;
+  }
   set(callback: () => void, ms: number): unknown {
     this.next += 1;
     this.queue.push({ callback, ms, handle: this.next });
@@ -82,6 +88,27 @@ test("polls wait for the screen, come at once while output flows and every 30 ms
   h.timers.runNext();
   await settle();
   await settle();
+  assert.equal(h.timers.queue[0].ms, idle_poll_ms);
+  assert.equal(h.maxInFlight(), 1);
+});
+
+test("a keystroke while an idle poll is out gets the next poll at once, not after the idle wait", async () => {
+  const h = harness((message) => (message.action === "codingPoll" ? { running: true, data: "", stderr: "" } : true));
+  h.driver.start();
+  h.timers.runNext();
+  // The poll is out; the keystroke's write answers first.
+  h.driver.write(new Uint8Array([120]));
+  for (let i = 0; i < 4; i += 1) await settle();
+  assert.deepEqual(h.sent.map((m) => m.action), ["codingPoll", "codingWrite"]);
+  assert.equal(h.timers.queue.length, 1);
+  assert.equal(h.timers.queue[0].ms, 0);
+  h.timers.runNext();
+  for (let i = 0; i < 4; i += 1) await settle();
+  // The echo has not come yet: asked for again shortly, until a moment has passed.
+  assert.equal(h.timers.queue[0].ms, echo_poll_ms);
+  h.timers.clock = echo_window_ms;
+  h.timers.runNext();
+  for (let i = 0; i < 4; i += 1) await settle();
   assert.equal(h.timers.queue[0].ms, idle_poll_ms);
   assert.equal(h.maxInFlight(), 1);
 });

@@ -4,6 +4,7 @@ again and the document unlocked; a CSV file shown as a grid and sorted by a colu
 import shutil
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 BEGIN = "-----BEGIN GLYPHWICK++ VAVODU+4 LOCKED FILE-----"
@@ -106,3 +107,46 @@ def test_a_table_too_long_for_text_opens_straight_into_the_grid(launch, tmp_path
     app.ctrl("s")
     app.wait_for("the save is refused", lambda: "too long to edit as text" in (app.message() or ""))
     assert data.stat().st_size > 64 * 1024 * 1024
+
+
+PIXELS = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEUlEQVR4nGP4z8AARAxg8j8AG/ID/fPnS7EAAAAASUVORK5CYII="
+
+
+CARD_IMAGES = """return [...document.querySelector('main.editor').shadowRoot
+    .querySelectorAll('.image-card-image')].map((image) => image.getAttribute('src'));"""
+
+
+def test_the_image_cards_a_locked_file_carries_show_in_the_editor_and_stay_locked(launch, tmp_path):
+    app = launch()
+    app.wait_for("the page", lambda: app.editor_text() == "")
+    card = {"id": "card-1", "position": 6, "src": PIXELS, "width": 40}
+    payload = {"text": "first\nsecond\n", "password": "pw", "recovery": None,
+               "image_cards": [card], "personal_key": None}
+    locked = app.bridge({"action": "vantorEngine", "command": "lock", "payload": payload})
+    assert "value" in locked, locked
+    note = tmp_path / "carded.txt"
+    note.write_text(locked["value"]["text"])
+    app.end()
+
+    # Started again in the same home (its key material), with the locked file.
+    again = launch(note, home=app.folder)
+    again.wait_for("the unlock prompt", lambda: dialog_inputs(again, "unlock-dialog"))
+    dialog_inputs(again, "unlock-dialog")[0].send_keys("pw")
+    again.button("Unlock", within=".unlock-dialog").click()
+    # The card sits in the text (its buttons are part of the line as shown).
+    again.wait_for("the card in the text", lambda: again.run(CARD_IMAGES) == [PIXELS])
+    assert (again.editor_text() or "").startswith("first")
+
+    # Edited before the card and saved, the file is locked again with the card moved along.
+    again.run("document.querySelector('main.editor').shadowRoot.querySelector('.cm-content').focus();")
+    again.ctrl(Keys.HOME)
+    again.type("0")
+    again.wait_for("the edit", lambda: again.tabs()[0][2])
+    again.ctrl("s")
+    again.wait_for("saved locked", lambda: note.read_text() != locked["value"]["text"])
+    assert note.read_text().startswith(BEGIN)
+    unlocked = again.bridge({"action": "vantorEngine", "command": "unlock",
+                             "payload": {"text": note.read_text(), "password": "pw", "private_key": None}})
+    assert unlocked["value"]["text"] == "0first\nsecond\n"
+    assert [(c["id"], c["position"], c["src"]) for c in unlocked["value"]["image_cards"]] == [
+        ("card-1", 7, PIXELS)]

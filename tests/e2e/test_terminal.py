@@ -4,6 +4,8 @@ the project, all under the page's strict content policy."""
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+from conftest import poll
+
 WATCH_POLICY = """
 window.__violations = [];
 document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective));
@@ -18,6 +20,16 @@ def screen(app):
     return app.run(SCREEN_TEXT) or ""
 
 
+def sizes(app):
+    """The answers of `stty size` on the screen, as (rows, columns)."""
+    found = []
+    for line in screen(app).splitlines():
+        words = line.split()
+        if len(words) == 2 and all(word.isdigit() for word in words):
+            found.append((int(words[0]), int(words[1])))
+    return found
+
+
 def test_shell_types_resizes_and_keeps_the_policy(launch):
     app = launch()
     app.wait_for("the page", lambda: app.tabs())
@@ -28,11 +40,19 @@ def test_shell_types_resizes_and_keeps_the_policy(launch):
     app.type("echo hi$((40+2))\n")
     app.wait_for("the echo", lambda: "hi42" in screen(app))
 
-    app.driver.set_window_size(900, 700)
-    app.wait_for("the panel refits", lambda: True)
     app.type("stty size\n")
-    app.wait_for("a size line", lambda: any(line.strip().count(" ") == 1 and line.strip().replace(" ", "").isdigit()
-                                           for line in screen(app).splitlines()))
+    before = app.wait_for("a size line", lambda: sizes(app)[-1:])[0]
+    width, height = app.driver.get_window_size().values()
+    app.driver.set_window_size(width - 300, height - 150)
+    app.wait_for("a smaller window", lambda: app.driver.get_window_size()["width"] == width - 300)
+
+    # The terminal refits and tells the process (a moment later): ask until its size changed.
+    def resized():
+        app.type("stty size\n")
+        return poll(lambda: [size for size in sizes(app) if size != before], 1)
+
+    after = app.wait_for("the process sees the new size", resized)[-1]
+    assert after[0] < before[0] and after[1] < before[1], (before, after)
     app.type("exit 3\n")
     app.wait_for("the end line", lambda: "[exited with status 3]" in screen(app))
     assert app.run("return window.__violations") == []

@@ -36,10 +36,21 @@ protected:
         ASSERT_NE(mkdtemp(folder.data()), nullptr) << "no temporary folder";
         root = folder;
     }
+    // Work still queued (saves answered from the shared workspace queue, replies, watcher
+    // deliveries) runs while the objects it names exist: the App goes first, then what it left
+    // queued, then the application.
     void TearDown() override {
+        WorkspaceServices::queue().sync([] {});
+        drainMainLoop();
         app.reset();
+        drainMainLoop();
         application.reset();
         if (!root.empty()) std::filesystem::remove_all(root);
+    }
+
+    static void drainMainLoop() {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
     }
 
     EditorContext* editor() const { return app->editors.empty() ? nullptr : app->editors[0].get(); }

@@ -92,6 +92,7 @@ TEST_F(Gui, OpensALinkedLocalFileInsteadOfNavigating) {
                               ";"
                               "link.click();";
     const auto missing = root / "gone.txt";
+    gint64 settled = 0;
     const std::string clickMissing = "document.getElementById('local').href = " +
                                      json(fileURLFromPath(missing.string())).dump() +
                                      "; document.getElementById('local').click();";
@@ -107,10 +108,17 @@ TEST_F(Gui, OpensALinkedLocalFileInsteadOfNavigating) {
              webkit_web_view_evaluate_javascript(view(), clickMissing.c_str(), -1, nullptr, nullptr,
                                                  nullptr, nullptr, nullptr);
          }},
-        {"a missing file is queued too", [&] { return editor()->pendingFiles.size() == 2; }},
+        {"a missing file is queued too", [&] { return editor()->pendingFiles.size() == 2; },
+         [&] { settled = g_get_monotonic_time() + gint64(1e6); }},
+        // Past the delay of a recovery from a failed load: the refused loads were none.
+        {"a moment later", [&] { return g_get_monotonic_time() > settled; }},
     });
     EXPECT_EQ(editor()->pendingFiles, (std::vector<std::string>{note.string(), missing.string()}));
     EXPECT_EQ(std::string(webkit_web_view_get_uri(view())), pageURI);
+    // (The plain test page is blank to the render probes, which may replace it meanwhile.)
+    std::ifstream log(root / "recovery.log");
+    const std::string logged{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_EQ(logged.find("navigation failed"), std::string::npos) << logged;
 }
 
 TEST_F(Gui, SecondStartHandsItsFilesToTheFirst) {

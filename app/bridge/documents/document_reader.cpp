@@ -112,6 +112,11 @@ static nlohmann::json readRow(const std::string& target, std::optional<DocumentE
                               std::optional<DocumentEncoding> fallback, const CardRecords* cards) {
     if (!requested)
         if (auto grid = gridOnlyRow(target)) return std::move(*grid);
+    // Past this size the page could not hold the text: refused before anything is read.
+    struct stat status {};
+    if ((requested || imageMimeType(target) == nullptr) && ::stat(target.c_str(), &status) == 0 &&
+        S_ISREG(status.st_mode) && std::uint64_t(status.st_size) > largest_text_bytes)
+        return errorRow(target, base::readFailure(EFBIG, target).message);
     // By descriptor: what is checked is what is read, whatever the path turns into meanwhile.
     auto contents = base::readRegularFile(target);
     if (!contents) return errorRow(target, contents.error());

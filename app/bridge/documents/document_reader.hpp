@@ -19,6 +19,8 @@ inline constexpr const char* image_too_large_message = "Image file is larger tha
 
 // A .csv or .tsv file longer than this opens in the grid only, without its text.
 inline constexpr std::uint64_t grid_only_bytes = 64 * 1024 * 1024;
+// Any other file longer than this is refused as too large to open as text.
+inline constexpr std::uint64_t largest_text_bytes = 256 * 1024 * 1024;
 
 // The MIME type of an image file name's extension (any letter case), else null.
 const char* imageMimeType(const std::string& path);

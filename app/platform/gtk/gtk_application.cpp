@@ -46,6 +46,8 @@ GtkPlatformApplication::GtkPlatformApplication(std::string resourcesFolder, bool
 }
 
 GtkPlatformApplication::~GtkPlatformApplication() {
+    for (const guint source : signalSources_)
+        g_source_remove(source);
     automationHost_.reset();
     appearance_.reset();
     menus_.reset();
@@ -87,13 +89,13 @@ void GtkPlatformApplication::handleStartup() {
     // An interrupt or a termination request quits as the menus do: the session is saved
     // first. Handlers stay, so that a quit the user declined can be asked for again.
     for (const int signal : {SIGINT, SIGTERM}) {
-        g_unix_signal_add(
+        signalSources_.push_back(g_unix_signal_add(
             signal,
             +[](gpointer self) -> gboolean {
                 static_cast<GtkPlatformApplication*>(self)->requestTermination();
                 return G_SOURCE_CONTINUE;
             },
-            this);
+            this));
     }
     // The end of the desktop session goes the same way.
     g_object_set(app_, "register-session", TRUE, nullptr);

@@ -99,6 +99,7 @@ private:
     bool automation_ = false;
     std::unique_ptr<AutomationHost> automationHost_;
     std::unique_ptr<DesktopAppearance> appearance_;
+    std::vector<unsigned> signalSources_; // kept while the application runs, see handleStartup
     bool activatedOnce_ = false;
     bool held_ = false;
 };

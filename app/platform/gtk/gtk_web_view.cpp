@@ -16,23 +16,22 @@ namespace gwpp::gtk {
 static constexpr GdkRGBA under_page_colour{0.145, 0.11, 0.098, 1};
 static constexpr const char* uri_list_target = "text/uri-list";
 
-// Keeps the reply object until the one answer is given. Reply values are made in a context
-// of our own: the message's context may be gone by the time a queued handler answers.
-// Owns one reference to the reply; not copyable, so the reference is released exactly once.
+// Keeps the reply object until the one answer is given, and the message's own context, in
+// which the reply value is made (a context of our own made the UI process abort under many
+// large replies). The reference keeps that context for a queued handler's late answer.
+// Not copyable, so each reference is released exactly once.
 struct HeldReply {
     HeldReply(WebKitScriptMessageReply* held, JSCContext* in) : reply(held), context(in) {}
     HeldReply(const HeldReply&) = delete;
     HeldReply& operator=(const HeldReply&) = delete;
-    ~HeldReply() { webkit_script_message_reply_unref(reply); }
+    ~HeldReply() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
 
     WebKitScriptMessageReply* reply;
     JSCContext* context;
 };
-
-static JSCContext* replyContext() {
-    static JSCContext* context = jsc_context_new();
-    return context;
-}
 
 static void addScript(WebKitUserContentManager* content, const char* source, const char* world) {
     WebKitUserScript* script =
@@ -281,7 +280,7 @@ bool GtkFileDropWebView::scriptMessage(void* rawValue, void* rawReply) {
     }
     auto held = std::make_shared<HeldReply>(
         webkit_script_message_reply_ref(static_cast<WebKitScriptMessageReply*>(rawReply)),
-        replyContext());
+        JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
 
     // The relay's text: its frame flag, then the page's message as JSON.
     platform::ScriptMessage message;

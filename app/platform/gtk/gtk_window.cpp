@@ -198,7 +198,9 @@ bool GtkEditorWindow::pressed(void* raw) {
 
 void GtkEditorWindow::stateChanged(void* raw) {
     auto* event = static_cast<GdkEventWindowState*>(raw);
+    const bool was = miniaturized_;
     miniaturized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    if (miniaturized_ && !was) delegate_.windowMiniaturized(*this);
 }
 
 void GtkEditorWindow::configured() {

@@ -38,7 +38,10 @@ public:
     std::optional<platform::DragRegion> dragRegion() const override { return drag_; }
 
     // What a test does as the user or the window system.
-    void miniaturize() { miniaturized_ = true; }
+    void miniaturize() {
+        miniaturized_ = true;
+        delegate_.windowMiniaturized(*this);
+    }
     void resignKey();
     bool userCloses() { return delegate_.windowShouldClose(*this); }
 

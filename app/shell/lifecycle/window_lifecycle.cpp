@@ -73,6 +73,10 @@ void App::windowBecameKey(platform::Window& window) {
           [](App& app, EditorContext& target) { app.probeRenderHealth(target); });
 }
 
+void App::windowMiniaturized(platform::Window& window) {
+    if (EditorContext* editor = editorForWindow(window)) dismissStartupWelcome(*editor);
+}
+
 // The application's reopen: with every window hidden, all of them come back.
 void App::reopen(bool hasVisibleWindows) {
     if (!hasVisibleWindows) {

@@ -1,6 +1,7 @@
 #include "shell/session/session_actions.hpp"
 
 #include "bridge/documents/json_text.hpp"
+#include "bridge/documents/text_parts.hpp"
 #include "shell/app.hpp"
 #include "shell/session/session_files.hpp"
 
@@ -146,11 +147,22 @@ static void updateFromPage(const std::shared_ptr<App>& app,
         });
 }
 
-static bool servePersistAction(App& app, EditorContext& editor, const json& request,
+static bool servePersistAction(App& app, EditorContext& editor, json request,
                                const PageReply& reply, bool delta) {
+    // A long session text arrives in parts ahead of the request, which then names them.
+    if (request.contains("sessionParts")) {
+        auto text = documents::requestText(*app.textParts, request, "session");
+        if (!text) {
+            reply.error(documents::text_part_missing_message);
+            return true;
+        }
+        request.erase("sessionParts");
+        request["session"] = std::move(*text);
+    }
     std::weak_ptr<App> weak = app.weak_from_this();
     app.enqueueRecovery(
-        [weak, kept = app.shared(editor), request, delta](session::Finish finish) {
+        [weak, kept = app.shared(editor), request = std::move(request),
+         delta](session::Finish finish) {
             const auto owner = weak.lock();
             if (!owner) return finish(fail(window_unavailable_message));
             updateFromPage(owner, kept, request, delta, finish);

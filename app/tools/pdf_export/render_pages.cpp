@@ -150,18 +150,25 @@ public:
     explicit PieceReader(const std::string& text) : text_(text) {}
     bool next(Piece& piece) {
         if (at_ >= text_.size()) return false;
-        const void* found = std::memchr(text_.data() + at_, '\n', text_.size() - at_);
-        const std::size_t lf =
-            found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data())
-                  : text_.size();
+        // The paragraph's end is found once, not again for each of its pieces.
+        if (lf_ < at_ || lf_ == npos) {
+            const void* found = std::memchr(text_.data() + at_, '\n', text_.size() - at_);
+            lf_ = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data())
+                        : text_.size();
+        }
+        const std::size_t lf = lf_;
+        const bool terminated = lf < text_.size();
         if (lf - at_ <= max_piece_bytes) {
-            piece = {at_, lf, found ? lf + 1 : lf};
+            piece = {at_, lf, terminated ? lf + 1 : lf};
         } else {
             std::size_t cut = at_ + max_piece_bytes;
             while (cut > at_ && (static_cast<unsigned char>(text_[cut]) & 0xC0) == 0x80)
                 --cut;
-            const auto space = text_.find_last_of(" \t", cut - 1);
-            if (space != std::string::npos && space >= at_ + max_piece_bytes / 2) cut = space + 1;
+            // Only the piece's second half is searched, so a paragraph without spaces is not
+            // searched again for every piece.
+            const std::size_t from = at_ + max_piece_bytes / 2;
+            const auto space = std::string_view(text_).substr(from, cut - from).find_last_of(" \t");
+            if (space != std::string_view::npos) cut = from + space + 1;
             piece = {at_, cut, cut};
         }
         at_ = piece.end;
@@ -169,8 +176,10 @@ public:
     }
 
 private:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     const std::string& text_;
     std::size_t at_ = 0;
+    std::size_t lf_ = npos; // the LF (or the end) of the paragraph at at_
 };
 
 cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length) {

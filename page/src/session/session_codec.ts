@@ -116,8 +116,10 @@ function layoutEntry(doc: SessionDocument, extras: Entry | undefined): Entry {
   return entry;
 }
 
+// A saved document's base is its text: said so, it does not cross twice.
 function contentOf(doc: SessionDocument, extras: Entry | undefined): Entry {
-  const content: Entry = { text: doc.text, original: doc.tab.original };
+  const content: Entry =
+    doc.text === doc.tab.original ? { text: doc.text, originalSameAsText: true } : { text: doc.text, original: doc.tab.original };
   for (const key of ["imageCards", "sealedImageCards"]) if (extras && key in extras) content[key] = extras[key];
   if (doc.imageCards !== undefined) {
     if (doc.imageCards.length > 0) content["imageCards"] = doc.imageCards;
@@ -126,17 +128,30 @@ function contentOf(doc: SessionDocument, extras: Entry | undefined): Entry {
   return content;
 }
 
-// A fingerprint of what the native side holds of one document's content.
-export function contentMark(doc: SessionDocument, extras: Entry | undefined): string {
-  return JSON.stringify(contentOf(doc, extras));
+// What the native side holds of one document's content. The texts are kept as they are, not
+// written out: comparing two strings is far cheaper than building a long document's JSON.
+export interface ContentMark {
+  text: string;
+  original: string;
+  cards: string;
+}
+
+export function contentMark(doc: SessionDocument, extras: Entry | undefined): ContentMark {
+  const content = contentOf(doc, extras);
+  const cards = JSON.stringify([content["imageCards"] ?? null, content["sealedImageCards"] ?? null]);
+  return { text: doc.text, original: doc.tab.original, cards };
+}
+
+function sameContent(a: ContentMark | undefined, b: ContentMark): boolean {
+  return a !== undefined && a.text === b.text && a.original === b.original && a.cards === b.cards;
 }
 
 export interface Update {
   session: WindowSession;
   // Documents whose content is in the update.
   changed: string[];
-  // Fingerprints to remember once the update is saved.
-  marks: Map<string, string>;
+  // What to remember once the update is saved.
+  marks: Map<string, ContentMark>;
 }
 
 // Every document is listed; only those whose content differs from `held` carry it.
@@ -145,16 +160,16 @@ export function buildUpdate(
   active: string | null,
   windowExtras: Entry,
   docExtras: ReadonlyMap<string, Entry>,
-  held: ReadonlyMap<string, string>,
+  held: ReadonlyMap<string, ContentMark>,
 ): Update {
   const changed: string[] = [];
-  const marks = new Map<string, string>();
+  const marks = new Map<string, ContentMark>();
   const entries = docs.map((doc) => {
     const extras = docExtras.get(doc.tab.id);
     const entry = layoutEntry(doc, extras);
     const mark = contentMark(doc, extras);
     marks.set(doc.tab.id, mark);
-    if (held.get(doc.tab.id) === mark) return entry;
+    if (sameContent(held.get(doc.tab.id), mark)) return entry;
     changed.push(doc.tab.id);
     return { ...entry, ...contentOf(doc, extras) };
   });

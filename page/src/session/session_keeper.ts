@@ -3,7 +3,8 @@
 // flushes it on request, answering only once the native side has saved it.
 
 import type { Bridge, BridgeMessage } from "../bridge";
-import { buildUpdate, contentMark, type Entry, type RestoredSession, readRestoredSession, type SessionDocument } from "./session_codec";
+import { partLength, sendLongTexts } from "../text_transfer";
+import { buildUpdate, type ContentMark, contentMark, type Entry, type RestoredSession, readRestoredSession, type SessionDocument } from "./session_codec";
 
 // What the keeper needs of the page.
 export interface SessionPage {
@@ -39,7 +40,7 @@ export const sessionDroppedText = (count: number) =>
     : `${count} documents of the last session could not be restored.`;
 
 export class SessionKeeper {
-  private held = new Map<string, string>();
+  private held = new Map<string, ContentMark>();
   private docExtras = new Map<string, Entry>();
   private windowExtras: Entry = {};
   private lastSent: string | null = null;
@@ -167,7 +168,9 @@ export class SessionKeeper {
     const text = JSON.stringify(update.session);
     if (update.changed.length === 0 && text === this.lastSent) return;
     try {
-      await this.bridge({ action: "persistDelta", session: text, changedDocumentIds: update.changed });
+      // A long document's session text goes ahead in parts, as its saves do.
+      const request: BridgeMessage = { action: "persistDelta", session: text, changedDocumentIds: update.changed };
+      await this.bridge(text.length > partLength ? await sendLongTexts(this.bridge, request, ["session"]) : request);
     } catch (reason) {
       const message = reason instanceof Error ? reason.message : String(reason);
       if (!this.problemShown) this.report(sessionSaveFailedText(message));

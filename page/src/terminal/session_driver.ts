@@ -1,12 +1,14 @@
 // One running process as the page sees it: one poll in flight at a time, at once while output
-// comes or after a write, every 30 ms when idle, and never before the screen took the last
-// output. Keystrokes coalesce into one write; a paste goes in 256 KiB pieces, retried while
+// comes or after a write, every 2 ms for a moment after a write (its echo may take longer than
+// one round trip), every 30 ms when idle, and never before the screen took the last output. Keystrokes coalesce into one write; a paste goes in 256 KiB pieces, retried while
 // the process is not ready for more input.
 
 import type { Bridge } from "../bridge";
 import { fromBase64, joinBytes, toBase64 } from "./bytes";
 
 export const idle_poll_ms = 30;
+export const echo_poll_ms = 2;
+export const echo_window_ms = 100;
 export const write_piece = 256 * 1024;
 export const retry_ms = 50;
 export const not_ready_text = "The process is not ready for more input.";
@@ -30,11 +32,13 @@ export interface SessionSink {
 export interface Timers {
   set(callback: () => void, ms: number): unknown;
   clear(handle: unknown): void;
+  now(): number;
 }
 
 export const windowTimers: Timers = {
   set: (callback, ms) => setTimeout(callback, ms),
   clear: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+  now: () => performance.now(),
 };
 
 export function endLine(reply: PollReply): string {
@@ -53,6 +57,9 @@ export class SessionDriver {
   private pending: Uint8Array[] = [];
   private writing = false;
   private finished = false;
+  // A write came while a poll was out: its echo is asked for at once after that poll.
+  private soon = false;
+  private lastWrite = Number.NEGATIVE_INFINITY;
 
   constructor(
     private readonly bridge: Bridge,
@@ -90,7 +97,11 @@ export class SessionDriver {
   }
 
   private schedule(ms: number): void {
-    if (this.finished || this.polling || this.screenBusy) return;
+    if (this.finished) return;
+    if (this.polling || this.screenBusy) {
+      if (ms === 0) this.soon = true;
+      return;
+    }
     if (this.timer !== null) {
       if (ms > 0) return;
       this.timers.clear(this.timer);
@@ -104,6 +115,7 @@ export class SessionDriver {
   private async poll(): Promise<void> {
     if (this.finished || this.polling || this.screenBusy) return;
     this.polling = true;
+    this.soon = false;
     let reply: PollReply;
     try {
       reply = (await this.bridge({ action: "codingPoll", id: this.id })) as PollReply;
@@ -131,7 +143,8 @@ export class SessionDriver {
       return;
     }
     if (this.finished) this.sink.ended(reply);
-    else this.schedule(idle_poll_ms);
+    else if (this.soon) this.schedule(0);
+    else this.schedule(this.timers.now() - this.lastWrite < echo_window_ms ? echo_poll_ms : idle_poll_ms);
   }
 
   private async flushWrites(): Promise<void> {
@@ -155,6 +168,7 @@ export class SessionDriver {
           continue;
         }
         // Echo comes back at once after a write.
+        this.lastWrite = this.timers.now();
         this.schedule(0);
       }
     } finally {

@@ -132,6 +132,17 @@ TEST(DocumentReader, ALongTableOpensForTheGridWithoutItsText) {
     }
 }
 
+TEST(DocumentReader, AFileTooLongForThePageIsRefusedUnread) {
+    TempFolder folder;
+    writeLong(folder.file("huge.log"), "line\n", largest_text_bytes + 1);
+    EXPECT_EQ(readDocument(folder.file("huge.log"), std::nullopt, std::nullopt),
+              json({{"name", "huge.log"},
+                    {"error", "The file “huge.log” couldn’t be opened because it is too large."}}));
+    // A table that long still opens, for the grid.
+    writeLong(folder.file("huge.csv"), "a,b\n", largest_text_bytes + 1);
+    EXPECT_EQ(readDocument(folder.file("huge.csv"), std::nullopt, std::nullopt)["gridOnly"], true);
+}
+
 TEST(FileHoldsText, Cases) {
     TempFolder folder;
     const std::string path = folder.file("f.txt");

@@ -79,6 +79,14 @@ TEST_F(Render, PagesCoverTheNormalisedTextInOrder) {
     EXPECT_EQ(a->pageEnds, (std::vector<std::size_t>{47 * 31, lf.size()}));
     EXPECT_EQ(normaliseLineEnds("a\r\n\r\rb\n\r"), "a\n\n\nb\n\n");
 
+    // A paragraph longer than a layout piece is cut after a space, and nothing is lost.
+    std::string words;
+    while (words.size() < 150'000)
+        words += "word ";
+    const auto long_paragraph = render(words + "\nend");
+    ASSERT_TRUE(long_paragraph);
+    EXPECT_EQ(long_paragraph->pageEnds.back(), words.size() + 4);
+
     const auto empty = render("");
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->pageEnds, std::vector<std::size_t>{0});

@@ -113,8 +113,10 @@ TEST_F(DocumentsGui, SavesAFileWhoseNameIsNotUtf8) {
          [&] { run("window.editorCommand('save')"); }},
         {"the file is saved", [&] { return contents(file) == "edited as found\n"; }},
     });
+    // Beside it only the session and, when a render probe failed meanwhile, its log.
     for (const auto& entry : fs::directory_iterator(root))
-        EXPECT_TRUE(entry.path() == file || entry.path().filename() == "session.json")
+        EXPECT_TRUE(entry.path() == file || entry.path().filename() == "session.json" ||
+                    entry.path().filename() == "recovery.log")
             << entry.path();
 }
 
