@@ -8,6 +8,7 @@ namespace gwpp::base {
 
 struct RunningDigest::Context {
     EVP_MD_CTX* state;
+    const EVP_MD* algorithm;
 };
 
 namespace {
@@ -32,8 +33,13 @@ void freeContext(RunningDigest::Context* context) {
 } // namespace
 
 RunningDigest::RunningDigest(DigestKind kind)
-    : context_(new Context{EVP_MD_CTX_new()}, freeContext) {
-    if (!context_->state || EVP_DigestInit_ex(context_->state, algorithmOf(kind), nullptr) != 1)
+    : context_(new Context{EVP_MD_CTX_new(), algorithmOf(kind)}, freeContext) {
+    if (!context_->state) throw std::runtime_error("The digest is unavailable.");
+    restart();
+}
+
+void RunningDigest::restart() {
+    if (EVP_DigestInit_ex(context_->state, context_->algorithm, nullptr) != 1)
         throw std::runtime_error("The digest is unavailable.");
 }
 

@@ -16,6 +16,8 @@ public:
     void update(std::string_view bytes);
     // Ends the digest: two lower-case hex digits per byte.
     std::string hexDigest();
+    // Starts again with no bytes, keeping the context (one per worker, not one per file).
+    void restart();
 
     struct Context;
 

@@ -9,12 +9,14 @@
 #include "bridge/engine/engine_action.hpp"
 #include "bridge/exit_action.hpp"
 #include "bridge/file_watch_action.hpp"
+#include "bridge/folder_tools_action.hpp"
 #include "bridge/git_action.hpp"
 #include "bridge/macros/macro_actions.hpp"
 #include "bridge/pdf_export_action.hpp"
 #include "bridge/portable_workspace_action.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
+#include "bridge/python_format_action.hpp"
 #include "bridge/recent_actions.hpp"
 #include "bridge/shortcut_actions.hpp"
 #include "bridge/snippets/snippet_actions.hpp"
@@ -98,8 +100,12 @@ static constexpr Route routes[] = {
     {"storeSealedImageCards", serveWorkspaceAction},
     {"gitStatus", serveGitAction},
     {"gitDiff", serveGitAction},
+    {"folderToolsScan", serveFolderTools},
+    {"folderToolsCancel", serveFolderTools},
+    {"folderToolsReadPair", serveFolderTools},
     {"watchFiles", serveWatchFiles},
     {"purgeHistory", servePurgeHistory},
+    {"pythonFormat", servePythonFormat},
     {"codingStart", serveCodingAction},
     {"codingWrite", serveCodingAction},
     {"codingPoll", serveCodingAction},

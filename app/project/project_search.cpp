@@ -44,8 +44,8 @@ std::optional<std::string> readBounded(const std::string& path, std::size_t limi
     return bytes;
 }
 
-std::optional<std::string> decodedText(const std::string& bytes) {
-    auto decoded = documents::decode(bytes, std::nullopt, std::nullopt);
+std::optional<std::string> decodedText(std::string bytes) {
+    auto decoded = documents::decode(std::move(bytes), std::nullopt, std::nullopt);
     if (!decoded) return std::nullopt;
     return std::move(decoded->text);
 }
@@ -89,7 +89,8 @@ nlohmann::json projectDocuments(const std::vector<std::string>& roots,
     }
     std::vector<std::optional<std::string>> texts(wanted.size());
     tbb::parallel_for(std::size_t(0), wanted.size(), [&](std::size_t i) {
-        if (auto bytes = readBounded(wanted[i]->path, text_limit)) texts[i] = decodedText(*bytes);
+        if (auto bytes = readBounded(wanted[i]->path, text_limit))
+            texts[i] = decodedText(std::move(*bytes));
     });
     nlohmann::json documents = nlohmann::json::array();
     for (std::size_t i = 0; i < wanted.size(); ++i) {
@@ -130,7 +131,7 @@ nlohmann::json listNotes(const std::vector<std::string>& roots, const nlohmann::
         } else {
             budget -= size;
             auto bytes = readBounded(*url, text_limit);
-            auto decoded = bytes ? decodedText(*bytes) : std::nullopt;
+            auto decoded = bytes ? decodedText(std::move(*bytes)) : std::nullopt;
             if (!decoded)
                 ++skipped; // still listed, by name
             else if (base::utf16Length(*decoded) > note_text_limit)

@@ -51,9 +51,6 @@ bool WorkspaceServices::shouldRecordHistory(const nlohmann::json& entry,
 WorkspaceServices::WorkspaceServices()
     : history_(std::make_shared<project::LocalHistory>(project::LocalHistory::inSupportFolder())) {}
 
-WorkspaceServices::WorkspaceServices(project::LocalHistory history)
-    : history_(std::make_shared<project::LocalHistory>(std::move(history))) {}
-
 void WorkspaceServices::afterSave(project::LocalHistory& history, documents::CardRecords* cards,
                                   bool skipHistory, const nlohmann::json& request,
                                   const std::string& destination,

@@ -30,9 +30,8 @@ struct WorkspaceTools {
 
 class WorkspaceServices {
 public:
-    // History in the support folder's "History", or in the given store.
+    // Local History in the support folder's "History".
     WorkspaceServices();
-    explicit WorkspaceServices(project::LocalHistory history);
 
     // The one workspace queue shared by every window.
     static platform::SerialQueue& queue() {
@@ -74,11 +73,6 @@ public:
     static bool shouldRecordHistory(const nlohmann::json& entry,
                                     const std::optional<std::set<std::string>>& changed,
                                     bool delta);
-    // On queue(). Throws AppError with the system's reason.
-    void recordHistorySnapshot(const std::string& source, const std::string& name,
-                               const std::string& text, bool force) {
-        history_->record(source, name, text, force);
-    }
 
 private:
     std::shared_ptr<project::ProjectRoots> project_ = std::make_shared<project::ProjectRoots>();

@@ -12,7 +12,7 @@
 #include "shell/menus/main_menu.hpp"
 #include "shell/recent_files/recent_lists.hpp"
 #include "shell/session/task_chain.hpp"
-#include "tools/folder_tools.hpp"
+#include "tools/folder_tools/folder_tools.hpp"
 #include "tools/pdf_export/export_service.hpp"
 #include "tools/process_usage.hpp"
 
@@ -191,7 +191,7 @@ public:
     bool recognizingHandwriting = false;
     pdf_export::PDFExportService pdfExport;
     platform::SerialQueue splitQueue{"split-file"};
-    FolderTools folderTools;
+    FolderTools folderTools{main};
     std::optional<platform::TimerId> healthTimer;
     bool quitting = false;
     std::uint64_t lastProbeID = 0;

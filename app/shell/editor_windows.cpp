@@ -163,6 +163,8 @@ void App::pageFinishedLoading(platform::WebView& web) {
     if (!editor) return;
     // A new page is not recording keys, whatever its predecessor was doing.
     if (shortcutCaptureWindows.erase(editor->id)) applyKeyboardShortcuts();
+    // A new page: the jobs the last one started have nobody left to answer.
+    folderTools.cancelJobsOf(editor);
     std::weak_ptr<App> weakApp = weak_from_this();
     std::weak_ptr<EditorContext> weakEditor = shared(*editor);
     const platform::WebView* loaded = &web;

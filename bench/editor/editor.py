@@ -109,11 +109,17 @@ def csv_grid(launch):
         direct.append(time.monotonic() - started)
     run = Run(csv)
     until(lambda: run.driver.execute_script(GRID_ROWS) > 0)
-    shown = time.monotonic() - run.started - launch
+    whole = time.monotonic() - run.started
     run.end()
+    # The plain launch again, right after: launches vary more than the grid's own time.
+    base = Run(WORK / "small.txt")
+    until(lambda: base.first_line() == "0,small")
+    launch = min(launch, time.monotonic() - base.started)
+    base.end()
+    shown = whole - launch
     peer = statistics.median(direct)
-    print(f"1 GiB CSV to its first grid page: {shown:.2f} s (goal 1-2 s), csv_page direct {peer:.2f} s, "
-          f"ratio {shown / peer:.2f}")
+    print(f"1 GiB CSV to its first grid page: {shown:.2f} s after the launch (goal 1-2 s; launch to grid "
+          f"{whole:.2f} s, plain launch {launch:.2f} s), csv_page direct {peer:.2f} s, ratio {shown / peer:.2f}")
 
 
 def main():

@@ -75,6 +75,7 @@ export const contextMenuWords: readonly (string | null)[] = [
   "goToLine",
   "find",
   "replace",
+  "formatDocument",
   null,
   "wordWrap",
   null,

@@ -12,6 +12,7 @@ import { ChangesPanel } from "./changes/changes_panel";
 import { DiffPane } from "./changes/diff_pane";
 import { DiskChanges } from "./disk_changes/disk_changes";
 import { EditorTools } from "./editor_tools";
+import { FolderToolsPanel } from "./folder_tools/folder_tools_panel";
 import { DocumentExport } from "./export_split/document_export";
 import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
@@ -34,6 +35,7 @@ import { TerminalPanel } from "./terminal/terminal_panel";
 import { TitleStrip } from "./ui/title_strip";
 import { EngineTools } from "./tools_panel/engine_tools";
 import { WindowSettings } from "./window_settings";
+import { pythonFormatCommand } from "./python/python_format";
 
 declare global {
   interface Window {
@@ -216,12 +218,27 @@ function start(): void {
     deleted: (path) => editorPage.noteDeleted(path),
     message: (kind, text, choices) => editorPage.say(null, { kind, text, ...(choices ? { choices } : {}) }),
     hideMessage: () => editorPage.clearMessage(null),
-    projectChanged: (name) => parts.titleStrip.setProject(name),
+    projectChanged: (name) => {
+      parts.titleStrip.setProject(name);
+      showLinkedNotes();
+    },
     foldersOpened: (paths) => {
       for (const path of paths) recordRecent(path, "folder");
     },
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
+  const folderTools = new FolderToolsPanel({
+    bridge,
+    projectRoots: () => projectPanel.projectRoots,
+    openRows: (reply) => void editorPage.openRows(reply),
+    deleted: (path) => editorPage.noteDeleted(path),
+  });
+  registry.add({ word: "folderTools", label: "Folder Tools\u2026", run: () => folderTools.open() });
+  const folderButton = el("button", "strip-button", ["Folders"]);
+  folderButton.type = "button";
+  folderButton.title = "Folder Tools: duplicate files and folder compare";
+  folderButton.addEventListener("click", () => folderTools.toggle());
+  parts.titleStrip.element.querySelector(".strip-actions")?.append(folderButton);
   // The recent lists, the menus' Save and their keys follow what this window does.
   const quietly = (request: Promise<unknown>) => void request.catch(() => undefined);
   const recordRecent = (path: string, kind: "file" | "folder", previousPath: string | null = null) =>
@@ -355,6 +372,22 @@ function start(): void {
     void linkedNotes.show(doc ? { name: doc.name, path: doc.path, text: editorHost.text(doc.id) } : null);
   };
   registry.add(
+    pythonFormatCommand({
+      bridge,
+      active: () => {
+        const doc = editorPage.activeTab;
+        return doc ? { id: doc.id, language: editorHost.shape().language } : null;
+      },
+      text: (id) => editorHost.editorState(id)?.doc.toString() ?? "",
+      cursor: (id) => editorHost.editorState(id)?.selection.main ?? null,
+      apply: (id, change, anchor, head) => editorHost.updateTab(id, { changes: change, selection: { anchor, head }, userEvent: "input.format" }),
+      goToLine: (id, line) => {
+        editorPage.activate(id);
+        editorHost.goToLine(line);
+      },
+      say: (id, message) => editorPage.say(id, message),
+      clear: (id) => editorPage.clearMessage(id),
+    }),
     { word: "projectSearch", label: "Search in Project\u2026", keys: ["Ctrl+Shift+F"], run: () => searchPanel.show(false) },
     { word: "projectReplace", label: "Replace in Project\u2026", keys: ["Ctrl+Shift+H"], run: () => searchPanel.show(true) },
     {
@@ -387,6 +420,7 @@ function start(): void {
     parts.statusLine.element,
     ...features.overlays(),
     ...tools.overlays(),
+    folderTools.element,
   );
 
   window.editorCommand = (word) => registry.run(word);

@@ -74,3 +74,23 @@ def test_split_into_files_with_a_live_part_count(launch, tmp_path):
     app.wait_for("the folder panel closes", lambda: not xdotool_search(title))
     assert list(tmp_path.glob("log-parts")) == []
     assert app.driver.find_element(By.CSS_SELECTOR, ".split-dialog").is_displayed()
+
+
+def test_closing_the_owner_window_stops_the_export(launch, tmp_path):
+    big = tmp_path / "owner.txt"
+    big.write_text("".join(f"line {i:07d} of a document whose window closes\n" for i in range(200_000)))
+    app = launch(big)
+    app.wait_for("the document", lambda: (app.editor_text() or "").startswith("line 0000000"), 60)
+    owner = app.driver.current_window_handle
+    # A second window keeps the application running once the owner is closed.
+    app.driver.switch_to.new_window("window")
+    app.driver.switch_to.window(owner)
+
+    choose(app, "exportPdf")
+    app.answer_open_panel(tmp_path / "owner.pdf", title="^Export Document as PDF$")
+    app.wait_for("the progress panel", lambda: xdotool_search(PROGRESS_TITLE), 30)
+    app.driver.close()
+    app.wait_for("the panel closes", lambda: not xdotool_search(PROGRESS_TITLE), 60)
+    time.sleep(0.5)
+    assert not (tmp_path / "owner.pdf").exists()
+    assert [p.name for p in tmp_path.iterdir() if p.name.startswith(".glyphwick-pdf-")] == []

@@ -3,6 +3,7 @@ document back from its Local History."""
 
 import json
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -102,7 +103,12 @@ def test_restore_a_version_from_local_history(launch, tmp_path):
     app.wait_for("saved", lambda: note.read_text() == "second, first version\n")
     app.wait_for("the tab is clean", lambda: app.tabs() == [("note.txt", True, False)])
 
-    app.press("h", Keys.CONTROL, Keys.ALT)
+    # From the tab's own menu.
+    ActionChains(app.driver).context_click(app.driver.find_element(By.CSS_SELECTOR, ".tab-bar .tab")).perform()
+    item = app.wait_for("the tab's menu", lambda: [
+        node for node in app.driver.find_elements(By.CSS_SELECTOR, ".popup-menu .popup-item")
+        if node.find_element(By.CLASS_NAME, "popup-label").get_attribute("textContent") == "Local History"])
+    item[0].click()
     rows = app.wait_for("two versions", lambda: len(app.driver.find_elements(By.CSS_SELECTOR, ".history-panel .history-row")) == 2
                         and app.driver.find_elements(By.CSS_SELECTOR, ".history-panel .history-row"))
     rows[1].click()
@@ -120,8 +126,29 @@ def test_restore_a_version_from_local_history(launch, tmp_path):
     app.ctrl("z")
     app.wait_for_editor("second, first version\n")
 
-    # Clear History asks first.
+    # Clear History asks first; the panel opens from the keyboard too.
+    app.button("Close", within=".history-panel").click()
+    app.press("h", Keys.CONTROL, Keys.ALT)
+    app.wait_for("the panel again", lambda: app.driver.find_element(By.CSS_SELECTOR, ".history-panel").is_displayed())
     app.button("Clear History\u2026", within=".history-panel").click()
     app.button("Clear History", within=".history-clear-dialog").click()
     app.wait_for("no versions", lambda: app.run("return document.querySelector('.history-note').textContent") == "No earlier versions yet.")
     assert app.bridge({"action": "historyList", "key": str(note)})["value"] == []
+
+
+def test_linked_notes_of_a_markdown_note(launch, tmp_path):
+    project = tmp_path / "notes"
+    project.mkdir()
+    (project / "plan.md").write_text("Next: [[ideas]]\n")
+    (project / "log.md").write_text("Worked on the [[Plan|plan]].\n")
+    (project / "ideas.md").write_text("# Ideas\n")
+    (project / "other.md").write_text("no links\n")
+    app = launch(project, project / "plan.md")
+    links = ".linked-notes .linked-note"
+    app.wait_for("the linked notes", lambda: [node.text for node in app.driver.find_elements(By.CSS_SELECTOR, links)]
+                 == ["\u2190 log.md", "ideas.md \u2192"])
+    app.driver.find_elements(By.CSS_SELECTOR, links)[1].click()
+    app.wait_for_editor("# Ideas\n")
+    # ideas.md is linked from plan.md, which is open: its own text counts.
+    app.wait_for("the links of ideas.md", lambda: [node.text for node in app.driver.find_elements(By.CSS_SELECTOR, links)]
+                 == ["\u2190 plan.md"])

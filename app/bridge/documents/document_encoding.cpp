@@ -90,8 +90,17 @@ Result<std::optional<DocumentEncoding>> fromRequest(const nlohmann::json& reques
     return makeEncodingError(std::string(unsupported_encoding_message));
 }
 
-Result<DecodedText> decode(std::string_view bytes, std::optional<DocumentEncoding> requested,
-                           std::optional<DocumentEncoding> fallback) {
+namespace {
+
+// What the bytes are read as: the encoding used and the length of its mark.
+struct Reading {
+    DocumentEncoding used;
+    std::size_t markSize = 0;
+    bool detected = false;
+};
+
+Result<Reading> readingOf(std::string_view bytes, std::optional<DocumentEncoding> requested,
+                          std::optional<DocumentEncoding> fallback) {
     if (startsWith(bytes, {"\xFF\xFE\x00\x00", 4}) || startsWith(bytes, {"\x00\x00\xFE\xFF", 4}))
         return makeEncodingError(std::string(utf32_message));
 
@@ -101,19 +110,35 @@ Result<DecodedText> decode(std::string_view bytes, std::optional<DocumentEncodin
             mark = candidate;
             break;
         }
-
-    DocumentEncoding used;
-    std::string_view body = bytes;
     if (mark) {
         if (requested && *requested != *mark && *requested != plainVariant(*mark))
             return makeEncodingError("This file has a " + std::string(displayName(*mark)) +
                                      " byte-order mark. Open it using that encoding.");
-        used = *mark;
-        body.remove_prefix(row(*mark).mark.size());
-    } else {
-        used = plainVariant(requested ? *requested : fallback.value_or(E::utf8));
+        return Reading{*mark, row(*mark).mark.size(), false};
     }
-    const bool detected = !mark && !requested && !fallback;
+    return Reading{plainVariant(requested ? *requested : fallback.value_or(E::utf8)), 0,
+                   !requested && !fallback};
+}
+
+} // namespace
+
+Result<DecodedText> decode(std::string&& bytes, std::optional<DocumentEncoding> requested,
+                           std::optional<DocumentEncoding> fallback) {
+    auto reading = readingOf(bytes, requested, fallback);
+    // UTF-8 without a mark is its own text: no copy of what may be megabytes.
+    if (reading && reading->markSize == 0 && row(reading->used).characters == Characters::utf8 &&
+        std::memchr(bytes.data(), 0, bytes.size()) == nullptr && codecs::isValidUtf8(bytes))
+        return DecodedText{std::move(bytes), reading->used};
+    return decode(std::string_view(bytes), requested, fallback);
+}
+
+Result<DecodedText> decode(std::string_view bytes, std::optional<DocumentEncoding> requested,
+                           std::optional<DocumentEncoding> fallback) {
+    auto reading = readingOf(bytes, requested, fallback);
+    if (!reading) return reading.failure();
+    const DocumentEncoding used = reading->used;
+    const std::string_view body = bytes.substr(reading->markSize);
+    const bool detected = reading->detected;
     auto invalid = [&] {
         return makeEncodingError(detected ? std::string(undetected_invalid_message)
                                           : invalidMessage(used));

@@ -50,6 +50,9 @@ struct DecodedText {
 };
 
 // requested is an explicit choice; fallback applies only with no mark and nothing requested.
+// Owned bytes that are UTF-8 without a mark become the text without a copy.
+Result<DecodedText> decode(std::string&& bytes, std::optional<DocumentEncoding> requested,
+                           std::optional<DocumentEncoding> fallback);
 Result<DecodedText> decode(std::string_view bytes, std::optional<DocumentEncoding> requested,
                            std::optional<DocumentEncoding> fallback);
 

@@ -1,17 +1,11 @@
 #include "revision_token.hpp"
 
-#include <cstdint>
+#include "base/folder_file_stamp.hpp"
 
 namespace gwpp::documents {
 
 std::string revisionToken(const struct stat& status) {
-    return std::to_string(std::uint64_t(status.st_dev)) + ':' +
-           std::to_string(std::uint64_t(status.st_ino)) + ':' +
-           std::to_string(std::int64_t(status.st_size)) + ':' +
-           std::to_string(std::int64_t(status.st_mtim.tv_sec)) + ':' +
-           std::to_string(std::int64_t(status.st_mtim.tv_nsec)) + ':' +
-           std::to_string(std::int64_t(status.st_ctim.tv_sec)) + ':' +
-           std::to_string(std::int64_t(status.st_ctim.tv_nsec));
+    return base::FolderFileStamp::of(status).revision();
 }
 
 std::optional<std::string> currentRevision(const std::string& path) {

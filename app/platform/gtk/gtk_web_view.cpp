@@ -86,6 +86,7 @@ GtkFileDropWebView::GtkFileDropWebView(GtkPlatformApplication& application,
         view_, "web-process-terminated",
         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
             auto* web = static_cast<GtkFileDropWebView*>(self);
+            web->processEnded_ = true;
             if (!web->detached_) web->delegate_.webProcessTerminated(*web);
         }),
         this);
@@ -164,6 +165,13 @@ using AsyncDone = std::function<void(std::optional<std::string>, std::optional<s
 
 // The completion holds its own reference to the view: the C++ object may go first.
 void GtkFileDropWebView::callAsyncFunction(const std::string& body, AsyncDone done) {
+    // A page whose process has ended cannot answer: say so at once, as a dead page's call fails
+    // at once elsewhere, rather than leave the caller to its time limit.
+    if (processEnded_) {
+        application_.mainQueue().post(
+            [done = std::move(done)] { done(std::nullopt, "The page's web process has ended."); });
+        return;
+    }
     auto* waiting = new AsyncDone(std::move(done));
     webkit_web_view_call_async_javascript_function(
         WEBKIT_WEB_VIEW(g_object_ref(view_)), body.c_str(), static_cast<gssize>(body.size()),

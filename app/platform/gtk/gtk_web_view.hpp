@@ -58,6 +58,7 @@ private:
     std::function<void(std::vector<std::string>)> openDroppedFiles_;
     bool loadFailed_ = false;
     bool detached_ = false;
+    bool processEnded_ = false;
     bool pageLoaded_ = false;
     // The drag being looked at: whether it carries files is known once its data arrives.
     void* dragContext_ = nullptr;

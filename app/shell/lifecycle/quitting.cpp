@@ -65,6 +65,7 @@ void App::quitFailed(const std::string& error) {
 }
 
 void App::shutDownEditors() {
+    folderTools.cancelAll();
     for (const auto& editor : editors) {
         stopEditorProcesses(*editor);
         FileWatch* watch = editor->fileWatch.get();

@@ -67,6 +67,8 @@ void App::recoverWindow(EditorContext& editor, const std::string& reason) {
 
 void App::replaceWebView(EditorContext& editor) {
     if (quitting || !shared(editor)) return;
+    // Nobody is left to answer the old page's folder jobs.
+    folderTools.cancelJobsOf(&editor);
     editor.healthProbeID.reset();
     if (editor.healthProbeTimeout) main.cancel(*editor.healthProbeTimeout);
     editor.healthProbeTimeout.reset();

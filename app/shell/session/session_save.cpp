@@ -53,6 +53,7 @@ void App::saveSession(EditorContext* forWindow, bool layoutOnly,
 void App::tearDownWebView(EditorContext& editor) {
     const auto kept = shared(editor);
     if (!kept) return;
+    folderTools.cancelJobsOf(kept.get());
     stopEditorProcesses(*kept);
     FileWatch* watch = kept->fileWatch.get();
     watch->queue().sync([watch] { watch->close(); });

@@ -137,8 +137,8 @@ export class SearchPanel {
   show(replace: boolean): void {
     this.element.hidden = false;
     this.replaceRow.hidden = !replace;
-    (replace && this.query.value !== "" ? this.replacement : this.query).focus();
-    this.query.select();
+    if (replace && this.query.value !== "") this.replacement.focus();
+    else this.query.select();
     this.schedule();
   }
 

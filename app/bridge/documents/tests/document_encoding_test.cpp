@@ -101,20 +101,23 @@ const DecodeCase decode_cases[] = {
 };
 
 TEST(DocumentEncodingDecode, Cases) {
-    for (const auto& c : decode_cases) {
-        SCOPED_TRACE(c.name);
-        auto result = decode(c.bytes, c.requested, c.fallback);
-        if (c.encoding) {
-            ASSERT_TRUE(result.ok()) << result.error();
-            EXPECT_EQ(result->text, c.expected);
-            EXPECT_EQ(result->encoding, *c.encoding);
-        } else {
-            ASSERT_FALSE(result.ok()) << result->text;
-            EXPECT_EQ(result.error(), c.expected);
-            EXPECT_EQ(result.failure().domain, "Glyphwick++ Text Encoding");
-            EXPECT_EQ(result.failure().code, 1);
+    // Owned bytes take a path of their own (UTF-8 without a mark is moved): same answers.
+    for (const bool owned : {false, true})
+        for (const auto& c : decode_cases) {
+            SCOPED_TRACE(std::string(c.name) + (owned ? ", owned bytes" : ""));
+            auto result = owned ? decode(std::string(c.bytes), c.requested, c.fallback)
+                                : decode(std::string_view(c.bytes), c.requested, c.fallback);
+            if (c.encoding) {
+                ASSERT_TRUE(result.ok()) << result.error();
+                EXPECT_EQ(result->text, c.expected);
+                EXPECT_EQ(result->encoding, *c.encoding);
+            } else {
+                ASSERT_FALSE(result.ok()) << result->text;
+                EXPECT_EQ(result.error(), c.expected);
+                EXPECT_EQ(result.failure().domain, "Glyphwick++ Text Encoding");
+                EXPECT_EQ(result.failure().code, 1);
+            }
         }
-    }
 }
 
 struct EncodeCase {

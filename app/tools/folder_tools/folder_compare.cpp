@@ -1,0 +1,153 @@
+#include "tools/folder_tools/folder_compare.hpp"
+
+#include "bridge/documents/document_encoding.hpp"
+#include "tools/folder_tools/folder_walk.hpp"
+#include "tools/folder_tools/parallel_each.hpp"
+#include "tools/folder_tools/text_order.hpp"
+
+#include <algorithm>
+
+namespace gwpp::folder_tools {
+namespace {
+
+struct Change {
+    KeyedPath order;
+    nlohmann::json entry;
+};
+
+struct PairOutcome {
+    enum { unchanged, changed, unreadable } kind = unreadable;
+};
+
+Result<std::string> readLimited(int fd, std::int64_t size, const std::string& path,
+                                FolderJob& job) {
+    if (size > inline_text_limit) return folderError(FolderToolError::tooLarge, path);
+    std::string bytes(std::size_t(std::max<std::int64_t>(size, 0)), '\0');
+    for (std::size_t done = 0; done < bytes.size();) {
+        if (auto cancelled = job.check()) return *cancelled;
+        const std::size_t count = std::min(bytes.size() - done, chunk_bytes);
+        if (auto failed = readChunk(fd, count, path, bytes.data() + done)) return *failed;
+        done += count;
+    }
+    auto decoded = documents::decode(bytes, std::nullopt, std::nullopt);
+    if (!decoded) return folderError(FolderToolError::unsupportedText, path);
+    return std::move(decoded->text);
+}
+
+Result<std::string> readSide(const std::string& rootPath, const std::string& path,
+                             const std::string& revision, const JobContext& context) {
+    auto root = FolderScanRoot::open(rootPath, false, context.calls);
+    if (!root) return root.failure();
+    return withScanned<std::string>(*root, path, revision, [&](int fd, std::int64_t size) {
+        return readLimited(fd, size, path, context.job);
+    });
+}
+
+} // namespace
+
+bool isUnderUnreadable(const std::string& path, const std::unordered_set<std::string>& unreadable) {
+    if (unreadable.empty()) return false;
+    std::string prefix;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) {
+            if (!prefix.empty()) prefix += '/';
+            prefix.append(path, start, slash - start);
+            if (unreadable.contains(prefix)) return true;
+        }
+        start = slash + 1;
+    }
+    return false;
+}
+
+Result<nlohmann::json> compareFolders(const std::string& leftPath, const std::string& rightPath,
+                                      const JobContext& context) {
+    FolderJob& job = context.job;
+    auto left = FolderScanRoot::open(leftPath, true, context.calls);
+    if (!left) return left.failure();
+    auto right = FolderScanRoot::open(rightPath, true, context.calls);
+    if (!right) return right.failure();
+    if (left->path() == right->path())
+        return Failure{same_folders_message, folder_compare_domain, 1};
+    auto leftWalk = walk(*left, job);
+    if (!leftWalk) return leftWalk.failure();
+    auto rightWalk = walk(*right, job);
+    if (!rightWalk) return rightWalk.failure();
+    context.reached("walked");
+
+    std::vector<std::pair<const FolderFile*, const FolderFile*>> pairs;
+    std::vector<Change> changes;
+    std::int64_t compareBytes = 0;
+    for (const auto& [path, file] : leftWalk->files) {
+        if (auto cancelled = job.check()) return *cancelled;
+        if (const auto other = rightWalk->files.find(path); other != rightWalk->files.end()) {
+            pairs.emplace_back(&file, &other->second);
+            if (file.stamp.size == other->second.stamp.size && !(file.stamp == other->second.stamp))
+                compareBytes += 2 * file.stamp.size;
+        } else if (!isUnderUnreadable(path, rightWalk->unreadable)) {
+            changes.push_back(
+                {{textKey(path), path},
+                 {{"path", path}, {"kind", "removed"}, {"leftSize", file.stamp.size}}});
+        }
+    }
+    for (const auto& [path, file] : rightWalk->files) {
+        if (auto cancelled = job.check()) return *cancelled;
+        if (leftWalk->files.contains(path) || isUnderUnreadable(path, leftWalk->unreadable))
+            continue;
+        changes.push_back({{textKey(path), path},
+                           {{"path", path}, {"kind", "added"}, {"rightSize", file.stamp.size}}});
+    }
+
+    job.beginPhase("comparing", compareBytes);
+    std::vector<PairOutcome> outcomes(pairs.size());
+    const bool done = parallelEach(context, pairs.size(), [&](std::size_t i, ContentReader& r) {
+        const auto same = r.filesMatch(*left, *pairs[i].first, *right, *pairs[i].second, job);
+        if (!same) return !isFolderError(same.failure(), FolderToolError::cancelled);
+        outcomes[i].kind = *same ? PairOutcome::unchanged : PairOutcome::changed;
+        return true;
+    });
+    if (!done) return folderError(FolderToolError::cancelled);
+
+    std::int64_t unchanged = 0;
+    std::int64_t unreadable =
+        std::int64_t(leftWalk->unreadable.size() + rightWalk->unreadable.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [a, b] = pairs[i];
+        if (outcomes[i].kind == PairOutcome::unchanged) {
+            ++unchanged;
+        } else if (outcomes[i].kind == PairOutcome::unreadable) {
+            ++unreadable;
+        } else {
+            changes.push_back({{textKey(a->path), a->path},
+                               {{"path", a->path},
+                                {"kind", "changed"},
+                                {"leftSize", a->stamp.size},
+                                {"rightSize", b->stamp.size},
+                                {"leftRevision", a->stamp.revision()},
+                                {"rightRevision", b->stamp.revision()}}});
+        }
+    }
+    std::sort(changes.begin(), changes.end(),
+              [](const Change& x, const Change& y) { return x.order < y.order; });
+    if (auto cancelled = job.check()) return *cancelled;
+    nlohmann::json list = nlohmann::json::array();
+    for (auto& change : changes)
+        list.push_back(std::move(change.entry));
+    return nlohmann::json{{"left", left->path()},
+                          {"right", right->path()},
+                          {"unchanged", unchanged},
+                          {"unreadable", unreadable},
+                          {"skipped", leftWalk->skipped + rightWalk->skipped},
+                          {"changes", std::move(list)}};
+}
+
+Result<nlohmann::json> readPair(const FilePair& pair, const JobContext& context) {
+    auto leftText = readSide(pair.left, pair.path, pair.leftRevision, context);
+    if (!leftText) return leftText.failure();
+    auto rightText = readSide(pair.right, pair.path, pair.rightRevision, context);
+    if (!rightText) return rightText.failure();
+    return nlohmann::json{{"leftText", std::move(*leftText)}, {"rightText", std::move(*rightText)}};
+}
+
+} // namespace gwpp::folder_tools

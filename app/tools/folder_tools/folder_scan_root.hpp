@@ -1,0 +1,47 @@
+#pragma once
+// A chosen folder opened as the root of a scan, and the records a walk makes below it.
+
+#include "base/directory_calls.hpp"
+#include "base/file_reading.hpp"
+#include "base/folder_file_stamp.hpp"
+#include "base/result.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gwpp::folder_tools {
+
+struct FolderFile {
+    std::string path; // relative to the root, components joined by "/"
+    base::FolderFileStamp stamp;
+};
+
+// The components of a relative path; empty pieces, ".", ".." and NUL are invalidPath.
+Result<std::vector<std::string>> pathComponents(std::string_view path);
+
+class FolderScanRoot {
+public:
+    // An absolute path. With link resolution the canonical path is used; without, the path
+    // must already be canonical in form (no "//", trailing "/", "." or ".." pieces).
+    static Result<FolderScanRoot> open(const std::string& path, bool resolveLinks,
+                                       const base::DirectoryCalls& calls);
+
+    // A new descriptor of the folder below the root (the root again for no components), or
+    // an invalid handle.
+    base::FileHandle openDirectory(const std::vector<std::string>& components) const;
+
+    int descriptor() const { return descriptor_.fd(); }
+    const std::string& path() const { return path_; }
+    const base::DirectoryCalls& calls() const { return *calls_; }
+
+private:
+    FolderScanRoot(base::FileHandle descriptor, std::string path, const base::DirectoryCalls& calls)
+        : descriptor_(std::move(descriptor)), path_(std::move(path)), calls_(&calls) {}
+
+    base::FileHandle descriptor_;
+    std::string path_;
+    const base::DirectoryCalls* calls_;
+};
+
+} // namespace gwpp::folder_tools

@@ -1,0 +1,49 @@
+#pragma once
+// Reopening a file the walk recorded, only with proof that it is still that very file: its
+// stamp is checked before the body runs, and after it through the descriptor and the name.
+
+#include "tools/folder_tools/folder_scan_root.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace gwpp::folder_tools {
+
+inline constexpr std::size_t chunk_bytes = 262'144;
+
+struct OpenedScan {
+    base::FileHandle parent;
+    base::FileHandle file;
+    std::string name; // the last component, for the check through the name
+    base::FolderFileStamp stamp;
+};
+
+// Opens path below the root; inaccessible, or changed when the revision differs.
+Result<OpenedScan> openScanned(const FolderScanRoot& root, const std::string& path,
+                               const std::string& revision);
+// After the body: changed unless both the descriptor and the name still show the same stamp.
+std::optional<Failure> confirmUnchanged(const FolderScanRoot& root, const OpenedScan& opened,
+                                        const std::string& path);
+
+// Runs body(fd, size) on the scanned file; the body's error passes on unchanged.
+template <typename T, typename Body>
+Result<T> withScanned(const FolderScanRoot& root, const std::string& path,
+                      const std::string& revision, Body&& body) {
+    auto opened = openScanned(root, path, revision);
+    if (!opened) return opened.failure();
+    Result<T> outcome = body(opened->file.fd(), opened->stamp.size);
+    if (!outcome) return outcome;
+    if (auto changed = confirmUnchanged(root, *opened, path)) return *changed;
+    return outcome;
+}
+
+// Re-checks a file without reading it.
+std::optional<Failure> checkScannedFile(const FolderScanRoot& root, const std::string& path,
+                                        const std::string& revision);
+
+// Exactly count bytes into `into`; changed when the file ends first, else the read's error.
+std::optional<Failure> readChunk(int fd, std::size_t count, const std::string& path, char* into);
+
+} // namespace gwpp::folder_tools
