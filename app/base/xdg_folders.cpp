@@ -6,7 +6,7 @@
 
 namespace gwpp::base {
 
-static std::string homeFolder() {
+std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
     if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
     return "/";

@@ -7,6 +7,8 @@ namespace gwpp::base {
 
 inline constexpr const char* app_folder_name = "Inkhollow++";
 
+// $HOME when it is absolute, else the password entry's home, else "/".
+std::string homeFolder();
 // $XDG_CONFIG_HOME/Inkhollow++ (default ~/.config/Inkhollow++): user defaults, key material.
 std::string configFolder();
 // $XDG_DATA_HOME/Inkhollow++ (default ~/.local/share/Inkhollow++): session and support files.

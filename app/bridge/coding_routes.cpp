@@ -60,6 +60,11 @@ void withProjectFolder(App& app, EditorContext& editor, const nlohmann::json& re
 
 } // namespace
 
+void submitToWindowRunner(EditorContext& editor, nlohmann::json request, const PageReply& reply) {
+    const auto action = request.at("action").get<std::string>();
+    submitToRunner(editor.codingProcesses, action, std::move(request), std::nullopt, reply);
+}
+
 bool serveCodingAction(App& app, EditorContext& editor, const nlohmann::json& request,
                        const PageReply& reply) {
     const auto& action = request.at("action").get_ref<const std::string&>();

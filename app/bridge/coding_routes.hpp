@@ -9,4 +9,7 @@ namespace gwpp {
 bool serveCodingAction(App& app, EditorContext& editor, const nlohmann::json& request,
                        const PageReply& reply);
 
+// Hands a request straight to the window's process runner, without a project folder.
+void submitToWindowRunner(EditorContext& editor, nlohmann::json request, const PageReply& reply);
+
 } // namespace gwpp

@@ -16,6 +16,7 @@
 #include "bridge/portable_workspace_action.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
+#include "bridge/skyferry_actions.hpp"
 #include "bridge/python_format_action.hpp"
 #include "bridge/recent_actions.hpp"
 #include "bridge/shortcut_actions.hpp"
@@ -100,6 +101,11 @@ static constexpr Route routes[] = {
     {"storeSealedImageCards", serveWorkspaceAction},
     {"gitStatus", serveGitAction},
     {"gitDiff", serveGitAction},
+    {"skyferryInstallOnLaunch", serveSkyferryInstallOnLaunch},
+    {"skyferrySetInstallOnLaunch", serveSkyferrySetInstallOnLaunch},
+    {"skyferryStatus", serveSkyferryInstallAction},
+    {"skyferryInstall", serveSkyferryInstallAction},
+    {"skyferryStart", serveSkyferryStart},
     {"folderToolsScan", serveFolderTools},
     {"folderToolsCancel", serveFolderTools},
     {"folderToolsReadPair", serveFolderTools},

@@ -22,8 +22,12 @@ struct OpenPanelOptions {
     bool jsonOnly = false;
     // The accept button's text; empty leaves "Open".
     std::string acceptLabel = {};
-    // Plain text shown above the files; empty shows none.
+    // A line of text above the file list; none when empty.
     std::string message = {};
+    // Where the panel starts; its own choice when empty.
+    std::string startFolder = {};
+    bool showHidden = false;
+    bool canCreateFolders = false;
 };
 
 // A choice of file types in a panel: its name, MIME types and name patterns.

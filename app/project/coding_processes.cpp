@@ -2,6 +2,7 @@
 
 #include "base/base64_decode.hpp"
 #include "base/child_process.hpp"
+#include "base/utf8_locale.hpp"
 #include "bridge/data_url.hpp"
 #include "project/coding_start.hpp"
 #include "project/process_tree.hpp"
@@ -83,16 +84,6 @@ std::string homeFolderPath() {
     return {};
 }
 
-// The locale to give a terminal that has none: the usual one only where it is installed, as
-// a shell would otherwise fall back to plain ASCII.
-std::string terminalLanguage() {
-    if (locale_t probe = ::newlocale(LC_CTYPE_MASK, "en_US.UTF-8", nullptr)) {
-        ::freelocale(probe);
-        return "en_US.UTF-8";
-    }
-    return "C.UTF-8";
-}
-
 std::vector<std::string> childEnvironment(bool terminal) {
     auto environment = base::inheritedEnvironment();
     if (!terminal) return environment;
@@ -111,7 +102,7 @@ std::vector<std::string> childEnvironment(bool terminal) {
     const bool hasLocale = has("LC_ALL") || has("LC_CTYPE") || has("LANG");
     set("TERM", "xterm-256color");
     set("COLORTERM", "truecolor");
-    if (!hasLocale) set("LANG", terminalLanguage());
+    if (!hasLocale) set("LANG", base::utf8LocaleName());
     return environment;
 }
 
@@ -138,12 +129,14 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
     platform::SerialQueue& queue;
     std::string launcher;
     std::string home;
+    std::optional<std::string> skyferryEngineScript;
     std::vector<std::pair<std::string, std::shared_ptr<Session>>> sessions;
     std::optional<platform::QueueTimers::TimerId> reaper;
     bool closed = false;
 
-    Core(platform::SerialQueue& q, std::string l, std::string h)
-        : queue(q), launcher(std::move(l)), home(std::move(h)) {}
+    Core(platform::SerialQueue& q, std::string l, std::string h, std::optional<std::string> engine)
+        : queue(q), launcher(std::move(l)), home(std::move(h)),
+          skyferryEngineScript(std::move(engine)) {}
 
     std::shared_ptr<Session> find(const json& request) {
         const auto id = request.find("id");
@@ -178,7 +171,7 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
             return fail("Close a running process before starting another.");
         if (sessions.size() >= prune_at)
             std::erase_if(sessions, [](const auto& entry) { return !entry.second->running(); });
-        auto plan = coding::planStart(request, projectFolder, home);
+        auto plan = coding::planStart(request, projectFolder, home, skyferryEngineScript);
         if (!plan) return plan.failure();
 
         OpenedDescriptors opened;
@@ -455,12 +448,13 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
     }
 };
 
-CodingProcesses::CodingProcesses(std::string sessionLauncher, std::string homeFolder)
+CodingProcesses::CodingProcesses(std::string sessionLauncher, std::string homeFolder,
+                                 std::optional<std::string> skyferryEngineScript)
     : launcher_(std::move(sessionLauncher)),
       queue_(std::make_unique<platform::SerialQueue>("coding-processes")),
       core_(std::make_shared<Core>(*queue_, launcher_,
-                                   homeFolder.empty() ? homeFolderPath() : std::move(homeFolder))) {
-}
+                                   homeFolder.empty() ? homeFolderPath() : std::move(homeFolder),
+                                   std::move(skyferryEngineScript))) {}
 
 CodingProcesses::~CodingProcesses() {
     queue_->sync([this] { core_->closed = true; });

@@ -17,8 +17,10 @@ namespace gwpp {
 
 class CodingProcesses {
 public:
-    // homeFolder empty: the user's home folder.
-    explicit CodingProcesses(std::string sessionLauncher, std::string homeFolder = {});
+    // homeFolder empty: the user's home folder. skyferryEngineScript: the bundle's agent
+    // engine script, when it ships.
+    explicit CodingProcesses(std::string sessionLauncher, std::string homeFolder = {},
+                             std::optional<std::string> skyferryEngineScript = {});
     // Kills what still runs and reaps it off this thread.
     ~CodingProcesses();
     CodingProcesses(const CodingProcesses&) = delete;

@@ -1,6 +1,7 @@
 #include "project/coding_start.hpp"
 
 #include "base/text_trim.hpp"
+#include "project/skyferry_start.hpp"
 
 #include <climits>
 #include <cstdlib>
@@ -125,7 +126,8 @@ Result<TerminalSize> terminalSize(const nlohmann::json& request) {
 
 Result<StartPlan> planStart(const nlohmann::json& request,
                             const std::optional<std::string>& projectFolder,
-                            const std::string& homeFolder) {
+                            const std::string& homeFolder,
+                            const std::optional<std::string>& skyferryEngineScript) {
     const auto kind = request.find("kind");
     if (kind == request.end() || !kind->is_string()) return fail("Unknown process type.");
     const auto& name = kind->get_ref<const std::string&>();
@@ -140,8 +142,9 @@ Result<StartPlan> planStart(const nlohmann::json& request,
         plan = commandPlan(request, projectFolder);
     } else if (name == "dap") {
         plan = adapterPlan(request, projectFolder);
+    } else if (name == "skyferry") {
+        plan = skyferryPlan(request, homeFolder, skyferryEngineScript);
     }
-    // "skyferry" stays unknown until the outside program can be found.
     if (!plan) return plan;
     if (plan->workingFolder.empty() || plan->workingFolder[0] != '/')
         return fail("The process needs a local working directory.");

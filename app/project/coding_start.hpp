@@ -29,9 +29,11 @@ inline constexpr const char* shell_path = "/bin/zsh";
 Result<TerminalSize> terminalSize(const nlohmann::json& request);
 
 // The checks of one start request in their order; projectFolder is the window's first root
-// when the request came through the project settings.
+// when the request came through the project settings; skyferryEngineScript is the bundle's
+// agent engine script, when it ships.
 Result<StartPlan> planStart(const nlohmann::json& request,
                             const std::optional<std::string>& projectFolder,
-                            const std::string& homeFolder);
+                            const std::string& homeFolder,
+                            const std::optional<std::string>& skyferryEngineScript = {});
 
 } // namespace gwpp::coding

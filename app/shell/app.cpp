@@ -3,6 +3,7 @@
 #include "base/standard_path.hpp"
 #include "shell/file_url.hpp"
 #include "shell/frame_autosave.hpp"
+#include "shell/skyferry_settings.hpp"
 #include "shell/window_id.hpp"
 
 namespace gwpp {
@@ -17,6 +18,7 @@ App::App(platform::Application& application, platform::UserDefaults& defaults, s
 
 App::~App() {
     if (healthTimer) main.cancel(*healthTimer);
+    stopSkyferryForQuit();
 }
 
 void App::finishLaunching() {

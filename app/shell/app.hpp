@@ -15,6 +15,7 @@
 #include "tools/folder_tools/folder_tools.hpp"
 #include "tools/pdf_export/export_service.hpp"
 #include "tools/process_usage.hpp"
+#include "tools/skyferry/skyferry_service.hpp"
 
 #include <memory>
 #include <optional>
@@ -41,6 +42,8 @@ inline constexpr double render_reprobe_seconds = 1.5;
 inline constexpr int render_failures_to_recover = 2;
 inline constexpr double navigation_failure_delay_seconds = 0.4;
 inline constexpr const char* quit_alert_message = "The session could not be saved. Quit anyway?";
+
+class DefaultsInstallSettings;
 
 class App final : public platform::ApplicationDelegate,
                   public platform::WindowDelegate,
@@ -155,7 +158,15 @@ public:
 
     // Quitting.
     void runQuitFlow();
-    void scheduleSkyferryStartupInstall() {}
+    // Queues one start-up check of the Skyferry CLI unless one is pending or it is switched off.
+    void scheduleSkyferryStartupInstall();
+    // The Skyferry CLI's install queue and state, made on first use.
+    skyferry::SkyferryService& skyferryService();
+    void stopSkyferryForQuit();
+    // Stores the "Install at launch" switch where the install queue sees it too.
+    void setSkyferryInstallOnLaunch(bool enabled);
+    // Asks for a bin folder and installs the "glyphwick" command there.
+    void installCommandLineLauncher();
 
     // The session.
     void restoreSessionAtLaunch();
@@ -209,6 +220,8 @@ private:
 
     std::string editorPagePath_;
     std::unique_ptr<ProcessUsageSampler> processUsage_;
+    std::unique_ptr<DefaultsInstallSettings> skyferrySettings_;
+    std::unique_ptr<skyferry::SkyferryService> skyferry_;
     BridgeDispatcher dispatcher_;
     bool launched_ = false;
 };

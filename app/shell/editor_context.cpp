@@ -1,5 +1,7 @@
 #include "shell/editor_context.hpp"
 
+#include "tools/skyferry/skyferry_cli.hpp"
+
 namespace gwpp {
 
 static constexpr const char* session_launcher_name = "ttyspawn";
@@ -20,7 +22,9 @@ EditorContext::EditorContext(std::string id, std::shared_ptr<platform::Window> w
                              std::shared_ptr<platform::WebView> web, nlohmann::json session,
                              const std::string& resourcesFolder, platform::MainQueue& mainQueue)
     : id(std::move(id)), window(std::move(window)), web(std::move(web)),
-      codingProcesses(resourcesFolder + "/" + session_launcher_name), session(std::move(session)),
+      codingProcesses(resourcesFolder + "/" + session_launcher_name, {},
+                      skyferry::bundleResource(resourcesFolder, skyferry::engine_script_resource)),
+      session(std::move(session)),
       watchedPage_(std::make_shared<std::weak_ptr<platform::WebView>>(this->web)) {
     fileWatch =
         std::make_unique<FileWatch>(diskFilesChanged(watchedPage_, this->window), mainQueue);

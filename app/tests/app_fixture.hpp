@@ -14,7 +14,10 @@ protected:
     explicit AppFixture(std::span<const Route> routes = bridgeRoutes(),
                         std::string resources = "/bundle/Resources")
         : platform(std::move(resources)),
-          app(std::make_shared<App>(platform, defaults, "/nowhere/session.json", routes)) {}
+          app(std::make_shared<App>(platform, defaults, "/nowhere/session.json", routes)) {
+        // No test installs the Skyferry CLI at launch; a test that wants it says so.
+        defaults.set("skyFerryInstallOnLaunch", false);
+    }
 
     headless::HeadlessWindow& windowOf(const EditorContext& editor) {
         return static_cast<headless::HeadlessWindow&>(*editor.window);

@@ -34,6 +34,7 @@ import { attachSession } from "./session/attach_session";
 import { TerminalPanel } from "./terminal/terminal_panel";
 import { TitleStrip } from "./ui/title_strip";
 import { EngineTools } from "./tools_panel/engine_tools";
+import { SkyferryPanel } from "./skyferry/skyferry_panel";
 import { WindowSettings } from "./window_settings";
 import { pythonFormatCommand } from "./python/python_format";
 
@@ -279,6 +280,7 @@ function start(): void {
   terminals.element.addEventListener("focusout", (event) => {
     if (!(event.relatedTarget instanceof Node && terminals.element.contains(event.relatedTarget))) captureForTerminal(false);
   });
+  const skyferry = new SkyferryPanel(bridge);
   const engineTools = new EngineTools({
     bridge,
     page: editorPage,
@@ -286,6 +288,7 @@ function start(): void {
     editorElement: editorArea,
     message: (kind, text) => editorPage.say(null, { kind, text }),
     cards: { show: (id, cards) => tools.cards.show(id, cards, true), current: (id) => tools.cards.current(id) },
+    moreEntries: [{ label: "Skyferry CLI\u2026", run: () => skyferry.open() }],
   });
   parts.titleStrip.addControl(engineTools.menu);
   const documentExport = new DocumentExport({
@@ -420,6 +423,7 @@ function start(): void {
     parts.statusLine.element,
     ...features.overlays(),
     ...tools.overlays(),
+    skyferry.element,
     folderTools.element,
   );
 

@@ -42,6 +42,11 @@ def fresh_environment(folder):
         (folder / sub).mkdir(parents=True, exist_ok=True)
         env[name] = str(folder / sub)
     env.pop("GWPP_KEY_MATERIAL", None)
+    # No launch installs the Skyferry CLI by itself; a test that wants it says so.
+    defaults = folder / ".config/Inkhollow++/defaults.json"
+    if not defaults.exists():
+        defaults.parent.mkdir(parents=True, exist_ok=True)
+        defaults.write_text('{"skyFerryInstallOnLaunch": false}')
     return env
 
 

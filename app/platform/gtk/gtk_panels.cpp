@@ -60,13 +60,20 @@ GtkPanels::runOpen(const platform::OpenPanelOptions& options) {
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), options.multipleSelection);
     if (options.jsonOnly) offerJsonOnly(dialog);
     if (!options.message.empty()) {
-        // Plain text: the label comes from the page.
-        GtkWidget* message = gtk_label_new(options.message.c_str());
-        gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
-        gtk_label_set_xalign(GTK_LABEL(message), 0);
-        gtk_widget_show(message);
-        gtk_file_chooser_set_extra_widget(GTK_FILE_CHOOSER(dialog), message);
+        // Plain text: the message may hold characters that mean something to markup.
+        GtkWidget* label = gtk_label_new(options.message.c_str());
+        gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+        gtk_widget_set_margin_top(label, 6);
+        gtk_widget_set_margin_bottom(label, 6);
+        gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), label, FALSE,
+                           FALSE, 0);
+        gtk_box_reorder_child(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), label, 0);
+        gtk_widget_show(label);
     }
+    if (!options.startFolder.empty())
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), options.startFolder.c_str());
+    gtk_file_chooser_set_show_hidden(GTK_FILE_CHOOSER(dialog), options.showHidden);
+    gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), options.canCreateFolders);
     std::optional<std::vector<std::string>> chosen;
     if (runModalDialog(dialog, menus) == GTK_RESPONSE_ACCEPT) {
         chosen.emplace();

@@ -94,7 +94,7 @@ TEST_F(CodingProcessesTest, RefusedStartsSaySoAndLeaveNothingOpen) {
         const char* sentence;
     } cases[] = {
         {{{"kind", 3}}, true, "Unknown process type."},
-        {{{"kind", "skyferry"}, {"port", 8080}}, true, "Unknown process type."},
+        {{{"kind", "skyferry"}, {"port", 0}}, true, "Choose a local port from 1 to 65535."},
         {{{"kind", "command"}, {"command", "ls"}},
          false,
          "Open a project folder before running a command."},

@@ -71,6 +71,7 @@ void App::shutDownEditors() {
         FileWatch* watch = editor->fileWatch.get();
         watch->queue().sync([watch] { watch->close(); });
     }
+    stopSkyferryForQuit();
 }
 
 } // namespace gwpp

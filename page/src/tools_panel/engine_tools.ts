@@ -24,9 +24,11 @@ export interface EngineToolsParts {
   message: (kind: MessageKind, text: string) => void;
   // The image cards of a document, for locked documents.
   cards?: { show(id: string, cards: unknown[]): void; current(id: string): unknown[] | null };
+  // Entries of other tools, after the engine's own.
+  moreEntries?: MenuEntry[];
 }
 
-interface MenuEntry {
+export interface MenuEntry {
   label: string;
   run: () => unknown;
 }
@@ -109,6 +111,7 @@ export class EngineTools {
       })),
       { label: "Hashes\u2026", run: () => openHashPanel(bridge, activeText()) },
       { label: "Security Audit\u2026", run: () => openAuditPanel(bridge, this.log, { openAt: (path, line) => void this.openAt(path, line) }) },
+      ...(this.parts.moreEntries ?? []),
     ];
   }
 
