@@ -32,5 +32,9 @@ int main(int argc, char** argv) {
     const auto app = std::make_shared<App>(application, defaults,
                                            base::supportFolder() + "/" + session_file_name);
     application.setDelegate(*app);
+    // The desktop file's actions: run by the instance that is already there.
+    if (!launch->action.empty() &&
+        (application.runInPrimary(launch->action) || launch->action == "quit"))
+        return 0;
     return application.run(launch->files);
 }

@@ -60,7 +60,7 @@ std::string bundleFile(const App& app, const char* name) {
 
 } // namespace
 
-bool serveSaveAvailability(App&, EditorContext& editor, const nlohmann::json& request,
+bool serveSaveAvailability(App& app, EditorContext& editor, const nlohmann::json& request,
                            const PageReply& reply) {
     const auto enabled = request.find("enabled");
     if (enabled == request.end() || !enabled->is_boolean()) {
@@ -68,6 +68,7 @@ bool serveSaveAvailability(App&, EditorContext& editor, const nlohmann::json& re
         return true;
     }
     editor.canSave = enabled->get<bool>();
+    app.mainMenu.refresh();
     reply.value(true);
     return true;
 }

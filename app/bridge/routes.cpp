@@ -18,6 +18,8 @@
 #include "bridge/process_usage_action.hpp"
 #include "bridge/skyferry_actions.hpp"
 #include "bridge/python_format_action.hpp"
+#include "bridge/recent_actions.hpp"
+#include "bridge/shortcut_actions.hpp"
 #include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/split_action.hpp"
 #include "bridge/title_bar_action.hpp"
@@ -40,6 +42,9 @@ static constexpr Route routes[] = {
     {"terminalOpacity", serveTerminalOpacity},
     {"appIconPreference", serveAppIconPreference},
     {"titlebarDragRegion", serveTitlebarDragRegion},
+    {"getKeyboardShortcuts", serveGetKeyboardShortcuts},
+    {"captureKeyboardShortcut", serveCaptureKeyboardShortcut},
+    {"saveKeyboardShortcuts", serveSaveKeyboardShortcuts},
     {"markdownImage", serveMarkdownImage},
     {"externalLink", serveExternalLink},
     {"clipboardWrite", serveClipboardWrite},
@@ -72,6 +77,8 @@ static constexpr Route routes[] = {
     {"batchWriteFile", serveBatchWriteFile},
     {"vantorEngine", serveVantorEngine},
     {"openProject", serveOpenProject},
+    {"recentItems", serveRecentItems},
+    {"recordRecent", serveRecordRecent},
     {"revealFile", serveWorkspaceFileAction},
     {"saveWorkspace", serveWorkspaceFileAction},
     {"openWorkspace", serveWorkspaceFileAction},

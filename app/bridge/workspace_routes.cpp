@@ -1,5 +1,6 @@
 #include "bridge/workspace_routes.hpp"
 
+#include "base/graphemes.hpp"
 #include "base/page_path.hpp"
 #include "base/path_util.hpp"
 #include "project/card_store_records.hpp"
@@ -50,9 +51,16 @@ bool servePurgeHistory(App&, EditorContext& editor, const nlohmann::json& reques
     return true;
 }
 
-bool serveOpenProject(App& app, EditorContext&, const nlohmann::json&, const PageReply& reply) {
+bool serveOpenProject(App& app, EditorContext&, const nlohmann::json& request,
+                      const PageReply& reply) {
     platform::OpenPanelOptions options;
     options.folders = true;
+    if (const auto label = request.find("relinkLabel");
+        label != request.end() && label->is_string()) {
+        options.title = relink_panel_title;
+        options.message =
+            base::firstGraphemes(label->get_ref<const std::string&>(), relink_label_limit);
+    }
     auto chosen = app.application.panels().runOpen(options);
     if (!chosen || chosen->empty() || !base::isAbsolutePath(chosen->front())) {
         reply.value(nullptr);

@@ -20,6 +20,9 @@ bool serveWorkspaceAction(App& app, EditorContext& editor, const nlohmann::json&
 // "purgeHistory": false without a non-empty "key", else true once the key is forgotten.
 bool servePurgeHistory(App& app, EditorContext& editor, const nlohmann::json& request,
                        const PageReply& reply);
+inline constexpr const char* relink_panel_title = "Relink Project Folder";
+inline constexpr std::size_t relink_label_limit = 160;
+
 // "openProject": a folder panel; the chosen folder's path with its links resolved, or null.
 bool serveOpenProject(App& app, EditorContext& editor, const nlohmann::json& request,
                       const PageReply& reply);

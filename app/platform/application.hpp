@@ -6,7 +6,9 @@
 #include "platform/file_manager.hpp"
 #include "platform/image_codec.hpp"
 #include "platform/main_queue.hpp"
+#include "platform/menus.hpp"
 #include "platform/panels.hpp"
+#include "platform/recent_documents.hpp"
 #include "platform/uri_opener.hpp"
 #include "platform/web_view.hpp"
 #include "platform/window.hpp"
@@ -56,6 +58,8 @@ public:
     virtual Clipboard& clipboard() = 0;
     virtual const ImageCodec& imageCodec() const = 0;
     virtual UriOpener& uriOpener() = 0;
+    virtual Menus& menus() = 0;
+    virtual RecentDocuments& recentDocuments() = 0;
     // Shows the PNG image at the path as the application's icon; false when it cannot be
     // loaded (nothing changes then). An empty path goes back to the installed icon.
     virtual bool setIconImage(const std::string& pngPath) = 0;

@@ -40,6 +40,9 @@ struct RgbaImage {
 using SnapshotDone =
     std::function<void(std::optional<RgbaImage> image, std::optional<std::string> error)>;
 
+// The editing commands the menus run in whatever part of the page has the focus.
+enum class EditingCommand { cut, copy, paste };
+
 class WebView;
 
 class WebViewDelegate {
@@ -81,6 +84,7 @@ public:
     virtual void detachDelegate() = 0;
     // Receives the files dropped on the view; drags without files stay with the page.
     virtual void setOpenDroppedFiles(std::function<void(std::vector<std::string> paths)> open) = 0;
+    virtual void runEditingCommand(EditingCommand command) = 0;
 };
 
 } // namespace gwpp::platform

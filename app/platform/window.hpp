@@ -30,6 +30,8 @@ public:
     virtual bool windowShouldClose(Window& window) = 0;
     // The window took the keyboard focus.
     virtual void windowBecameKey(Window& window) = 0;
+    // The window lost the keyboard focus.
+    virtual void windowResignedKey(Window& window) = 0;
     // The window was minimised.
     virtual void windowMiniaturized(Window& window) = 0;
 };

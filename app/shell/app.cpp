@@ -21,18 +21,13 @@ App::~App() {
     stopSkyferryForQuit();
 }
 
-// The steps whose services come with later work are here so that the order stays visible.
-static void buildMainMenu(App&) {}
-static void applyKeyboardShortcuts(App&) {}
-static void installStatusItem(App&) {}
-
 void App::finishLaunching() {
     if (launched_) return;
     launched_ = true;
     applyAppIconPreference();
-    buildMainMenu(*this);
-    applyKeyboardShortcuts(*this);
-    installStatusItem(*this);
+    mainMenu.build();
+    applyKeyboardShortcuts();
+    mainMenu.installStatusItem();
     scheduleSkyferryStartupInstall();
     if (!healthTimer) {
         std::weak_ptr<App> weak = weak_from_this();

@@ -9,6 +9,8 @@
 #include "platform/user_defaults.hpp"
 #include "shell/app_icon.hpp"
 #include "shell/editor_context.hpp"
+#include "shell/menus/main_menu.hpp"
+#include "shell/recent_files/recent_lists.hpp"
 #include "shell/session/task_chain.hpp"
 #include "tools/folder_tools/folder_tools.hpp"
 #include "tools/pdf_export/export_service.hpp"
@@ -17,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,6 +66,7 @@ public:
     void windowFrameChanged(platform::Window& window) override;
     bool windowShouldClose(platform::Window& window) override;
     void windowBecameKey(platform::Window& window) override;
+    void windowResignedKey(platform::Window& window) override;
     void windowMiniaturized(platform::Window& window) override;
     // Web view delegate.
     void scriptMessage(platform::WebView& web, platform::ScriptMessage message,
@@ -99,6 +103,22 @@ public:
     void dispatchBridgeAction(platform::WebView& sender, platform::ScriptMessage message,
                               PageReply reply);
     void broadcastPageEvent(const std::string& script, const EditorContext* sender);
+
+    // Menus and shortcuts.
+    // The editor whose window has the keyboard focus (not a dialog's, not another program's).
+    EditorContext* activeEditor() const;
+    // Runs "window.editorCommand?.('<word>')" in the key editor's page.
+    void sendEditorCommand(std::string_view word);
+    void applyKeyboardShortcuts();
+    void quit();
+    void showEditor();
+
+    // Recent files and folders: the stored lists, the desktop's list and the menus together.
+    Result<RecentChange> noteRecentPath(const nlohmann::json& request);
+    void rewriteRecentPaths(const std::vector<std::string>& paths);
+    void openRecentFile(const std::string& path);
+    void showMoreRecentFiles();
+    void clearRecentFiles();
 
     // Application icon: false when the icon's picture is missing (nothing changes then).
     bool applyAppIcon(AppIcon icon);
@@ -188,6 +208,8 @@ public:
     std::uint64_t lastProbeID = 0;
     session::TaskChain recoveryChain;
     std::optional<std::string> recoveryGeneration; // of the last full save
+    std::set<std::string> shortcutCaptureWindows;  // editor ids
+    MainMenu mainMenu{*this};
 
 private:
     void restoreFrame(platform::Window& window, const std::string& autosaveName);

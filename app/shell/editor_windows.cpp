@@ -100,6 +100,7 @@ void App::updateWindowTitle(EditorContext& editor) {
     for (std::size_t i = 0; i < editors.size(); ++i)
         if (editors[i].get() == &editor) position = i + 1;
     editor.window->setTitle(windowTitle(position, editor.session));
+    mainMenu.refresh();
 }
 
 void App::revealWindow(EditorContext& editor, bool showWelcome) {
@@ -160,6 +161,8 @@ bool App::takeStartupWelcome(EditorContext& editor) {
 void App::pageFinishedLoading(platform::WebView& web) {
     EditorContext* editor = editorForWebView(web);
     if (!editor) return;
+    // A new page is not recording keys, whatever its predecessor was doing.
+    if (shortcutCaptureWindows.erase(editor->id)) applyKeyboardShortcuts();
     // A new page: the jobs the last one started have nobody left to answer.
     folderTools.cancelJobsOf(editor);
     std::weak_ptr<App> weakApp = weak_from_this();

@@ -101,8 +101,9 @@ struct LauncherCommand : ResourcesFolder, testing::AppFixture {
 };
 
 TEST_F(LauncherCommand, ThePanelAndTheAlertSayWhatHappened) {
+    app->finishLaunching();
     platform.scriptedPanels.openAnswers.push_back({});
-    app->installCommandLineLauncher();
+    EXPECT_TRUE(platform.recordingMenus.choose("installCommandLineLauncher")) << "the menu item";
     ASSERT_EQ(platform.scriptedPanels.opened.size(), 1u);
     EXPECT_EQ(platform.scriptedPanels.opened[0].title, "Install glyphwick Command");
     EXPECT_TRUE(platform.scriptedPanels.opened[0].folders &&

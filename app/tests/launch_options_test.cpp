@@ -49,13 +49,19 @@ TEST(LaunchOptions, Accepted) {
     EXPECT_EQ(gtk::versionText().rfind("glyphwick++ ", 0), 0u);
 }
 
+TEST(LaunchOptions, DesktopActionsNameTheRunningApplicationsActions) {
+    EXPECT_EQ(parseLaunchOptions({"--show-all"})->action, "showAllEditors");
+    EXPECT_EQ(parseLaunchOptions({"--quit"})->action, "quit");
+    EXPECT_EQ(parseLaunchOptions({"a.txt"})->action, "");
+}
+
 TEST(LaunchOptions, UnknownOptionsAreRefusedWithTheUsage) {
     for (const Args& arguments : {Args{"--automation", "--port=4444"}, Args{"-v"},
                                   Args{"a.txt", "--automation", "--verbose"}}) {
         const auto parsed = parseLaunchOptions(arguments);
         ASSERT_FALSE(parsed) << arguments.back();
-        EXPECT_EQ(parsed.error(), "glyphwick++: unknown option " + arguments.back() +
-                                      "\nUsage: glyphwick++ [--automation] [--] [FILE...]");
+        EXPECT_EQ(parsed.error(),
+                  "glyphwick++: unknown option " + arguments.back() + "\n" + gtk::usage_text);
     }
 }
 

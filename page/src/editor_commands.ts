@@ -17,6 +17,11 @@ export interface EditorCommandContext {
   placeImage?: (src: string) => Promise<void>;
 }
 
+function selectAllIn(focused: Element | null, editor: EditorHost): void {
+  if (focused instanceof HTMLInputElement || focused instanceof HTMLTextAreaElement) focused.select();
+  else editor.selectAll();
+}
+
 export function editorCommands({ bridge, editor, settings, tell, placeImage }: EditorCommandContext): Command[] {
   return [
     {
@@ -41,7 +46,8 @@ export function editorCommands({ bridge, editor, settings, tell, placeImage }: E
         if (!(await pasteText(bridge, editor, placeImage))) tell(pasteUnavailableText);
       },
     },
-    { word: "selectAll", label: "Select All", hint: "Ctrl+A", run: () => editor.selectAll() },
+    // The menu's Select All reaches a focused field of a panel as its own.
+    { word: "selectAll", label: "Select All", hint: "Ctrl+A", run: () => selectAllIn(document.activeElement, editor) },
     { word: "toggleComment", label: "Toggle Comment", keys: ["Ctrl+/"], run: () => editor.toggleComment() },
     { word: "goToLine", label: "Go to Line\u2026", keys: ["Ctrl+G"], run: () => editor.goToLine() },
     { word: "replace", label: "Replace\u2026", keys: ["Ctrl+H"], run: () => editor.replace() },

@@ -12,7 +12,6 @@ import {
   openingFilesText,
   openingText,
   overwroteText,
-  recentUnavailableText,
   savingText,
   unknownActionText,
   unsavedChangesText,
@@ -82,6 +81,13 @@ export class EditorPage {
   // Told whenever the tabs may have changed, and after each save; asked before saving over a file.
   documentsChanged: (() => void) | null = null;
   saveEnded: (() => void) | null = null;
+  // Shows the full list of recent files and folders.
+  showRecent: (() => void) | null = null;
+  // A file was opened, saved or renamed here: the recent lists hear of it.
+  usedFile: ((path: string, previousPath: string | null) => void) | null = null;
+  // The active tab changed (or the window has none).
+  activeChanged: ((doc: DocumentTab | null) => void) | null = null;
+  private shownActive: string | null | undefined = undefined;
   confirmSave: ((doc: DocumentTab, text: string) => Promise<boolean>) | null = null;
   private renderedTabs = "";
   // Told whenever the tabs or a text change, so the window session can be saved.
@@ -120,16 +126,17 @@ export class EditorPage {
     this.refresh(docChanged);
   }
 
-  // The page's own commands; the editor's are added beside them.
+  // The page's own commands; the editor's are added beside them. The keys of the menu
+  // commands are the native menus' (the user may change them): the page binds none of them.
   get commands(): Command[] {
     return [
-      { word: "new", label: "New File", keys: ["Ctrl+N"], run: () => this.newDocument() },
-      { word: "open", label: "Open Files\u2026", keys: ["Ctrl+O"], run: () => this.open(null) },
-      { word: "save", label: "Save", keys: ["Ctrl+S"], run: () => this.save(false) },
-      { word: "saveAs", label: "Save As\u2026", keys: ["Ctrl+Shift+S"], run: () => this.save(true) },
-      { word: "close", label: "Close Tab", keys: ["Ctrl+W"], run: () => this.closeTab(this.tabs.active?.id ?? "") },
-      { word: "find", label: "Find\u2026", keys: ["Ctrl+F"], run: () => this.editor.find() },
-      { word: "recent", label: "Recent Files", run: () => this.say(null, { kind: "info", text: recentUnavailableText }) },
+      { word: "new", label: "New File", hint: "Ctrl+N", run: () => this.newDocument() },
+      { word: "open", label: "Open Files\u2026", hint: "Ctrl+O", run: () => this.open(null) },
+      { word: "save", label: "Save", hint: "Ctrl+S", run: () => this.save(false) },
+      { word: "saveAs", label: "Save As\u2026", hint: "Ctrl+Shift+S", run: () => this.save(true) },
+      { word: "close", label: "Close Tab", hint: "Ctrl+W", run: () => this.closeTab(this.tabs.active?.id ?? "") },
+      { word: "find", label: "Find\u2026", hint: "Ctrl+F", run: () => this.editor.find() },
+      { word: "recent", label: "Recent Files", run: () => this.showRecent?.() },
       { word: "nextTab", label: "Next Tab", keys: ["Ctrl+PageDown", "Ctrl+Tab"], run: () => this.showNeighbour(1) },
       {
         word: "previousTab",
@@ -194,6 +201,10 @@ export class EditorPage {
         this.parts.tabBar.render(views);
       }
       this.documentsChanged?.();
+    }
+    if ((active?.id ?? null) !== this.shownActive) {
+      this.shownActive = active?.id ?? null;
+      this.activeChanged?.(active);
     }
     this.parts.titleStrip.setTitle(titleText(active?.name ?? null, active ? this.modified(active) : false));
     this.parts.statusLine.showCursor(this.editor.cursor());
@@ -387,6 +398,7 @@ export class EditorPage {
       const replace = replaced && isPristineUntitled(replaced, this.editor.text(replaced.id)) ? replaced : null;
       const doc = this.tabs.addOpened(file);
       this.editor.add(doc.id, file.text, file.name);
+      if (file.path !== null) this.usedFile?.(file.path, null);
       this.documentOpened?.(doc.id, file);
       if (replace) {
         this.tabs.close(replace.id);
@@ -409,6 +421,7 @@ export class EditorPage {
     doc.path = path;
     doc.name = name;
     if (revision !== null) doc.revision = revision;
+    this.usedFile?.(path, oldPath);
     this.refresh();
   }
 
@@ -468,6 +481,7 @@ export class EditorPage {
       const outcome = readSaveReply(reply, doc.encoding);
       if (outcome.kind === "cancelled") return false;
       this.tabs.markSaved(doc.id, { ...outcome, text });
+      if (doc.path !== null) this.usedFile?.(doc.path, null);
       this.editor.setBase(doc.id, shown);
       this.editor.rename(doc.id, outcome.name);
       this.documentSaved?.(doc, text !== shown);

@@ -18,6 +18,8 @@ import { ctrlClickLinks } from "./markdown/link_click";
 import { bridgeUnavailableText } from "./messages";
 import { encodingEntries, indentationEntries, languageEntries, lineBreakEntries } from "./pickers";
 import { ProjectPanel } from "./project_panel/project_panel";
+import { RecentPanel } from "./recent/recent_panel";
+import { ShortcutsPanel } from "./shortcuts/shortcuts_panel";
 import { HistoryPanel } from "./local_history/history_panel";
 import { LinkedNotesBar } from "./project_search/linked_notes";
 import { SearchPanel } from "./project_search/search_panel";
@@ -221,6 +223,9 @@ function start(): void {
       parts.titleStrip.setProject(name);
       showLinkedNotes();
     },
+    foldersOpened: (paths) => {
+      for (const path of paths) recordRecent(path, "folder");
+    },
   });
   editorPage.folderOpener = (paths) => void projectPanel.openFolders(paths);
   const folderTools = new FolderToolsPanel({
@@ -235,10 +240,45 @@ function start(): void {
   folderButton.title = "Folder Tools: duplicate files and folder compare";
   folderButton.addEventListener("click", () => folderTools.toggle());
   parts.titleStrip.element.querySelector(".strip-actions")?.append(folderButton);
+  // The recent lists, the menus' Save and their keys follow what this window does.
+  const quietly = (request: Promise<unknown>) => void request.catch(() => undefined);
+  const recordRecent = (path: string, kind: "file" | "folder", previousPath: string | null = null) =>
+    quietly(bridge({ action: "recordRecent", path, kind, ...(previousPath === null ? {} : { previousPath }) }));
+  editorPage.usedFile = (path, previousPath) => recordRecent(path, "file", previousPath);
+  editorPage.activeChanged = (doc) => quietly(bridge({ action: "saveAvailability", enabled: doc !== null }));
+  const recentPanel = new RecentPanel({
+    bridge,
+    openFiles: (paths) =>
+      void bridge({ action: "openPaths", paths })
+        .then((reply) => editorPage.openRows(reply))
+        .catch((reason) => editorPage.say(null, { kind: "error", text: reason instanceof Error ? reason.message : String(reason) })),
+    openFolders: (paths) => void projectPanel.openFolders(paths),
+  });
+  editorPage.showRecent = () => void recentPanel.open();
+  const shortcutsPanel = new ShortcutsPanel(bridge);
+  registry.add({ word: "keyboardShortcuts", label: "Keyboard Shortcuts…", run: () => shortcutsPanel.open() });
+  const shortcutsButton = el("button", "prefs-button", ["Keyboard Shortcuts…"]);
+  shortcutsButton.type = "button";
+  shortcutsButton.addEventListener("click", () => {
+    features?.preferences.close();
+    void shortcutsPanel.open();
+  });
+  features.preferences.addSection("Keyboard", shortcutsButton);
   const terminals = new TerminalPanel({
     bridge,
     activePath: () => editorPage.activeTab?.path ?? null,
     message: (kind, text) => editorPage.say(null, { kind, text }),
+  });
+  // While a terminal has the focus the menus' keys are off, so Ctrl+letters reach it.
+  let terminalCapture = false;
+  const captureForTerminal = (active: boolean) => {
+    if (active === terminalCapture || shortcutsPanel.recording) return;
+    terminalCapture = active;
+    quietly(bridge({ action: "captureKeyboardShortcut", active }));
+  };
+  terminals.element.addEventListener("focusin", () => captureForTerminal(true));
+  terminals.element.addEventListener("focusout", (event) => {
+    if (!(event.relatedTarget instanceof Node && terminals.element.contains(event.relatedTarget))) captureForTerminal(false);
   });
   const skyferry = new SkyferryPanel(bridge);
   const engineTools = new EngineTools({
@@ -393,8 +433,9 @@ function start(): void {
   window.addEventListener(
     "keydown",
     (event) => {
-      if (menu.isOpen || terminals.ownsKey(event)) return;
-      const command = registry.forKey(event);
+      if (menu.isOpen || shortcutsPanel.recording || terminals.ownsKey(event)) return;
+      const menuWord = shortcutsPanel.commandForKey(event);
+      const command = menuWord === null ? registry.forKey(event) : registry.get(menuWord);
       if (command === null) return;
       // Taken even when it does nothing here, so the engine's own meaning of the key never runs.
       event.preventDefault();
@@ -414,6 +455,7 @@ function start(): void {
     void session.restore().then(() => editorPage.openPending());
     features.start();
     tools.start();
+    shortcutsPanel.start();
     reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
   } else editorPage.say(null, { kind: "warning", text: bridgeUnavailableText });
 }

@@ -6,7 +6,6 @@ export const bridgeUnavailableText =
 // The native side's answer to an action it does not serve.
 export const unknownActionText = "Unknown action";
 
-export const recentUnavailableText = "The list of recent files is not available yet.";
 
 export function openFailedText(name: string, error: string): string {
   return name ? `${name}: ${error}` : error;

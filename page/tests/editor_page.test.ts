@@ -4,7 +4,7 @@ import type { Bridge, BridgeMessage } from "../src/bridge";
 import { BridgeUnavailableError } from "../src/bridge";
 import type { CursorPlace, DocumentShape } from "../src/editor_host";
 import { type DocumentEditor, EditorPage, type PageParts } from "../src/editor_page";
-import { bridgeUnavailableText, overwroteText, recentUnavailableText, unsavedChangesText } from "../src/messages";
+import { bridgeUnavailableText, overwroteText, unsavedChangesText } from "../src/messages";
 import type { MessageChoice, MessageKind } from "../src/ui/message_bar";
 
 class FakeEditor implements DocumentEditor {
@@ -264,15 +264,17 @@ test("Save in the close question closes the tab only once it is saved", async ()
 });
 
 test("command words reach their actions", async () => {
-  const { page, editor, view, sent } = harness(() => []);
+  const { page, editor, sent } = harness(() => []);
   const commands = new Map(page.commands.map((command) => [command.word, command.run]));
   const run = (word: string) => commands.get(word)!();
   run("new");
   assert.equal(page.openTabs.length, 2);
   run("find");
   assert.equal(editor.findOpened, 1);
+  let recentShown = 0;
+  page.showRecent = () => (recentShown += 1);
   run("recent");
-  assert.equal(view.message?.text, recentUnavailableText);
+  assert.equal(recentShown, 1);
   await run("open");
   assert.deepEqual(sent, [{ action: "open", encoding: null }]);
   run("previousTab");

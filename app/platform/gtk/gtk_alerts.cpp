@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_alerts.hpp"
 
 #include "platform/gtk/focused_window.hpp"
+#include "platform/gtk/gtk_menus.hpp"
 
 namespace gwpp::gtk {
 
@@ -14,7 +15,7 @@ int GtkAlerts::runModal(const platform::AlertContent& alert) {
     for (std::size_t i = alert.buttons.size(); i-- > 0;)
         gtk_dialog_add_button(GTK_DIALOG(dialog), alert.buttons[i].c_str(), static_cast<int>(i));
     if (!alert.buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
-    const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
+    const int answer = runModalDialog(dialog, menus);
     gtk_widget_destroy(dialog);
     if (answer >= 0) return answer;
     return alert.dismissAnswer.value_or(static_cast<int>(alert.buttons.size()) - 1);

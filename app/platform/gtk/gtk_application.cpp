@@ -19,6 +19,9 @@ GtkPlatformApplication::GtkPlatformApplication(std::string resourcesFolder, bool
         application_id, static_cast<GApplicationFlags>(
                             G_APPLICATION_HANDLES_OPEN |
                             (automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS)));
+    menus_ = std::make_unique<GtkMenus>(app_);
+    panels_.menus = menus_.get();
+    alerts_.menus = menus_.get();
     g_signal_connect(app_, "startup", G_CALLBACK(+[](GtkApplication*, gpointer self) {
                          static_cast<GtkPlatformApplication*>(self)->handleStartup();
                      }),
@@ -47,6 +50,7 @@ GtkPlatformApplication::~GtkPlatformApplication() {
         g_source_remove(source);
     automationHost_.reset();
     appearance_.reset();
+    menus_.reset();
     g_object_unref(app_);
 }
 
@@ -64,6 +68,15 @@ int GtkPlatformApplication::run(const std::vector<std::string>& files) {
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     return run(static_cast<int>(arguments.size()), argv.data());
+}
+
+bool GtkPlatformApplication::runInPrimary(const std::string& action) {
+    if (!g_application_register(G_APPLICATION(app_), nullptr, nullptr)) return false;
+    if (!g_application_get_is_remote(G_APPLICATION(app_))) return false;
+    g_action_group_activate_action(G_ACTION_GROUP(app_), action.c_str(), nullptr);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_)))
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    return true;
 }
 
 // The application stays up while it has no window: the first one appears only after the

@@ -8,7 +8,9 @@
 #include "platform/gtk/gtk_alerts.hpp"
 #include "platform/gtk/gtk_clipboard.hpp"
 #include "platform/gtk/gtk_main_queue.hpp"
+#include "platform/gtk/gtk_menus.hpp"
 #include "platform/gtk/gtk_panels.hpp"
+#include "platform/gtk/gtk_recent_documents.hpp"
 #include "platform/gtk/gtk_uri_opener.hpp"
 #include "platform/gtk/pixbuf_codec.hpp"
 
@@ -38,6 +40,9 @@ public:
     int run(int argc, char** argv);
     // Runs the main loop until the files are opened and the application ends.
     int run(const std::vector<std::string>& files);
+    // Runs one application action in the running instance, if there is one; false when this
+    // process is the first (it then starts as usual, unless the action was to quit).
+    bool runInPrimary(const std::string& action);
 
     platform::MainQueue& mainQueue() override { return queue_; }
     std::string resourcesFolder() const override { return resources_; }
@@ -52,6 +57,9 @@ public:
     platform::Clipboard& clipboard() override { return clipboard_; }
     const platform::ImageCodec& imageCodec() const override { return codec_; }
     platform::UriOpener& uriOpener() override { return uriOpener_; }
+    platform::Menus& menus() override { return *menus_; }
+    platform::RecentDocuments& recentDocuments() override { return recent_; }
+    GtkMenus& gtkMenus() { return *menus_; }
     bool setIconImage(const std::string& pngPath) override;
     bool hasModalWindow() const override;
     void activate() override {}
@@ -81,8 +89,10 @@ private:
     GtkDesktopClipboard clipboard_;
     PixbufCodec codec_;
     GtkUriOpener uriOpener_;
+    GtkRecentDocuments recent_;
     std::string resources_;
     GtkApplication* app_ = nullptr;
+    std::unique_ptr<GtkMenus> menus_;
     platform::ApplicationDelegate* delegate_ = nullptr;
     std::set<GtkEditorWindow*> windows_;
     std::vector<GtkFileDropWebView*> views_;

@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_panels.hpp"
 
 #include "platform/gtk/focused_window.hpp"
+#include "platform/gtk/gtk_menus.hpp"
 #include "platform/gtk/gtk_progress_panel.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -74,7 +75,7 @@ GtkPanels::runOpen(const platform::OpenPanelOptions& options) {
     gtk_file_chooser_set_show_hidden(GTK_FILE_CHOOSER(dialog), options.showHidden);
     gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), options.canCreateFolders);
     std::optional<std::vector<std::string>> chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (runModalDialog(dialog, menus) == GTK_RESPONSE_ACCEPT) {
         chosen.emplace();
         GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
         for (GSList* item = names; item; item = item->next) {
@@ -103,7 +104,7 @@ static GtkWidget* saveChooser(const platform::SavePanelOptions& options) {
 std::optional<std::string> GtkPanels::runSave(const platform::SavePanelOptions& options) {
     GtkWidget* dialog = saveChooser(options);
     std::optional<std::string> chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
+    if (runModalDialog(dialog, menus) == GTK_RESPONSE_ACCEPT)
         if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
             chosen = name;
             g_free(name);

@@ -6,6 +6,8 @@
 
 namespace gwpp::gtk {
 
+class GtkMenus;
+
 class GtkPanels final : public platform::Panels {
 public:
     std::optional<std::vector<std::string>>
@@ -17,6 +19,9 @@ public:
     std::unique_ptr<platform::ProgressPanel>
     showProgress(const platform::ProgressPanelContent& content, platform::Window* owner,
                  std::function<void()> onCancel) override;
+
+    // Told when a panel runs, so that the menus are off meanwhile.
+    GtkMenus* menus = nullptr;
 };
 
 } // namespace gwpp::gtk

@@ -459,4 +459,11 @@ bool GtkFileDropWebView::dragDataReceived(void* raw, void* rawData, unsigned tim
     return true;
 }
 
+void GtkFileDropWebView::runEditingCommand(platform::EditingCommand command) {
+    const char* name = command == platform::EditingCommand::cut    ? WEBKIT_EDITING_COMMAND_CUT
+                       : command == platform::EditingCommand::copy ? WEBKIT_EDITING_COMMAND_COPY
+                                                                   : WEBKIT_EDITING_COMMAND_PASTE;
+    webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view_), name);
+}
+
 } // namespace gwpp::gtk

@@ -32,6 +32,7 @@ public:
     void setOpenDroppedFiles(std::function<void(std::vector<std::string>)> open) override {
         openDroppedFiles_ = std::move(open);
     }
+    void runEditingCommand(platform::EditingCommand command) override;
 
     GtkWidget* widget() const { return view_; }
     // Its main frame has finished loading the page it was given (a failed load does not count;

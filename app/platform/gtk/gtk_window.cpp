@@ -48,6 +48,29 @@ static void toggleMaximized(GtkWindow* window) {
 // The page's title strip: its height and its left padding, in points.
 static constexpr int title_strip_height = 44;
 static constexpr int title_strip_inset = 12;
+// The room the page keeps free at the strip's right end.
+static constexpr int menu_room_width = 44;
+
+// At the right end of the title strip, in the room the page leaves there: the main menu.
+static GtkWidget* menuButton(GtkMenus& menus) {
+    GMenuModel* model = menus.mainMenu();
+    if (!model) return nullptr;
+    GtkWidget* button = gtk_menu_button_new();
+    gtk_widget_set_can_focus(button, FALSE);
+    gtk_widget_set_tooltip_text(button, "Menu");
+    gtk_button_set_image(GTK_BUTTON(button),
+                         gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_MENU));
+    gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), menus.popupMenu(model));
+    gtk_widget_set_halign(button, GTK_ALIGN_END);
+    gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_style_context_add_class(gtk_widget_get_style_context(box), "gwpp-window-buttons");
+    gtk_widget_set_halign(box, GTK_ALIGN_END);
+    gtk_widget_set_valign(box, GTK_ALIGN_START);
+    gtk_widget_set_size_request(box, menu_room_width, title_strip_height);
+    gtk_box_set_center_widget(GTK_BOX(box), button);
+    return box;
+}
 
 // Top left in the page's title strip, where the page leaves room for the window buttons. The
 // buttons are centred in a box as high as the strip, so they line up with the page's controls
@@ -92,6 +115,8 @@ GtkEditorWindow::GtkEditorWindow(GtkPlatformApplication& application,
     overlay_ = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(overlay_), content_);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), windowButtons(window_));
+    if ((menuButton_ = menuButton(application.gtkMenus())))
+        gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), menuButton_);
     gtk_container_add(GTK_CONTAINER(window_), overlay_);
     gtk_widget_show_all(overlay_);
 
@@ -111,8 +136,16 @@ GtkEditorWindow::GtkEditorWindow(GtkPlatformApplication& application,
                      this);
     g_signal_connect(window_, "notify::is-active",
                      G_CALLBACK(+[](GObject* window, GParamSpec*, gpointer self) {
+                         auto* editor = static_cast<GtkEditorWindow*>(self);
                          if (gtk_window_is_active(GTK_WINDOW(window)))
-                             static_cast<GtkEditorWindow*>(self)->becameKey();
+                             editor->becameKey();
+                         else
+                             editor->resignedKey();
+                     }),
+                     this);
+    g_signal_connect(window_, "key-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
+                         return static_cast<GtkEditorWindow*>(self)->keyPressed(event);
                      }),
                      this);
     g_signal_connect(
@@ -179,6 +212,21 @@ void GtkEditorWindow::configured() {
 
 void GtkEditorWindow::becameKey() {
     delegate_.windowBecameKey(*this);
+}
+
+void GtkEditorWindow::resignedKey() {
+    delegate_.windowResignedKey(*this);
+}
+
+// F10 opens the menu, as a menu bar's would.
+bool GtkEditorWindow::keyPressed(void* raw) {
+    auto* event = static_cast<GdkEventKey*>(raw);
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (event->keyval != GDK_KEY_F10 || modifiers != 0 || !menuButton_) return false;
+    GtkWidget* button = gtk_box_get_center_widget(GTK_BOX(menuButton_));
+    if (!gtk_widget_is_sensitive(button)) return false;
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), TRUE);
+    return true;
 }
 
 bool GtkEditorWindow::deleteRequested() {

@@ -46,12 +46,15 @@ public:
     void configured();
     bool deleteRequested();
     void becameKey();
+    void resignedKey();
+    bool keyPressed(void* event);
 
 private:
     GtkPlatformApplication& application_;
     platform::WindowDelegate& delegate_;
     GtkWidget* window_ = nullptr;
     GtkWidget* content_ = nullptr;
+    GtkWidget* menuButton_ = nullptr; // its box
     GtkWidget* overlay_ = nullptr;
     void connectContent();
     std::string autosaveName_;

@@ -14,6 +14,10 @@ Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& argumen
             options.automation = true;
         } else if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--show-all") {
+            options.action = "showAllEditors";
+        } else if (argument == "--quit") {
+            options.action = "quit";
         } else if (argument == "--version") {
             options.version = true;
         } else {

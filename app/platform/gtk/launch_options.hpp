@@ -9,13 +9,16 @@
 
 namespace gwpp::gtk {
 
-inline constexpr const char* usage_text = "Usage: glyphwick++ [--automation] [--] [FILE...]";
+inline constexpr const char* usage_text =
+    "Usage: glyphwick++ [--automation | --show-all | --quit] [--] [FILE...]";
 inline constexpr const char* help_text =
-    "Usage: glyphwick++ [--automation] [--] [FILE...]\n"
+    "Usage: glyphwick++ [--automation | --show-all | --quit] [--] [FILE...]\n"
     "Opens the files in an editor window; FILE:LINE opens FILE at that line.\n"
     "\n"
     "  --automation  allow a WebDriver server (WebKitWebDriver) to drive the application;\n"
     "                the run is then an instance of its own, not shared with other runs\n"
+    "  --show-all    show every editor window of the running application\n"
+    "  --quit        quit the running application\n"
     "  -h, --help    show this text\n"
     "  --version     show the version\n"
     "  --            every later argument is a file, even when it starts with -\n";
@@ -24,6 +27,8 @@ struct LaunchOptions {
     bool automation = false;
     bool help = false;
     bool version = false;
+    // An action of the running application to run there ("showAllEditors", "quit").
+    std::string action;
     std::vector<std::string> files;
 };
 

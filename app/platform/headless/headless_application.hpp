@@ -6,6 +6,7 @@
 #include "platform/headless/headless_window.hpp"
 #include "platform/headless/recording_clipboard.hpp"
 #include "platform/headless/recording_file_manager.hpp"
+#include "platform/headless/recording_menus.hpp"
 #include "platform/headless/recording_uri_opener.hpp"
 #include "platform/headless/scripted_alerts.hpp"
 #include "platform/headless/scripted_panels.hpp"
@@ -34,6 +35,8 @@ public:
     // Reads no image unless a test hands it a real codec.
     const platform::ImageCodec& imageCodec() const override { return codec ? *codec : noImages; }
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
+    platform::Menus& menus() override { return recordingMenus; }
+    platform::RecentDocuments& recentDocuments() override { return recentDocs; }
     // Takes any file that can be read; records the path in force.
     bool setIconImage(const std::string& pngPath) override;
     bool hasModalWindow() const override { return modal || scriptedAlerts.open; }
@@ -50,6 +53,8 @@ public:
     RecordingFileManager files;
     RecordingClipboard recordingClipboard;
     RecordingUriOpener recordingUriOpener;
+    RecordingMenus recordingMenus;
+    RecordingRecentDocuments recentDocs;
     const platform::ImageCodec* codec = nullptr;
     std::string iconImage;                  // empty: the installed icon
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors

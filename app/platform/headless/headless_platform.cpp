@@ -10,6 +10,17 @@ void HeadlessWindow::makeKeyAndOrderFront() {
     if (becameKey) becameKey(*this);
 }
 
+void HeadlessWindow::orderOut() {
+    visible_ = false;
+    resignKey();
+}
+
+void HeadlessWindow::resignKey() {
+    if (!key_) return;
+    key_ = false;
+    delegate_.windowResignedKey(*this);
+}
+
 void HeadlessWindow::setFrame(const platform::Frame& frame) {
     frame_ = frame;
     delegate_.windowFrameChanged(*this);

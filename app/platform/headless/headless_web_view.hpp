@@ -43,6 +43,9 @@ public:
     void setOpenDroppedFiles(std::function<void(std::vector<std::string>)> open) override {
         openDroppedFiles_ = std::move(open);
     }
+    void runEditingCommand(platform::EditingCommand command) override {
+        editingCommands.push_back(command);
+    }
 
     // The page posts `body`; the answer fills in when the native side replies.
     std::shared_ptr<PageAnswer> post(nlohmann::json body, bool fromMainFrame = true);
@@ -81,6 +84,7 @@ public:
 
     std::vector<std::string> scripts;
     std::vector<std::string> asyncScripts;
+    std::vector<platform::EditingCommand> editingCommands;
     std::vector<AsyncDone> asyncCalls;             // waiting for the page's answer
     std::vector<platform::SnapshotDone> snapshots; // waiting for their picture
     std::vector<int> snapshotWidths;

@@ -24,7 +24,7 @@ public:
     void deminiaturize() override { miniaturized_ = false; }
     void makeKeyAndOrderFront() override;
     void orderFront() override { visible_ = true; }
-    void orderOut() override { visible_ = false, key_ = false; }
+    void orderOut() override;
     double alpha() const override { return alpha_; }
     void setAlpha(double alpha) override { alpha_ = alpha; }
     void fadeIn(double seconds) override { fades.push_back(seconds), alpha_ = 1; }
@@ -42,7 +42,7 @@ public:
         miniaturized_ = true;
         delegate_.windowMiniaturized(*this);
     }
-    void resignKey() { key_ = false; }
+    void resignKey();
     bool userCloses() { return delegate_.windowShouldClose(*this); }
 
     std::vector<double> fades;

@@ -80,6 +80,8 @@ void App::replaceWebView(EditorContext& editor) {
     attachDroppedFiles(shared(editor), *web);
     editor.setWebView(web);
     editor.window->setContent(*web);
+    // The new page records no keys, whatever the old one was doing.
+    if (shortcutCaptureWindows.erase(editor.id)) applyKeyboardShortcuts();
     logRenderRecovery("replaced web view");
     editor.welcomeReady = false;
     editor.pageReady = false;

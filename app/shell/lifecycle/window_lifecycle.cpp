@@ -25,6 +25,9 @@ bool App::hideEditorWindow(platform::Window& window) {
     stopEditorProcesses(*editor);
     editor->setFileWatching(false);
     window.orderOut();
+    shortcutCaptureWindows.erase(editor->id);
+    applyKeyboardShortcuts();
+    mainMenu.refresh();
     // The page saves its session through its own bridge actions; nobody waits for it.
     editor->web->evaluateScript("window.flushSession?.()");
     return false;
@@ -63,6 +66,8 @@ void App::windowBecameKey(platform::Window& window) {
     if (!editor) return;
     preferredEditor = shared(*editor);
     editor->setFileWatching(true);
+    applyKeyboardShortcuts();
+    mainMenu.refresh();
     showStartupWelcome(*editor);
     later(render_probe_after_key_seconds, *editor,
           [](App& app, EditorContext& target) { app.probeRenderHealth(target); });

@@ -59,9 +59,11 @@ void App::tearDownWebView(EditorContext& editor) {
     watch->queue().sync([watch] { watch->close(); });
     std::erase(editors, kept);
     if (preferredEditor == kept) preferredEditor.reset();
+    if (shortcutCaptureWindows.erase(kept->id)) applyKeyboardShortcuts();
     // The window and its page go with the last reference: the page's handler is removed and
     // its window destroyed then, so nothing it sends later reaches the bridge.
     kept->window->orderOut();
+    mainMenu.refresh();
 }
 
 } // namespace gwpp

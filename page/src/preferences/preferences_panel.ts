@@ -99,6 +99,11 @@ export class PreferencesPanel extends OverlayPanel {
     return this.current;
   }
 
+  // A section of another part of the page, after the panel's own.
+  addSection(title: string, ...content: Node[]): void {
+    this.message.before(section(title, ...content));
+  }
+
   protected opened(): void {
     this.message.textContent = "";
     void this.reload();

@@ -25,6 +25,8 @@ export interface ProjectPanelHost {
   message(kind: MessageKind, text: string, choices?: MessageChoice[]): void;
   hideMessage(): void;
   projectChanged(name: string | null): void;
+  // Folders the window now has as its project.
+  foldersOpened?(paths: string[]): void;
 }
 
 export function trashQuestionText(name: string): string {
@@ -105,6 +107,7 @@ export class ProjectPanel {
       this.heading.textContent = stringField(reply, "name") ?? "Project";
       this.host.projectChanged(stringField(reply, "name"));
       for (const node of this.tree.roots) await this.expand(node);
+      this.host.foldersOpened?.(paths);
       this.render();
       return true;
     } catch (reason) {

@@ -1,0 +1,153 @@
+// The menus' keys in a real window: Ctrl+N reaches the page through the application's
+// accelerator and not while the page records keys; Select All and Copy take every line of a
+// long document, also those the editor has not drawn.
+
+#include "gui_fixture.hpp"
+
+namespace gwpp {
+namespace {
+
+constexpr int long_document_lines = 10'000;
+
+constexpr const char* count_tabs_script =
+    "document.title = 'tabs:' + document.querySelectorAll('.tab-bar .tab').length";
+// Recording a new key for New File in the Keyboard Shortcuts panel, and leaving the panel.
+constexpr const char* open_panel_script = "window.editorCommand('keyboardShortcuts')";
+constexpr const char* record_script =
+    "document.querySelector('.shortcut-row[data-id=\"new\"] .shortcut-button')?.click()";
+constexpr const char* probe_recording_script =
+    "document.title = 'recording:' + !!document.activeElement?.classList.contains("
+    "'shortcut-keys')";
+constexpr const char* done_script =
+    "[...document.querySelectorAll('.shortcuts-dialog button')].find((b) =>"
+    " b.textContent === 'Done')?.click()";
+// The long document's tab is the active one, and the editor has the focus.
+constexpr const char* probe_long_script =
+    "document.title = 'active:' + document.querySelector('.tab-bar .tab.active .tab-label')"
+    "?.textContent; document.querySelector('main.editor').shadowRoot"
+    ".querySelector('.cm-content').focus()";
+constexpr const char* probe_editor_script =
+    "document.title = 'editor:' + !!document.querySelector('main.editor')?.shadowRoot";
+
+class MenusGui : public testing::GuiFixture {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(makeRoot("gwpp-menus-gui-"));
+        application = std::make_unique<gtk::GtkPlatformApplication>(GWPP_RESOURCES);
+        app = std::make_shared<App>(*application, defaults, (root / "session.json").string());
+        application->setDelegate(*app);
+    }
+    void run(const std::string& script) const {
+        webkit_web_view_evaluate_javascript(view(), script.c_str(), -1, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr);
+    }
+    std::string title() const {
+        const char* title = editor() ? webkit_web_view_get_title(view()) : nullptr;
+        return title ? title : "";
+    }
+    bool ready() const {
+        if (!editor() || !editor()->pageReady || !editor()->window->isKey()) return false;
+        if (title() == "editor:true") return true;
+        run(probe_editor_script);
+        return false;
+    }
+    bool titleIs(const std::string& wanted, const std::string& script = count_tabs_script) const {
+        if (title() == wanted) return true;
+        run(script);
+        return false;
+    }
+    // A key as the keyboard sends it: to the window, which tries its accelerators first.
+    void pressCtrl(guint keyval) const {
+        GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view()));
+        GdkKeymapKey* keys = nullptr;
+        gint count = 0;
+        gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                          keyval, &keys, &count);
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        for (const auto type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+            GdkEvent* event = gdk_event_new(type);
+            event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+            event->key.send_event = TRUE;
+            event->key.time = GDK_CURRENT_TIME;
+            event->key.state = GDK_CONTROL_MASK;
+            event->key.keyval = keyval;
+            event->key.hardware_keycode = count > 0 ? guint16(keys[0].keycode) : 0;
+            event->key.group = count > 0 ? guint8(keys[0].group) : 0;
+            gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+            gtk_main_do_event(event);
+            gdk_event_free(event);
+        }
+        g_free(keys);
+    }
+    static std::string clipboardText() {
+        gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+        std::string copied = text ? text : "";
+        g_free(text);
+        return copied;
+    }
+};
+
+TEST_F(MenusGui, CtrlNOpensATabExceptWhileThePageRecordsKeys) {
+    gint64 waitUntil = 0;
+    runSteps({
+        {"the page is ready", [&] { return ready(); }},
+        {"one tab", [&] { return titleIs("tabs:1"); }, [&] { pressCtrl(GDK_KEY_n); }},
+        {"Ctrl+N opened a second", [&] { return titleIs("tabs:2"); },
+         [&] { run(open_panel_script); }},
+        {"the page records keys",
+         [&] {
+             if (app->shortcutCaptureWindows.empty()) {
+                 run(record_script);
+                 return false;
+             }
+             return titleIs("recording:true", probe_recording_script);
+         },
+         [&] {
+             pressCtrl(GDK_KEY_n);
+             waitUntil = g_get_monotonic_time() + 500'000;
+         }},
+        {"a while passes", [&] { return g_get_monotonic_time() > waitUntil; },
+         [&] { run(count_tabs_script); }},
+        {"still two tabs", [&] { return titleIs("tabs:2"); }, [&] { run(done_script); }},
+        {"recording ended",
+         [&] {
+             run(done_script);
+             return app->shortcutCaptureWindows.empty();
+         },
+         [&] { pressCtrl(GDK_KEY_n); }},
+        {"Ctrl+N works again", [&] { return titleIs("tabs:3"); }},
+    });
+}
+
+TEST_F(MenusGui, SelectAllAndCopyTakeEveryLineOfALongDocument) {
+    std::string expected;
+    for (int i = 1; i <= long_document_lines; ++i)
+        expected += (i > 1 ? "\n" : "") + std::string("line ") + std::to_string(i);
+    const auto file = root / "long.txt";
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    ASSERT_TRUE(out);
+    std::fputs(expected.c_str(), out);
+    std::fclose(out);
+    std::string copied;
+    runSteps(
+        {
+            {"the page is ready", [&] { return ready(); }},
+            {"the document is open", [&] { return titleIs("active:long.txt", probe_long_script); },
+             [&] {
+                 gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "before", -1);
+                 pressCtrl(GDK_KEY_a);
+             }},
+            {"Select All ran", [&] { return true; }, [&] { pressCtrl(GDK_KEY_c); }},
+            {"the clipboard holds the copy",
+             [&] {
+                 copied = clipboardText();
+                 return copied != "before";
+             }},
+        },
+        {"--", file.string()});
+    EXPECT_EQ(copied.size(), expected.size());
+    EXPECT_TRUE(copied == expected) << "the copied text differs";
+}
+
+} // namespace
+} // namespace gwpp
