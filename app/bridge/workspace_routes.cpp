@@ -20,6 +20,19 @@ bool serveWorkspaceFileAction(App& app, EditorContext&, const nlohmann::json& re
     return true;
 }
 
+std::vector<std::string> deletedPaths(const nlohmann::json& request, const nlohmann::json& reply) {
+    const auto path = request.find("path");
+    if (!reply.is_object() || reply.value("deleted", nlohmann::json()) != true ||
+        path == request.end() || !path->is_string())
+        return {};
+    std::vector<std::string> paths{path->get<std::string>()};
+    if (const auto canonical = reply.find("canonicalPath");
+        canonical != reply.end() && canonical->is_string() &&
+        !canonical->get_ref<const std::string&>().empty())
+        paths.push_back(canonical->get<std::string>());
+    return paths;
+}
+
 bool serveWorkspaceAction(App& app, EditorContext& editor, const nlohmann::json& request,
                           const PageReply& reply) {
     const auto& action = request.at("action").get_ref<const std::string&>();
@@ -28,10 +41,17 @@ bool serveWorkspaceAction(App& app, EditorContext& editor, const nlohmann::json&
     // on the main thread.
     replyOnQueue(WorkspaceServices::queue(), reply,
                  [project = editor.workspace.project(), history = editor.workspace.history(),
-                  action, request, &files = app.application.fileManager(), reply] {
+                  action, request, &files = app.application.fileManager(), reply,
+                  app = app.weak_from_this(), &main = app.main] {
                      project::CardStoreRecords records;
                      const WorkspaceTools tools{files, &records, history.get()};
-                     reply.value(WorkspaceServices::handle(*project, action, request, tools));
+                     auto value = WorkspaceServices::handle(*project, action, request, tools);
+                     // A deleted file leaves the recent files before the page hears of it.
+                     if (auto gone = deletedPaths(request, value); !gone.empty())
+                         main.post([app, gone = std::move(gone)] {
+                             if (const auto live = app.lock()) live->rewriteRecentPaths(gone);
+                         });
+                     reply.value(std::move(value));
                  });
     return true;
 }

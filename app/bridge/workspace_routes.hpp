@@ -5,6 +5,8 @@
 #include "bridge/page_reply.hpp"
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace gwpp {
 
@@ -17,6 +19,9 @@ bool serveWorkspaceFileAction(App& app, EditorContext& editor, const nlohmann::j
 // The queued workspace actions: on the shared workspace queue, answered on the main queue.
 bool serveWorkspaceAction(App& app, EditorContext& editor, const nlohmann::json& request,
                           const PageReply& reply);
+// The paths a deleteFile reply says are gone (the request's, then the canonical one), which
+// leave the recent files; none for any other reply.
+std::vector<std::string> deletedPaths(const nlohmann::json& request, const nlohmann::json& reply);
 // "purgeHistory": false without a non-empty "key", else true once the key is forgotten.
 bool servePurgeHistory(App& app, EditorContext& editor, const nlohmann::json& request,
                        const PageReply& reply);

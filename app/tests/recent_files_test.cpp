@@ -188,3 +188,22 @@ TEST_F(RecentActions, RelinkingNamesThePanelAndShowsTheLabelAsText) {
 
 } // namespace
 } // namespace gwpp::testing
+
+namespace gwpp {
+namespace {
+
+TEST(DeletedPaths, OnlyADeletedReplyNamesItsPathAndItsCanonicalPath) {
+    using nlohmann::json;
+    const json request = {{"action", "deleteFile"}, {"path", "/p/link/a.txt"}};
+    EXPECT_EQ(deletedPaths(request, {{"deleted", true}, {"canonicalPath", "/p/real/a.txt"}}),
+              (std::vector<std::string>{"/p/link/a.txt", "/p/real/a.txt"}));
+    EXPECT_EQ(deletedPaths(request, {{"deleted", true}, {"canonicalPath", ""}}),
+              std::vector<std::string>{"/p/link/a.txt"});
+    EXPECT_TRUE(deletedPaths(request, {{"deleted", false}}).empty());
+    EXPECT_TRUE(deletedPaths(request, {{"deleted", "yes"}}).empty());
+    EXPECT_TRUE(deletedPaths(request, json(true)).empty());
+    EXPECT_TRUE(deletedPaths({{"action", "deleteFile"}}, {{"deleted", true}}).empty());
+}
+
+} // namespace
+} // namespace gwpp
