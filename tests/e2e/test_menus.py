@@ -17,9 +17,13 @@ def shortcut_row(app, command_id):
 
 
 def row_keys(app, command_id):
-    """The keys the panel shows for the command; None while the panel has no such row."""
-    keys = app.driver.find_elements(By.CSS_SELECTOR, f'.shortcut-row[data-id="{command_id}"] .shortcut-keys')
-    return keys[0].text if keys else None
+    """The keys the panel shows for the command; None while the panel has no such row (also
+    while the panel redraws its rows between finding one and reading it)."""
+    return app.run(
+        "const keys = document.querySelector(`.shortcut-row[data-id=\"${arguments[0]}\"] .shortcut-keys`);"
+        " return keys ? keys.innerText.trim() : null;",
+        command_id,
+    )
 
 
 def open_shortcuts_panel(app):
