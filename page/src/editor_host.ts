@@ -200,11 +200,11 @@ export class EditorHost {
   }
 
   // A change made for a tab, through the view when the tab is on screen.
-  updateTab(id: string, spec: TransactionSpec): void {
+  updateTab(id: string, change: TransactionSpec): void {
     const entry = this.stateOf(id);
     if (!entry) return;
-    if (id === this.activeId) this.view.dispatch(spec);
-    else entry.state = entry.state.update(spec).state;
+    if (id === this.activeId) this.view.dispatch(change);
+    else entry.state = entry.state.update(change).state;
   }
 
   text(id: string): string {

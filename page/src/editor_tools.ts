@@ -23,7 +23,7 @@ import type { MessageKind } from "./ui/message_bar";
 export interface ToolEditor {
   matchesBase(id: string): boolean;
   editorState(id: string): EditorState | null;
-  updateTab(id: string, spec: TransactionSpec): void;
+  updateTab(id: string, change: TransactionSpec): void;
   text(id: string): string;
   shape(): DocumentShape;
   selection(): { from: number; to: number; text: string };
@@ -71,7 +71,7 @@ export class EditorTools {
       matchesFile: (id) => this.tabs?.matchesBase(id) ?? false,
       message: (kind, text) => host.message(kind, text),
       editorState: (id) => this.tabs?.editorState(id) ?? null,
-      updateTab: (id, spec) => this.tabs?.updateTab(id, spec),
+      updateTab: (id, change) => this.tabs?.updateTab(id, change),
     });
     this.textTools = new TextToolsPanel({
       bridge: host.bridge,

@@ -19,7 +19,7 @@ export interface CardHost {
   matchesFile(id: string): boolean;
   message(kind: MessageKind, text: string): void;
   editorState(id: string): EditorState | null;
-  updateTab(id: string, spec: TransactionSpec): void;
+  updateTab(id: string, change: TransactionSpec): void;
 }
 
 function errorText(reason: unknown): string {
