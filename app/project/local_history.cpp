@@ -7,6 +7,7 @@
 #include "base/private_file.hpp"
 #include "base/text_trim.hpp"
 #include "base/xdg_folders.hpp"
+#include "bridge/documents/json_text.hpp"
 #include "bridge/documents/locked_text.hpp"
 
 #include <algorithm>
@@ -111,6 +112,10 @@ std::string LocalHistory::keyFolder(const std::string& key) const {
     return folder_ + "/" + base::hexDigestOf(base::DigestKind::sha256, key);
 }
 
+void LocalHistory::makeKeyFolder(const std::string& key) const {
+    makeStoreFolder(keyFolder(key));
+}
+
 // Folders above the private root get the system's default mode and are never changed; the
 // private root and everything below it is owner-only, set again on every use.
 void LocalHistory::makeStoreFolder(const std::string& folder) const {
@@ -149,13 +154,10 @@ void LocalHistory::record(const std::string& key, const std::string& name, const
     const std::string id = newSnapshotId();
     const nlohmann::json snapshot = {
         {"id", id}, {"name", name}, {"text", text}, {"time", clock_.wall()}, {"hash", hash}};
-    std::string bytes;
-    try {
-        bytes = snapshot.dump();
-    } catch (const nlohmann::json::exception& failure) {
-        throw makeError(failure.what());
-    }
-    if (auto failure = base::writePrivateFile(folder + "/" + id + ".json", bytes); !failure.empty())
+    auto bytes = documents::jsonText(snapshot);
+    if (!bytes) throw makeError(bytes.error());
+    if (auto failure = base::writePrivateFile(folder + "/" + id + ".json", *bytes);
+        !failure.empty())
         throw makeError(failure);
     last_[key] = {hash, now};
     prune(folder);

@@ -35,6 +35,8 @@ public:
     // key's last, or the text is the key's last. Throws AppError with the system's reason.
     void record(const std::string& key, const std::string& name, const std::string& text,
                 bool force);
+    // The key's folder, made as a snapshot would make it. Throws AppError with the system's reason.
+    void makeKeyFolder(const std::string& key) const;
     // The key's snapshots, newest first; one unreadable or damaged file fails the listing.
     nlohmann::json list(const std::string& key) const;
     // Drops the key's snapshots; failures are not reported.

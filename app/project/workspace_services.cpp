@@ -51,13 +51,14 @@ bool WorkspaceServices::shouldRecordHistory(const nlohmann::json& entry,
 WorkspaceServices::WorkspaceServices()
     : history_(std::make_shared<project::LocalHistory>(project::LocalHistory::inSupportFolder())) {}
 
-void WorkspaceServices::afterSave(project::LocalHistory& history, documents::CardRecords* cards,
-                                  bool skipHistory, const nlohmann::json& request,
-                                  const std::string& destination,
-                                  std::optional<documents::DocumentEncoding> loadEncoding,
-                                  std::string_view bytes, const std::string& text) {
-    const std::string key = base::pathForPage(destination);
-    const std::string name = base::pathForPage(base::lastPathComponent(destination));
+WorkspaceServices::SaveSnapshots WorkspaceServices::afterSave(
+    project::LocalHistory& history, documents::CardRecords* cards, bool skipHistory,
+    const nlohmann::json& request, const std::string& destination,
+    std::optional<documents::DocumentEncoding> loadEncoding, std::string_view bytes,
+    const std::string& text, std::optional<std::string_view> oldBytes) {
+    SaveSnapshots snapshots;
+    snapshots.key = base::pathForPage(destination);
+    snapshots.name = base::pathForPage(base::lastPathComponent(destination));
     // Locking a document must not leave its plaintext in the history: no snapshot of the old
     // text, and no earlier snapshots brought along; the page purges the key after a lock.
     const bool locked = documents::isLockedText(text);
@@ -65,18 +66,39 @@ void WorkspaceServices::afterSave(project::LocalHistory& history, documents::Car
     if (keep) {
         const auto historyKey = request.find("historyKey");
         if (historyKey != request.end() && historyKey->is_string())
-            history.carryOver(historyKey->get<std::string>(), key);
-        if (auto old = base::readRegularFile(destination)) {
-            if (auto decoded = documents::decode(old->bytes, std::nullopt, loadEncoding))
-                history.record(key, name, decoded->text, true);
-        }
+            history.carryOver(historyKey->get<std::string>(), snapshots.key);
+        std::optional<std::string> read;
+        if (!oldBytes)
+            if (auto old = base::readRegularFile(destination)) {
+                read = std::move(old->bytes);
+                oldBytes = *read;
+            }
+        if (oldBytes)
+            if (auto decoded = documents::decode(*oldBytes, std::nullopt, loadEncoding)) {
+                // Where the snapshot goes must exist before the old text is replaced.
+                history.makeKeyFolder(snapshots.key);
+                snapshots.oldText = std::move(decoded->text);
+            }
     }
     valueOrThrow(base::writeFileAtomically(destination, bytes));
     const auto purge = request.find("purgeImageCards");
     const bool purgeCards = purge != request.end() && purge->is_boolean() && purge->get<bool>();
     if ((purgeCards || locked) && cards != nullptr)
         cards->removeRecord(base::resolveLinks(destination));
-    if (keep) history.record(key, name, text, true);
+    snapshots.savedText = keep;
+    return snapshots;
+}
+
+void WorkspaceServices::recordSnapshots(project::LocalHistory& history,
+                                        const SaveSnapshots& snapshots,
+                                        const std::string& text) noexcept {
+    try {
+        if (snapshots.oldText)
+            history.record(snapshots.key, snapshots.name, *snapshots.oldText, true);
+        if (snapshots.savedText) history.record(snapshots.key, snapshots.name, text, true);
+    } catch (...) {
+        // The file is saved; its history is a convenience.
+    }
 }
 
 } // namespace gwpp

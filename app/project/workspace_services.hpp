@@ -56,16 +56,32 @@ public:
     // Shared with the queued tasks like the project; touched on queue() only.
     const std::shared_ptr<project::LocalHistory>& history() const { return history_; }
 
-    // On queue(): the history steps before the write (carry-over from "historyKey", a snapshot
-    // of the old text), the atomic write of the bytes to the destination (a symbolic link there
-    // is written through), then the image-card and history steps after it. A locked text gets
-    // no snapshot and carries nothing over. Throws AppError; a failure before or during the
-    // write leaves the file as it was.
-    static void afterSave(project::LocalHistory& history, documents::CardRecords* cards,
-                          bool skipHistory, const nlohmann::json& request,
-                          const std::string& destination,
-                          std::optional<documents::DocumentEncoding> loadEncoding,
-                          std::string_view bytes, const std::string& text);
+    // What a save leaves for the history once it has answered: the old text (decoded as the
+    // file was loaded) and whether the saved text is kept too.
+    struct SaveSnapshots {
+        std::string key;
+        std::string name;
+        std::optional<std::string> oldText;
+        bool savedText = false;
+    };
+
+    // On queue(): the history steps before the write (carry-over from "historyKey", the store
+    // folder for a snapshot of the old text), the atomic write of the bytes to the destination
+    // (a symbolic link there is written through), then the image-card step after it. `oldBytes`
+    // are the destination's bytes when the caller read them already. A locked text gets no
+    // snapshot and carries nothing over. Throws AppError; a failure before or during the write
+    // leaves the file as it was. The snapshots themselves are left to recordSnapshots.
+    static SaveSnapshots afterSave(project::LocalHistory& history, documents::CardRecords* cards,
+                                   bool skipHistory, const nlohmann::json& request,
+                                   const std::string& destination,
+                                   std::optional<documents::DocumentEncoding> loadEncoding,
+                                   std::string_view bytes, const std::string& text,
+                                   std::optional<std::string_view> oldBytes = std::nullopt);
+
+    // On queue(), after the save answered: the old text's snapshot, then the saved text's. A
+    // failure here no longer concerns the save, which is written and answered.
+    static void recordSnapshots(project::LocalHistory& history, const SaveSnapshots& snapshots,
+                                const std::string& text) noexcept;
 
     // Whether a session document gets a local-history snapshot: never without a string id,
     // for "skipHistory" or "deferredDisk", or for a locked text; with `changed` given exactly

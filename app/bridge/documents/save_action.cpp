@@ -27,6 +27,8 @@ struct SavePlan {
     std::string bytes;
     std::optional<DocumentEncoding> loadEncoding;
     bool overwrote = false;
+    // The destination's bytes as read for the plan, kept for the history.
+    std::optional<std::string> disk;
 };
 
 // Links resolved as far as the path exists; the missing rest is kept as chosen.
@@ -83,7 +85,8 @@ Result<SavePlan> planForPath(const BaseCopy& base, const std::string& text, cons
                 compare = *(load = decoded->encoding); // the file keeps its encoding
         auto bytes = documents::encodeText(text, requested.value_or(compare));
         if (!bytes) return bytes.failure();
-        return SavePlan{path, std::move(*bytes), load, disk && !same};
+        const bool overwrote = disk && !same;
+        return SavePlan{path, std::move(*bytes), load, overwrote, std::move(disk)};
     }
 
     const std::string& original = base.text;
@@ -101,7 +104,8 @@ Result<SavePlan> planForPath(const BaseCopy& base, const std::string& text, cons
     if (!bytes) return bytes.failure();
     auto baseBytes = documents::encodeText(original, compare);
     if (!baseBytes) return baseBytes.failure();
-    return SavePlan{path, std::move(*bytes), load, disk && *disk != *baseBytes};
+    const bool overwrote = disk && *disk != *baseBytes;
+    return SavePlan{path, std::move(*bytes), load, overwrote, std::move(disk)};
 }
 
 // Save As: encoded before the panel, so text that cannot be saved shows no panel.
@@ -117,16 +121,21 @@ Result<std::optional<SavePlan>> planForPanel(App& app, const json& request, cons
     if (!chosen || chosen->empty()) return std::optional<SavePlan>{};
     std::string destination = resolvedChosenPath(*chosen);
     if (listContains(request, "openPaths", destination)) return fail(already_open_message);
-    return std::optional<SavePlan>{SavePlan{std::move(destination), std::move(*bytes), load}};
+    return std::optional<SavePlan>{
+        SavePlan{std::move(destination), std::move(*bytes), load, false, std::nullopt}};
 }
 
-// On the workspace queue: the write, after any project work the window queued before it.
-json finishSave(project::LocalHistory& history, const SavePlan& plan,
+// On the workspace queue: the write, after any project work the window queued before it. The
+// answer goes as soon as the bytes are written; the history's snapshots follow it.
+void finishSave(project::LocalHistory& history, const SavePlan& plan,
                 std::optional<DocumentEncoding> requested, bool skipHistory, const json& request,
-                const std::string& text) {
+                const std::string& text, const PageReply& reply) {
     project::CardStoreRecords cards;
-    WorkspaceServices::afterSave(history, &cards, skipHistory, request, plan.destination,
-                                 plan.loadEncoding, plan.bytes, text);
+    std::optional<std::string_view> disk;
+    if (plan.disk) disk = *plan.disk;
+    const auto snapshots =
+        WorkspaceServices::afterSave(history, &cards, skipHistory, request, plan.destination,
+                                     plan.loadEncoding, plan.bytes, text, disk);
     const DocumentEncoding now =
         requested.value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
     json answer = {{"path", base::pathForPage(plan.destination)},
@@ -136,7 +145,8 @@ json finishSave(project::LocalHistory& history, const SavePlan& plan,
     if (auto revision = documents::currentRevision(plan.destination))
         answer["revision"] = *revision;
     if (plan.overwrote) answer["overwrote"] = true;
-    return answer;
+    reply.value(std::move(answer));
+    WorkspaceServices::recordSnapshots(history, snapshots, text);
 }
 
 } // namespace
@@ -174,8 +184,8 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
                       path = *path, requested = *requested, load, skipHistory, request, reply] {
                          auto planned = planForPath(base, text, path, requested, load);
                          if (!planned) return reply.error(planned.error());
-                         reply.value(
-                             finishSave(*history, *planned, requested, skipHistory, request, text));
+                         finishSave(*history, *planned, requested, skipHistory, request, text,
+                                    reply);
                      });
         return true;
     }
@@ -191,7 +201,7 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
     replyOnQueue(WorkspaceServices::queue(), reply,
                  [history = editor.workspace.history(), plan = std::move(**planned),
                   text = std::move(*text), requested = *requested, skipHistory, request, reply] {
-                     reply.value(finishSave(*history, plan, requested, skipHistory, request, text));
+                     finishSave(*history, plan, requested, skipHistory, request, text, reply);
                  });
     return true;
 }

@@ -210,8 +210,9 @@ protected:
         const auto skip = request.find("skipHistory");
         const bool skipHistory = skip != request.end() && skip->is_boolean() && skip->get<bool>();
         try {
-            WorkspaceServices::afterSave(*history, &cards, skipHistory, request, path, std::nullopt,
-                                         text, text);
+            const auto snapshots = WorkspaceServices::afterSave(
+                *history, &cards, skipHistory, request, path, std::nullopt, text, text);
+            WorkspaceServices::recordSnapshots(*history, snapshots, text);
             return "";
         } catch (const std::exception& failure) {
             return failure.what();
