@@ -35,6 +35,7 @@ export class HandwritingPad extends OverlayPanel {
     this.canvas.width = padWidth;
     this.canvas.height = padHeight;
     this.canvas.setAttribute("aria-label", padHint);
+    this.canvas.tabIndex = 0; // so Escape reaches the panel once it opens
     this.canvas.addEventListener("pointerdown", (event) => this.down(event));
     this.canvas.addEventListener("pointermove", (event) => this.move(event));
     this.canvas.addEventListener("pointerup", (event) => this.up(event));
