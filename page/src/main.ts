@@ -162,7 +162,12 @@ function start(): void {
   partialProject.title = "The project is larger than TypeScript help reads: some of its files are left out.";
   partialProject.hidden = true;
   parts.statusLine.addItem("right", partialProject);
-  let openTypeScriptFile = async (_path: string, _line: number, _column: number, _length: number) => {};
+  // Opens a file (or shows its tab) with a stretch of one of its lines selected.
+  const openPath = async (path: string) => editorPage.openRows(await bridge({ action: "openPaths", paths: [path] }));
+  const openAt = async (path: string, line: number, column: number, length: number) => {
+    await openPath(path);
+    if (editorPage.activeTab?.path === path) editorHost.selectAt(line, column, length);
+  };
   const typeScript = new TypeScriptSupport({
     bridge,
     start: () => typeScriptScripts.start("typeScriptWorker"),
@@ -174,7 +179,7 @@ function start(): void {
       (page?.openTabs ?? []).flatMap((doc) =>
         doc.path !== null && isSourcePath(doc.path) ? [{ path: doc.path, text: editor?.editorState(doc.id)?.doc.toString() ?? "" }] : [],
       ),
-    openAt: (path, line, column, length) => openTypeScriptFile(path, line, column, length),
+    openAt,
     partial: (shown) => (partialProject.hidden = !shown),
     say: (text) => page?.say(null, { kind: "info", text }),
   });
@@ -348,16 +353,8 @@ function start(): void {
   window.addEventListener("focus", () => changesPanel.refreshIfShown());
 
   // Project search opens files at a match and reloads the clean tabs of files it rewrote.
-  const openPath = async (path: string) => editorPage.openRows(await bridge({ action: "openPaths", paths: [path] }));
-  openTypeScriptFile = async (path, line, column, length) => {
-    await openPath(path);
-    if (editorPage.activeTab?.path === path) editorHost.selectAt(line, column, length);
-  };
   const searchPanel = new SearchPanel(bridge, {
-    openAt: async (path, line, column, length) => {
-      await openPath(path);
-      if (editorPage.activeTab?.path === path) editorHost.selectAt(line, column, length);
-    },
+    openAt,
     openDocument: (path) => {
       const doc = editorPage.openTabs.find((tab) => tab.path === path);
       return doc ? { modified: editorPage.isModified(doc), encoding: doc.encoding } : null;
