@@ -23,6 +23,8 @@ import { createFindPanel, openReplace } from "./find_panel";
 import { defaultIndentation, detectIndentation, type Indentation, indentUnitText } from "./indentation";
 import { chooseLanguage, firstLineOf, languageById, plainTextId } from "./languages";
 import { type LineBreak, lineBreakOf } from "./line_breaks";
+import type { TextSource } from "./session/session_codec";
+import { editBetween, TextVersion } from "./session/text_edits";
 import type { WindowSettingsValues } from "./window_settings";
 
 export interface CursorPlace {
@@ -57,6 +59,8 @@ interface TabState {
   indentation: Indentation;
   // The window look the state was last configured with.
   windowLook: number;
+  // The text's version as last asked for, kept while the text stays the same.
+  version?: TextVersion;
 }
 
 export interface EditorEvents {
@@ -210,6 +214,17 @@ export class EditorHost {
   text(id: string): string {
     // Joined with the document's own line break, not the editor's internal one.
     return this.stateOf(id)?.state.sliceDoc() ?? "";
+  }
+
+  // The tab's text as it stands now, read only when asked, with its version.
+  textSource(id: string): (TextSource & { text(): string }) | null {
+    const entry = this.stateOf(id);
+    if (!entry) return null;
+    const state = entry.state;
+    if (entry.version?.doc !== state.doc || entry.version.lineBreak !== state.lineBreak)
+      entry.version = new TextVersion(state.doc, state.lineBreak);
+    const version = entry.version;
+    return { version, text: () => state.sliceDoc(), editSince: (since) => editBetween(since, version) };
   }
 
   matchesBase(id: string): boolean {

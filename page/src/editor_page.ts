@@ -19,7 +19,7 @@ import {
 import { MessageCenter, type PageMessage } from "./message_center";
 import { readOpenReply } from "./open_rows";
 import { readSaveReply, saveRequest } from "./save_request";
-import type { RestoredSession, SessionDocument } from "./session/session_codec";
+import type { RestoredSession, SessionDocument, TextSource } from "./session/session_codec";
 import { type DocumentTab, isModified, isPristineUntitled, type OpenedFile, TabModel } from "./tab_model";
 import { longestLine, longestLineShown } from "./line_breaks";
 import { sendLongTexts, takeText } from "./text_transfer";
@@ -34,6 +34,8 @@ export interface DocumentEditor {
   remove(id: string): void;
   show(id: string): void;
   text(id: string): string;
+  // The text read only when needed, with a version for comparing it cheaply.
+  textSource?(id: string): (TextSource & { text(): string }) | null;
   matchesBase(id: string): boolean;
   setBase(id: string, text: string): void;
   rename(id: string, name: string): void;
@@ -267,7 +269,21 @@ export class EditorPage {
 
   // The documents as the window session stores them, in tab order.
   sessionDocuments(): SessionDocument[] {
-    return this.tabs.tabs.map((tab) => ({ tab, text: this.editor.text(tab.id), imageCards: this.sessionCards?.(tab.id) }));
+    return this.tabs.tabs.map((tab) => {
+      const imageCards = this.sessionCards?.(tab.id);
+      const source = this.editor.textSource?.(tab.id);
+      if (!source) return { tab, text: this.editor.text(tab.id), imageCards };
+      // A long text is written out only when the session needs it.
+      let text: string | null = null;
+      return {
+        tab,
+        imageCards,
+        source,
+        get text() {
+          return (text ??= source.text());
+        },
+      };
+    });
   }
 
   // The documents of the stored session take the place of the fresh untitled tab.

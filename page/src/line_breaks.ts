@@ -3,22 +3,18 @@
 
 export type LineBreak = "\n" | "\r\n" | "\r";
 
+// Searches rather than a loop over every character: a long document is read at copy speed.
 export function lineBreakOf(text: string): LineBreak {
-  let crlf = 0;
+  if (text.indexOf("\r") < 0) return "\n";
   let lf = 0;
-  let cr = 0;
-  for (let i = 0; i < text.length; i += 1) {
-    const c = text.charCodeAt(i);
-    if (c === 13) {
-      if (text.charCodeAt(i + 1) === 10) {
-        crlf += 1;
-        i += 1;
-      } else cr += 1;
-    } else if (c === 10) lf += 1;
+  for (let at = text.indexOf("\n"); at >= 0; at = text.indexOf("\n", at + 1)) {
+    if (text.charCodeAt(at - 1) !== 13) return "\n";
+    lf += 1;
   }
-  if (crlf > 0 && lf === 0 && cr === 0) return "\r\n";
-  if (cr > 0 && lf === 0 && crlf === 0) return "\r";
-  return "\n";
+  if (lf === 0) return "\r";
+  let cr = 0;
+  for (let at = text.indexOf("\r"); at >= 0; at = text.indexOf("\r", at + 1)) cr += 1;
+  return cr === lf ? "\r\n" : "\n";
 }
 
 export function lineBreakLabel(lineBreak: LineBreak): string {
@@ -31,13 +27,22 @@ export const longestLineShown = 1_000_000;
 // Length of the longest line, in characters, counting any line break as an end.
 export function longestLine(text: string): number {
   let longest = 0;
-  let start = 0;
-  for (let i = 0; i < text.length; i += 1) {
-    const c = text.charCodeAt(i);
-    if (c === 10 || c === 13) {
-      if (i - start > longest) longest = i - start;
-      start = i + 1;
+  let nextCr = text.indexOf("\r");
+  for (let start = 0; ; ) {
+    let end = text.indexOf("\n", start);
+    if (end < 0) end = text.length;
+    if (nextCr >= 0 && nextCr < start) nextCr = text.indexOf("\r", start);
+    // Only a line longer than any so far can hold a longer one between carriage returns.
+    if (end - start > longest) {
+      let from = start;
+      while (nextCr >= 0 && nextCr < end) {
+        longest = Math.max(longest, nextCr - from);
+        from = nextCr + 1;
+        nextCr = text.indexOf("\r", from);
+      }
+      longest = Math.max(longest, end - from);
     }
+    if (end === text.length) return longest;
+    start = end + 1;
   }
-  return Math.max(longest, text.length - start);
 }

@@ -2,6 +2,8 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import type { BridgeMessage } from "../src/bridge";
 import { buildUpdate, readRestoredSession, type RestoredSession, type SessionDocument } from "../src/session/session_codec";
+import { Text } from "@codemirror/state";
+import { editBetween, TextVersion } from "../src/session/text_edits";
 import { partLength } from "../src/text_transfer";
 import { SessionKeeper, type SessionPage, sessionDroppedText, sessionSaveFailedText } from "../src/session/session_keeper";
 import type { DocumentTab } from "../src/tab_model";
@@ -308,4 +310,59 @@ test("a document's shown image cards replace the restored ones; none left drops 
   const marks = buildUpdate([{ tab: tab("a"), text: "t", imageCards: [card] }], "a", {}, restored, new Map()).marks;
   const moved = buildUpdate([{ tab: tab("a"), text: "t", imageCards: [{ ...card, width: 20 }] }], "a", {}, restored, marks);
   assert.deepEqual(moved.changed, ["a"], "a resized card is a content change");
+});
+
+test("a versioned text is read only when it changed and goes as an edit of what the native side holds", async () => {
+  let failing = false;
+  const h = harness({ docs: [{ id: "a", name: "a.txt", path: "/d/a.txt", text: "one\ntwo", original: "one\ntwo" }] }, () =>
+    failing ? new Error("disk full") : true,
+  );
+  await h.keeper.restore();
+  // As the page gives them: the text is read only through the getter.
+  h.page.documents = () => [...h.page.docs];
+  const tab = h.page.docs[0]!.tab;
+  let reads = 0;
+  let doc = Text.of(["one", "two"]);
+  const show = (next: Text) => {
+    doc = next;
+    const version = new TextVersion(next, "\n");
+    h.page.docs[0] = {
+      tab,
+      source: { version, editSince: (since) => editBetween(since, version) },
+      get text() {
+        reads += 1;
+        return next.toString();
+      },
+    };
+  };
+  const lastEntry = () => h.persisted().at(-1).docs[0];
+  show(doc);
+  await h.keeper.flush();
+  assert.equal(reads, 1, "compared once with the restored text");
+  assert.ok(!("text" in lastEntry()) && !("textEdit" in lastEntry()));
+  h.page.wordWrap = true;
+  await h.keeper.flush();
+  assert.equal(reads, 1, "the same version is not read again");
+
+  show(doc.replace(3, 3, Text.of(["!"])));
+  await h.keeper.flush();
+  assert.deepEqual(lastEntry().textEdit, { from: 3, to: 3, insert: "!", length: 7 });
+  for (const key of ["text", "original", "originalSameAsText"]) assert.ok(!(key in lastEntry()), key);
+  assert.deepEqual(h.sent.at(-1)?.changedDocumentIds, ["a"]);
+
+  // Saved as shown: the edit also renews the base.
+  show(doc.replace(4, 4, Text.of(["?"])));
+  tab.original = "one!?\ntwo";
+  await h.keeper.flush();
+  assert.deepEqual(lastEntry().textEdit, { from: 4, to: 4, insert: "?", length: 8 });
+  assert.equal(lastEntry().originalSameAsText, true);
+
+  // After a failed save the native side's copy is not known: the text goes whole.
+  failing = true;
+  show(doc.replace(0, 0, Text.of(["Z"])));
+  await assert.rejects(h.keeper.flush());
+  failing = false;
+  await h.keeper.flush();
+  assert.equal(lastEntry().text, "Zone!?\ntwo");
+  assert.ok(!("textEdit" in lastEntry()));
 });

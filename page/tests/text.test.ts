@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { lineBreakLabel, lineBreakOf } from "../src/line_breaks";
+import { lineBreakLabel, lineBreakOf, longestLine } from "../src/line_breaks";
 import { openFailedText, overwroteText } from "../src/messages";
 import { titleText } from "../src/title";
 
@@ -21,6 +21,20 @@ test("the line break is kept only when every break uses it", () => {
     ["trailing CR", "a\r", "CR"],
   ];
   for (const [name, text, expected] of rows) assert.equal(lineBreakLabel(lineBreakOf(text)), expected, name);
+});
+
+test("the longest line counts every kind of line break as an end", () => {
+  const rows: [string, number][] = [
+    ["", 0],
+    ["abc", 3],
+    ["ab\nabcd\na", 4],
+    ["abcd\r\nab\r\n", 4],
+    ["a\rabcde\nabc", 5],
+    ["abcdef\rab\nabcd", 6],
+    ["ab\nabcdefg\rabc\rabcd\nx\r", 7],
+    ["\r\n\n\r", 0],
+  ];
+  for (const [text, expected] of rows) assert.equal(longestLine(text), expected, JSON.stringify(text));
 });
 
 test("messages keep the native sentence whole", () => {

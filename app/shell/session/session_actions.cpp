@@ -4,6 +4,7 @@
 #include "bridge/documents/text_parts.hpp"
 #include "shell/app.hpp"
 #include "shell/session/session_files.hpp"
+#include "shell/session/text_edit.hpp"
 
 namespace gwpp {
 
@@ -119,6 +120,7 @@ static void updateFromPage(const std::shared_ptr<App>& app,
             if (!parsed) return finish(parsed.failure());
             json merged;
             try {
+                if (delta) session::applyTextEdits(*parsed, stored);
                 merged = delta ? session::mergeSessionDocs(*parsed, stored)
                                : session::expandOriginalText(*parsed);
             } catch (const AppError& error) {

@@ -3,6 +3,7 @@
 
 import { defaultEncoding } from "../encodings";
 import type { DocumentTab } from "../tab_model";
+import type { TextEdit } from "./text_edits";
 
 export type Entry = Record<string, unknown>;
 
@@ -29,11 +30,20 @@ const modelledKeys = new Set([
   "gridOnly",
 ]);
 
+// What the editor tells of a document's text besides the text.
+export interface TextSource {
+  // The same value while the text is the same.
+  version: unknown;
+  // The one stretch changed since an earlier version, or null when not known or not small.
+  editSince(version: unknown): TextEdit | null;
+}
+
 export interface SessionDocument {
   tab: DocumentTab;
   text: string;
   // The document's image cards as shown; undefined keeps what the restored entry had.
   imageCards?: unknown[] | undefined;
+  source?: TextSource;
 }
 
 // What a restored entry gives the page: a tab, its text and the keys it does not model.
@@ -116,10 +126,8 @@ function layoutEntry(doc: SessionDocument, extras: Entry | undefined): Entry {
   return entry;
 }
 
-// A saved document's base is its text: said so, it does not cross twice.
-function contentOf(doc: SessionDocument, extras: Entry | undefined): Entry {
-  const content: Entry =
-    doc.text === doc.tab.original ? { text: doc.text, originalSameAsText: true } : { text: doc.text, original: doc.tab.original };
+function cardsOf(doc: SessionDocument, extras: Entry | undefined): Entry {
+  const content: Entry = {};
   for (const key of ["imageCards", "sealedImageCards"]) if (extras && key in extras) content[key] = extras[key];
   if (doc.imageCards !== undefined) {
     if (doc.imageCards.length > 0) content["imageCards"] = doc.imageCards;
@@ -128,22 +136,49 @@ function contentOf(doc: SessionDocument, extras: Entry | undefined): Entry {
   return content;
 }
 
+// A saved document's base is its text: said so, it does not cross twice.
+function contentOf(doc: SessionDocument, extras: Entry | undefined): Entry {
+  const text: Entry =
+    doc.text === doc.tab.original ? { text: doc.text, originalSameAsText: true } : { text: doc.text, original: doc.tab.original };
+  return { ...text, ...cardsOf(doc, extras) };
+}
+
 // What the native side holds of one document's content. The texts are kept as they are, not
-// written out: comparing two strings is far cheaper than building a long document's JSON.
+// written out: comparing two strings is far cheaper than building a long document's JSON. A
+// document the editor versions is known by its version instead of its text.
 export interface ContentMark {
-  text: string;
+  text: string | null;
+  version: unknown;
   original: string;
   cards: string;
 }
 
 export function contentMark(doc: SessionDocument, extras: Entry | undefined): ContentMark {
-  const content = contentOf(doc, extras);
-  const cards = JSON.stringify([content["imageCards"] ?? null, content["sealedImageCards"] ?? null]);
-  return { text: doc.text, original: doc.tab.original, cards };
+  const cards = cardsOf(doc, extras);
+  return {
+    text: doc.source ? null : doc.text,
+    version: doc.source?.version,
+    original: doc.tab.original,
+    cards: JSON.stringify([cards["imageCards"] ?? null, cards["sealedImageCards"] ?? null]),
+  };
 }
 
-function sameContent(a: ContentMark | undefined, b: ContentMark): boolean {
-  return a !== undefined && a.text === b.text && a.original === b.original && a.cards === b.cards;
+function sameContent(held: ContentMark | undefined, mark: ContentMark, doc: SessionDocument): boolean {
+  if (held === undefined || held.original !== mark.original || held.cards !== mark.cards) return false;
+  if (held.version !== undefined && held.version === mark.version) return true;
+  return held.text !== null && held.text === doc.text;
+}
+
+// The content of a changed document: an edit of the text the native side holds where one is
+// known (its base kept, or now the text itself), else the whole content.
+function changedContent(doc: SessionDocument, extras: Entry | undefined, held: ContentMark | undefined): Entry {
+  const edit = held && held.version !== undefined ? (doc.source?.editSince(held.version) ?? null) : null;
+  if (edit && held) {
+    if (held.original === doc.tab.original) return { textEdit: edit, ...cardsOf(doc, extras) };
+    // Saved since: the new base is the text, which the edit makes of the old one.
+    if (doc.text === doc.tab.original) return { textEdit: edit, originalSameAsText: true, ...cardsOf(doc, extras) };
+  }
+  return contentOf(doc, extras);
 }
 
 export interface Update {
@@ -169,9 +204,10 @@ export function buildUpdate(
     const entry = layoutEntry(doc, extras);
     const mark = contentMark(doc, extras);
     marks.set(doc.tab.id, mark);
-    if (sameContent(held.get(doc.tab.id), mark)) return entry;
+    const before = held.get(doc.tab.id);
+    if (sameContent(before, mark, doc)) return entry;
     changed.push(doc.tab.id);
-    return { ...entry, ...contentOf(doc, extras) };
+    return { ...entry, ...changedContent(doc, extras, before) };
   });
   const session: WindowSession = { ...windowExtras, docs: entries };
   if (active !== null) session.active = active;

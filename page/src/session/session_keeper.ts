@@ -172,6 +172,8 @@ export class SessionKeeper {
       const request: BridgeMessage = { action: "persistDelta", session: text, changedDocumentIds: update.changed };
       await this.bridge(text.length > partLength ? await sendLongTexts(this.bridge, request, ["session"]) : request);
     } catch (reason) {
+      // What the native side holds of these documents is no longer known: the next save sends them whole.
+      for (const id of update.changed) this.held.delete(id);
       const message = reason instanceof Error ? reason.message : String(reason);
       if (!this.problemShown) this.report(sessionSaveFailedText(message));
       this.problemShown = true;
