@@ -16,10 +16,10 @@
 #include "bridge/portable_workspace_action.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
-#include "bridge/skyferry_actions.hpp"
 #include "bridge/python_format_action.hpp"
 #include "bridge/recent_actions.hpp"
 #include "bridge/shortcut_actions.hpp"
+#include "bridge/skyferry_actions.hpp"
 #include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/split_action.hpp"
 #include "bridge/title_bar_action.hpp"
@@ -47,6 +47,7 @@ static constexpr Route routes[] = {
     {"saveKeyboardShortcuts", serveSaveKeyboardShortcuts},
     {"markdownImage", serveMarkdownImage},
     {"externalLink", serveExternalLink},
+    {"quickCapture", serveQuickCapture},
     {"clipboardWrite", serveClipboardWrite},
     {"clipboardRead", serveClipboardRead},
     {"clipboardWriteImage", serveClipboardWriteImage},
