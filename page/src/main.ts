@@ -186,12 +186,12 @@ function start(): void {
     activeTab: () => editorPage.activeTab,
     text: (id) => editorHost.text(id),
     message: (kind, text) => editorPage.say(null, { kind, text }),
-    titleStrip: parts.titleStrip.element,
+    titleStrip: parts.titleStrip,
   });
   for (const item of features.statusItems()) parts.statusLine.addItem("right", item);
   const editorArea = features.editorArea(editorParent);
   const diffPane = new DiffPane(editorArea);
-  parts.titleStrip.element.querySelector(".strip-actions")?.append(...tools.stripButtons());
+  parts.titleStrip.addControl(...tools.stripButtons());
 
   let appearance: Appearance = watchAppearance((next) => {
     appearance = next;
@@ -240,7 +240,7 @@ function start(): void {
   folderButton.type = "button";
   folderButton.title = "Folder Tools: duplicate files and folder compare";
   folderButton.addEventListener("click", () => folderTools.toggle());
-  parts.titleStrip.element.querySelector(".strip-actions")?.append(folderButton);
+  parts.titleStrip.addControl(folderButton);
   // The recent lists, the menus' Save and their keys follow what this window does.
   const quietly = (request: Promise<unknown>) => void request.catch(() => undefined);
   const recordRecent = (path: string, kind: "file" | "folder", previousPath: string | null = null) =>
@@ -462,7 +462,7 @@ function start(): void {
     features.start();
     tools.start();
     shortcutsPanel.start();
-    reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
+    parts.titleStrip.laidOut = reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
   } else editorPage.say(null, { kind: "warning", text: bridgeUnavailableText });
 }
 
