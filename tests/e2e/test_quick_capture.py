@@ -6,7 +6,6 @@ import time
 
 from conftest import poll, xdotool, xdotool_search
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import Select
 
 PANEL_TITLE = "^Quick Capture$"
 
@@ -14,7 +13,7 @@ PANEL_TITLE = "^Quick Capture$"
 def test_the_tools_menu_opens_the_panel_and_a_kept_note_is_a_markdown_tab(launch):
     app = launch()
     app.wait_for("the page", lambda: app.tabs())
-    Select(app.driver.find_element(By.CSS_SELECTOR, ".tools-menu")).select_by_visible_text("Quick Capture\u2026")
+    app.strip_menu(".tools-menu").select_by_visible_text("Quick Capture\u2026")
     panel = app.wait_for("the panel", lambda: xdotool_search(PANEL_TITLE))[0]
     # The panel's text area has the focus once the panel has it; typing waits for that.
     focused = lambda: subprocess.run(["xdotool", "windowfocus", "--sync", panel], capture_output=True, timeout=30).returncode == 0
