@@ -11,6 +11,7 @@
 #include "bridge/file_watch_action.hpp"
 #include "bridge/folder_tools_action.hpp"
 #include "bridge/git_action.hpp"
+#include "bridge/handwriting_action.hpp"
 #include "bridge/macros/macro_actions.hpp"
 #include "bridge/pdf_export_action.hpp"
 #include "bridge/portable_workspace_action.hpp"
@@ -41,6 +42,7 @@ static constexpr Route routes[] = {
     {"characterMotionPreference", serveCharacterMotionPreference},
     {"terminalOpacity", serveTerminalOpacity},
     {"appIconPreference", serveAppIconPreference},
+    {"recognizeHandwriting", serveRecognizeHandwriting},
     {"titlebarDragRegion", serveTitlebarDragRegion},
     {"getKeyboardShortcuts", serveGetKeyboardShortcuts},
     {"captureKeyboardShortcut", serveCaptureKeyboardShortcut},
@@ -97,6 +99,7 @@ static constexpr Route routes[] = {
     {"deleteFile", serveWorkspaceAction},
     {"inspectFiles", serveWorkspaceAction},
     {"openPaths", serveWorkspaceAction},
+    {"typeScriptProject", serveWorkspaceAction},
     {"storeImageCards", serveWorkspaceAction},
     {"purgeImageCards", serveWorkspaceAction},
     {"storeSealedImageCards", serveWorkspaceAction},

@@ -51,11 +51,11 @@ entry.quick-capture-title {
                                     rgb(219, 203, 182) 79%, rgb(239, 226, 205) 100%);
 }
 .quick-capture-note scrollbar slider {
-  min-width: 9px;
+  min-width: 13px;
   min-height: 24px;
-  margin: 2px 2px;
+  margin: 2px 0;
   border: none;
-  border-radius: 5px;
+  border-radius: 6px;
   background-image: linear-gradient(to right, rgb(73, 34, 36) 0%, rgb(229, 180, 129) 23%,
                                     rgb(166, 93, 81) 39%, rgb(110, 51, 59) 72%, rgb(73, 35, 43) 100%);
   box-shadow: inset 0 1px rgba(255, 223, 184, 0.38), inset 0 -1px rgba(20, 10, 11, 0.62);

@@ -12,6 +12,7 @@
 #include "platform/headless/scripted_alerts.hpp"
 #include "platform/headless/scripted_capture_view.hpp"
 #include "platform/headless/scripted_panels.hpp"
+#include "platform/headless/scripted_recognizer.hpp"
 #include "platform/headless/virtual_main_queue.hpp"
 
 #include <vector>
@@ -36,6 +37,7 @@ public:
     platform::Clipboard& clipboard() override { return recordingClipboard; }
     // Reads no image unless a test hands it a real codec.
     const platform::ImageCodec& imageCodec() const override { return codec ? *codec : noImages; }
+    platform::TextRecognizer& textRecognizer() override { return recognizer; }
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
     platform::Menus& menus() override { return recordingMenus; }
     platform::RecentDocuments& recentDocuments() override { return recentDocs; }
@@ -68,6 +70,7 @@ public:
     RecordingGlobalShortcuts shortcuts;
     std::vector<ScriptedCaptureView*> captureViews; // owned by the App's quick capture
     const platform::ImageCodec* codec = nullptr;
+    ScriptedRecognizer recognizer;
     std::string iconImage;                  // empty: the installed icon
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors
     std::vector<HeadlessWebView*> webViews; // likewise
