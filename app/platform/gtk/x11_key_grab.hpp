@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-typedef union _GdkEvent GdkEvent;
-
 namespace gwpp::gtk {
 
 class X11KeyGrab final : public platform::GlobalShortcuts {

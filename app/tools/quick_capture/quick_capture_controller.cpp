@@ -4,17 +4,9 @@
 #include "shell/frame_autosave.hpp"
 #include "tools/quick_capture/note_file_name.hpp"
 
-#include <sys/stat.h>
-
 namespace gwpp::quick_capture {
 
 namespace {
-
-std::string bundleIcon(const std::string& resources, const char* name) {
-    const std::string path = resources + "/icons/" + name;
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? path : std::string();
-}
 
 std::string draftString(const std::optional<nlohmann::json>& draft, const char* key) {
     if (!draft || !draft->is_object()) return {};
@@ -44,8 +36,8 @@ void QuickCaptureController::makePanel(platform::Application& application) {
         text_accessibility_label,
         close_label,
         keep_label,
-        bundleIcon(resources, "x.png"),
-        bundleIcon(resources, "file-plus.png"),
+        resources + "/icons/x.png",
+        resources + "/icons/file-plus.png",
     };
     panel_ = application.makeCaptureView(content, *this);
     if (!panel_) return;
