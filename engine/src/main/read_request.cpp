@@ -18,8 +18,8 @@ static constexpr std::string_view not_utf8 = "stream did not contain valid UTF-8
 static constexpr std::size_t first_block = 64 * 1024;
 // A file from this size on is read by the pool, each worker filling (and so first touching)
 // its own pieces of the buffer.
-static constexpr std::size_t parallel_file = std::size_t{8} << 20;
-static constexpr std::size_t file_piece = std::size_t{4} << 20;
+static constexpr std::size_t parallel_file = std::size_t{4} << 20;
+static constexpr std::size_t file_piece = std::size_t{2} << 20;
 
 // Reads bytes [from, from + length) of the file into out; false on a short read or an error.
 static bool read_piece(int fd, char* out, std::size_t length, off_t from) {
