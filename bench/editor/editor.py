@@ -165,6 +165,8 @@ def main():
             out.write(f"export function f{n}(value: number): string {{ return `${{value + {n}}}`; }}\n")
     run = Run(source)
     until(lambda: (run.first_line() or "").startswith("export function f0"))
+    # The first frames after the page shows are its first paint, not typing: wait them out.
+    run.driver.execute_async_script("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));")
     run.driver.execute_script(LATENCY_PROBE)
     for _ in range(300):
         ActionChains(run.driver).send_keys("a").perform()
