@@ -96,6 +96,7 @@ static constexpr Route routes[] = {
     {"deleteFile", serveWorkspaceAction},
     {"inspectFiles", serveWorkspaceAction},
     {"openPaths", serveWorkspaceAction},
+    {"typeScriptProject", serveWorkspaceAction},
     {"storeImageCards", serveWorkspaceAction},
     {"purgeImageCards", serveWorkspaceAction},
     {"storeSealedImageCards", serveWorkspaceAction},

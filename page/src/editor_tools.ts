@@ -2,6 +2,7 @@
 // image cards and the text tools that run in workers.
 // Made before the editor, whose extensions it supplies; installed once by the entry point.
 
+import type { CompletionSource } from "@codemirror/autocomplete";
 import type { EditorState, Extension, TransactionSpec } from "@codemirror/state";
 import { type EditorView, ViewPlugin } from "@codemirror/view";
 import type { Bridge } from "./bridge";
@@ -101,9 +102,10 @@ export class EditorTools {
     page.sessionCards = (id) => this.cards.sessionCards(id);
   }
 
-  extensions(): Extension[] {
+  // completions: the editor's further completion sources, listed after the snippets.
+  extensions(completions: readonly CompletionSource[] = []): Extension[] {
     return [
-      snippetCompletion({ current: () => snippetsFor(this.snippets.current, this.activeLanguage()) }),
+      snippetCompletion({ current: () => snippetsFor(this.snippets.current, this.activeLanguage()) }, completions),
       this.recorder.extension(),
       this.cards.extensions(),
       ViewPlugin.define((view) => {
