@@ -27,7 +27,17 @@ if (args.includes("--tests")) {
     format: "esm",
     target: "node20",
     logLevel: "warning",
-    define: { SEARCH_WORKER_SCRIPT: '""' },
+    // Bundled CommonJS (the TypeScript compiler) asks for node's modules by require.
+    banner: {
+      js: [
+        'import { createRequire as gwppRequire } from "node:module";',
+        'import { fileURLToPath as gwppPath } from "node:url";',
+        "const require = gwppRequire(import.meta.url);",
+        "const __filename = gwppPath(import.meta.url);",
+        'const __dirname = gwppPath(new URL(".", import.meta.url));',
+      ].join("\n"),
+    },
+    define: { SEARCH_WORKER_SCRIPT: '""', TYPESCRIPT_LIB_FOLDER: JSON.stringify(join(here, "node_modules", "typescript", "lib")) },
   });
 } else {
   // No source maps: the shipped bundle must not carry its sources.

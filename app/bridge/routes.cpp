@@ -11,15 +11,16 @@
 #include "bridge/file_watch_action.hpp"
 #include "bridge/folder_tools_action.hpp"
 #include "bridge/git_action.hpp"
+#include "bridge/handwriting_action.hpp"
 #include "bridge/macros/macro_actions.hpp"
 #include "bridge/pdf_export_action.hpp"
 #include "bridge/portable_workspace_action.hpp"
 #include "bridge/preference_actions.hpp"
 #include "bridge/process_usage_action.hpp"
-#include "bridge/skyferry_actions.hpp"
 #include "bridge/python_format_action.hpp"
 #include "bridge/recent_actions.hpp"
 #include "bridge/shortcut_actions.hpp"
+#include "bridge/skyferry_actions.hpp"
 #include "bridge/snippets/snippet_actions.hpp"
 #include "bridge/split_action.hpp"
 #include "bridge/title_bar_action.hpp"
@@ -41,6 +42,7 @@ static constexpr Route routes[] = {
     {"characterMotionPreference", serveCharacterMotionPreference},
     {"terminalOpacity", serveTerminalOpacity},
     {"appIconPreference", serveAppIconPreference},
+    {"recognizeHandwriting", serveRecognizeHandwriting},
     {"titlebarDragRegion", serveTitlebarDragRegion},
     {"getKeyboardShortcuts", serveGetKeyboardShortcuts},
     {"captureKeyboardShortcut", serveCaptureKeyboardShortcut},
@@ -96,6 +98,7 @@ static constexpr Route routes[] = {
     {"deleteFile", serveWorkspaceAction},
     {"inspectFiles", serveWorkspaceAction},
     {"openPaths", serveWorkspaceAction},
+    {"typeScriptProject", serveWorkspaceAction},
     {"storeImageCards", serveWorkspaceAction},
     {"purgeImageCards", serveWorkspaceAction},
     {"storeSealedImageCards", serveWorkspaceAction},

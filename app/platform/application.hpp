@@ -9,6 +9,7 @@
 #include "platform/menus.hpp"
 #include "platform/panels.hpp"
 #include "platform/recent_documents.hpp"
+#include "platform/text_recognizer.hpp"
 #include "platform/uri_opener.hpp"
 #include "platform/web_view.hpp"
 #include "platform/window.hpp"
@@ -57,6 +58,8 @@ public:
     virtual FileManager& fileManager() = 0;
     virtual Clipboard& clipboard() = 0;
     virtual const ImageCodec& imageCodec() const = 0;
+    // Used on the handwriting queue only.
+    virtual TextRecognizer& textRecognizer() = 0;
     virtual UriOpener& uriOpener() = 0;
     virtual Menus& menus() = 0;
     virtual RecentDocuments& recentDocuments() = 0;

@@ -10,6 +10,7 @@
 #include "project/project_search.hpp"
 #include "project/rename_file.hpp"
 #include "project/request_args.hpp"
+#include "project/typescript_project.hpp"
 #include "project/workspace_services.hpp"
 
 #include <array>
@@ -124,6 +125,10 @@ json storeSealedImageCards(ProjectRoots&, const json& request, const WorkspaceTo
     return valueOrThrow(tools.cards->storeSealed(sealed, document, revision));
 }
 
+json typeScriptProject(ProjectRoots& project, const json& request, const WorkspaceTools&) {
+    return project::typeScriptProject(project, request);
+}
+
 struct QueuedAction {
     std::string_view name;
     json (*run)(ProjectRoots&, const json&, const WorkspaceTools&);
@@ -135,7 +140,7 @@ json purgeImageCards(ProjectRoots&, const json& request, const WorkspaceTools& t
     return true;
 }
 
-constexpr std::array<QueuedAction, 17> queued_actions = {{
+constexpr std::array<QueuedAction, 18> queued_actions = {{
     {"projectSet", projectSet},
     {"clearProject", clearProject},
     {"projectList", projectList},
@@ -150,6 +155,7 @@ constexpr std::array<QueuedAction, 17> queued_actions = {{
     {"deleteFile", deleteFile},
     {"inspectFiles", inspectFiles},
     {"openPaths", openPaths},
+    {"typeScriptProject", typeScriptProject},
     {"storeImageCards", storeImageCards},
     {"purgeImageCards", purgeImageCards},
     {"storeSealedImageCards", storeSealedImageCards},

@@ -16,7 +16,7 @@ export interface FeatureHost {
   activeTab(): DocumentTab | null;
   text(id: string): string;
   message(kind: MessageKind, text: string): void;
-  titleStrip: HTMLElement;
+  titleStrip: { addControl(control: HTMLElement): void };
 }
 
 export function copiedPathText(path: string): string {
@@ -58,7 +58,7 @@ export class DesktopFeatures {
 
     const prefsButton = button("strip-button", "Preferences", "Preferences (Ctrl+,)");
     prefsButton.addEventListener("click", () => this.preferences.toggle());
-    host.titleStrip.querySelector(".strip-actions")?.append(prefsButton);
+    host.titleStrip.addControl(prefsButton);
     window.addEventListener(
       "keydown",
       (event) => {

@@ -76,6 +76,7 @@ export const contextMenuWords: readonly (string | null)[] = [
   "find",
   "replace",
   "formatDocument",
+  "goToDefinition",
   null,
   "wordWrap",
   null,

@@ -344,6 +344,12 @@ export class EditorHost {
     });
   }
 
+  insertAtCursor(text: string): void {
+    const { from, to } = this.view.state.selection.main;
+    this.view.dispatch({ changes: { from, to, insert: text }, selection: { anchor: from + text.length }, userEvent: "input" });
+    this.view.focus();
+  }
+
   find(): void {
     openSearchPanel(this.view);
   }

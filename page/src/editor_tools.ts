@@ -1,7 +1,8 @@
 // The editor's own tools beside the desktop features: user snippets, saved macros, checksums,
-// image cards and the text tools that run in workers.
+// image cards, the handwriting pad and the text tools that run in workers.
 // Made before the editor, whose extensions it supplies; installed once by the entry point.
 
+import type { CompletionSource } from "@codemirror/autocomplete";
 import type { EditorState, Extension, TransactionSpec } from "@codemirror/state";
 import { type EditorView, ViewPlugin } from "@codemirror/view";
 import type { Bridge } from "./bridge";
@@ -9,6 +10,7 @@ import { ChecksumsPanel } from "./checksums/checksums_panel";
 import type { EditorPage } from "./editor_page";
 import { ImageCards } from "./image_cards/image_cards";
 import type { DocumentShape } from "./editor_host";
+import { HandwritingPad } from "./handwriting/handwriting_pad";
 import { TextToolsPanel } from "./workers/text_tools_panel";
 import { MacroRecorder } from "./macros/macro_recorder";
 import { MacrosPanel } from "./macros/macros_panel";
@@ -28,6 +30,8 @@ export interface ToolEditor {
   shape(): DocumentShape;
   selection(): { from: number; to: number; text: string };
   replaceRange(from: number, to: number, text: string): void;
+  // Replaces the selection, leaves the cursor after the text and focuses the editor.
+  insertAtCursor(text: string): void;
   goToLine(line?: number): void;
 }
 
@@ -52,6 +56,7 @@ export class EditorTools {
   readonly checksums: ChecksumsPanel;
   readonly cards: ImageCards;
   readonly textTools: TextToolsPanel;
+  readonly handwriting: HandwritingPad;
   private view: EditorView | null = null;
   private tabs: ToolEditor | null = null;
   private page: EditorPage | null = null;
@@ -64,6 +69,13 @@ export class EditorTools {
     });
     this.macros = new MacrosPanel(host.bridge, this.recorder);
     this.checksums = new ChecksumsPanel(host.bridge, { documentText: () => this.documentText() });
+    this.handwriting = new HandwritingPad(host.bridge, {
+      insert: (text) => {
+        if (!this.tabs || !host.activeTab()) return false;
+        this.tabs.insertAtCursor(text);
+        return true;
+      },
+    });
     this.cards = new ImageCards({
       bridge: host.bridge,
       changed: () => this.page?.onSessionChange(),
@@ -101,9 +113,10 @@ export class EditorTools {
     page.sessionCards = (id) => this.cards.sessionCards(id);
   }
 
-  extensions(): Extension[] {
+  // completions: the editor's further completion sources, listed after the snippets.
+  extensions(completions: readonly CompletionSource[] = []): Extension[] {
     return [
-      snippetCompletion({ current: () => snippetsFor(this.snippets.current, this.activeLanguage()) }),
+      snippetCompletion({ current: () => snippetsFor(this.snippets.current, this.activeLanguage()) }, completions),
       this.recorder.extension(),
       this.cards.extensions(),
       ViewPlugin.define((view) => {
@@ -123,12 +136,13 @@ export class EditorTools {
       stripButton("Snippets", "Snippets", () => this.snippets.toggle()),
       stripButton("Checksum", "MD5, SHA-256 or SHA-512 of the document or a file", () => this.checksums.toggle()),
       stripButton("Macros", "Macros (Ctrl+Shift+M records, Ctrl+Shift+P plays)", () => this.macros.toggle()),
+      stripButton("Handwriting", "Write a line by hand and insert it as text", () => this.handwriting.toggle()),
       stripButton("Text Tools", "Outline, filter, search open files, extract, list, CSV and JSON tools", () => this.textTools.toggle()),
     ];
   }
 
   overlays(): HTMLElement[] {
-    return [this.snippets.element, this.macros.element, this.checksums.element, this.textTools.element];
+    return [this.snippets.element, this.macros.element, this.checksums.element, this.handwriting.element, this.textTools.element];
   }
 
   start(): void {

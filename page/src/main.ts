@@ -37,6 +37,9 @@ import { EngineTools } from "./tools_panel/engine_tools";
 import { SkyferryPanel } from "./skyferry/skyferry_panel";
 import { WindowSettings } from "./window_settings";
 import { pythonFormatCommand } from "./python/python_format";
+import { isSourcePath } from "./typescript/source_paths";
+import { partialProjectText, TypeScriptSupport } from "./typescript/typescript_support";
+import { WorkerScripts } from "./workers/worker_scripts";
 
 declare global {
   interface Window {
@@ -154,13 +157,39 @@ function start(): void {
     activeTab: () => page?.activeTab ?? null,
     message: (kind, text) => page?.say(null, { kind, text }),
   });
+  const typeScriptScripts = new WorkerScripts(bridge);
+  const partialProject = el("span", "status-partial-project", [partialProjectText]);
+  partialProject.title = "The project is larger than TypeScript help reads: some of its files are left out.";
+  partialProject.hidden = true;
+  parts.statusLine.addItem("right", partialProject);
+  // Opens a file (or shows its tab) with a stretch of one of its lines selected.
+  const openPath = async (path: string) => editorPage.openRows(await bridge({ action: "openPaths", paths: [path] }));
+  const openAt = async (path: string, line: number, column: number, length: number) => {
+    await openPath(path);
+    if (editorPage.activeTab?.path === path) editorHost.selectAt(line, column, length);
+  };
+  const typeScript = new TypeScriptSupport({
+    bridge,
+    start: () => typeScriptScripts.start("typeScriptWorker"),
+    active: () => {
+      const doc = page?.activeTab;
+      return doc && editor ? { id: doc.id, path: doc.path, language: editor.shape().language } : null;
+    },
+    openTexts: () =>
+      (page?.openTabs ?? []).flatMap((doc) =>
+        doc.path !== null && isSourcePath(doc.path) ? [{ path: doc.path, text: editor?.editorState(doc.id)?.doc.toString() ?? "" }] : [],
+      ),
+    openAt,
+    partial: (shown) => (partialProject.hidden = !shown),
+    say: (text) => page?.say(null, { kind: "info", text }),
+  });
   const editorHost = new EditorHost(
     editorParent,
     {
       change: (docChanged) => page?.noteEditorChange(docChanged),
       contextMenu: (event) => menu.open(contextMenuEntries(registry, contextMenuWords), { x: event.clientX, y: event.clientY }),
     },
-    [ctrlClickLinks((url) => features?.openLink(url)), ...tools.extensions()],
+    [ctrlClickLinks((url) => features?.openLink(url)), ...tools.extensions([typeScript.completionSource]), ...typeScript.extensions()],
   );
   editor = editorHost;
   // The desktop features follow every document the status line is told about.
@@ -169,6 +198,7 @@ function start(): void {
   parts.statusLine.showDocument = (path, encoding) => {
     showDocument(path, encoding);
     features?.documentShown();
+    typeScript.documentShown();
     // The linked notes follow the active document, not every keystroke in it.
     const shown = `${page?.activeTab?.id ?? ""}\n${path ?? ""}`;
     if (shown !== shownDocument) {
@@ -185,12 +215,12 @@ function start(): void {
     activeTab: () => editorPage.activeTab,
     text: (id) => editorHost.text(id),
     message: (kind, text) => editorPage.say(null, { kind, text }),
-    titleStrip: parts.titleStrip.element,
+    titleStrip: parts.titleStrip,
   });
   for (const item of features.statusItems()) parts.statusLine.addItem("right", item);
   const editorArea = features.editorArea(editorParent);
   const diffPane = new DiffPane(editorArea);
-  parts.titleStrip.element.querySelector(".strip-actions")?.append(...tools.stripButtons());
+  parts.titleStrip.addControl(...tools.stripButtons());
 
   let appearance: Appearance = watchAppearance((next) => {
     appearance = next;
@@ -239,7 +269,7 @@ function start(): void {
   folderButton.type = "button";
   folderButton.title = "Folder Tools: duplicate files and folder compare";
   folderButton.addEventListener("click", () => folderTools.toggle());
-  parts.titleStrip.element.querySelector(".strip-actions")?.append(folderButton);
+  parts.titleStrip.addControl(folderButton);
   // The recent lists, the menus' Save and their keys follow what this window does.
   const quietly = (request: Promise<unknown>) => void request.catch(() => undefined);
   const recordRecent = (path: string, kind: "file" | "folder", previousPath: string | null = null) =>
@@ -316,18 +346,15 @@ function start(): void {
   });
   editorPage.saveEnded = () => {
     diskChanges.saveEnded();
+    typeScript.refresh();
     changesPanel.refreshIfShown();
     showLinkedNotes();
   };
   window.addEventListener("focus", () => changesPanel.refreshIfShown());
 
   // Project search opens files at a match and reloads the clean tabs of files it rewrote.
-  const openPath = async (path: string) => editorPage.openRows(await bridge({ action: "openPaths", paths: [path] }));
   const searchPanel = new SearchPanel(bridge, {
-    openAt: async (path, line, column, length) => {
-      await openPath(path);
-      if (editorPage.activeTab?.path === path) editorHost.selectAt(line, column, length);
-    },
+    openAt,
     openDocument: (path) => {
       const doc = editorPage.openTabs.find((tab) => tab.path === path);
       return doc ? { modified: editorPage.isModified(doc), encoding: doc.encoding } : null;
@@ -391,6 +418,13 @@ function start(): void {
       say: (id, message) => editorPage.say(id, message),
       clear: (id) => editorPage.clearMessage(id),
     }),
+    {
+      word: "goToDefinition",
+      label: "Go to Definition",
+      keys: ["F12"],
+      enabled: () => typeScript.available,
+      run: () => typeScript.goToDefinition(),
+    },
     { word: "projectSearch", label: "Search in Project\u2026", keys: ["Ctrl+Shift+F"], run: () => searchPanel.show(false) },
     { word: "projectReplace", label: "Replace in Project\u2026", keys: ["Ctrl+Shift+H"], run: () => searchPanel.show(true) },
     {
@@ -404,7 +438,10 @@ function start(): void {
     },
   );
   editorPage.confirmSave = (doc, text) => diskChanges.confirmSave(doc, text);
-  window.addEventListener("disk-files-changed", () => void diskChanges.check());
+  window.addEventListener("disk-files-changed", () => {
+    void diskChanges.check();
+    typeScript.refresh();
+  });
   document.body.replaceChildren(
     parts.titleStrip.element,
     parts.tabBar.element,
@@ -456,7 +493,7 @@ function start(): void {
     features.start();
     tools.start();
     shortcutsPanel.start();
-    reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
+    parts.titleStrip.laidOut = reportTitlebarDragRegion(bridge, window, () => parts.titleStrip.controlsEnd());
   } else editorPage.say(null, { kind: "warning", text: bridgeUnavailableText });
 }
 

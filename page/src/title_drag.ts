@@ -10,11 +10,13 @@ export interface ViewportHost {
 
 // At once and after every resize: the native side drags only while the width it was told
 // matches the window.
-export function reportTitlebarDragRegion(bridge: Bridge, host: ViewportHost, left: () => number): void {
+// Answers the send, for a change of the strip's controls that comes without a resize.
+export function reportTitlebarDragRegion(bridge: Bridge, host: ViewportHost, left: () => number): () => void {
   const send = () => {
     // A refusal leaves the window without a drag strip; there is nothing to tell the user.
     bridge({ action: "titlebarDragRegion", left: left(), viewportWidth: host.innerWidth }).catch(() => undefined);
   };
   send();
   host.addEventListener("resize", send);
+  return send;
 }

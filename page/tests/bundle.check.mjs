@@ -52,6 +52,7 @@ test("the scripts and styles carry no source maps and no key material", async ()
     "filter-view-worker.js",
     "json-explorer-worker.js",
     "open-file-search-worker.js",
+    "typescript-worker.js",
   ];
   for (const name of ["editor.js", "editor.css", ...workers]) {
     const text = await read(name);
@@ -59,4 +60,10 @@ test("the scripts and styles carry no source maps and no key material", async ()
     assert.doesNotMatch(text, /PRIVATE KEY/, name);
   }
   await assert.rejects(read("editor.js.map"));
+});
+
+test("the TypeScript worker runs under the page's policy, which allows no eval", async () => {
+  const text = await read("typescript-worker.js");
+  assert.match(text, /createLanguageService/);
+  assert.doesNotMatch(text, /\beval\(|new Function\(/);
 });

@@ -16,6 +16,7 @@ import pytest
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 APP = os.environ.get("GWPP_APP", "")
 SESSION_DEADLINE = float(os.environ.get("GWPP_E2E_SESSION_DEADLINE", "60"))
@@ -118,11 +119,23 @@ class Session:
         ]
 
     def button(self, label, within="body"):
-        """The visible button whose text is `label`."""
-        for candidate in self.driver.find_elements(By.CSS_SELECTOR, f"{within} button"):
-            if candidate.text == label and candidate.is_displayed():
-                return candidate
+        """The visible button whose text is `label`; a title-strip control that did not fit is
+        shown first by opening the strip's More list, as a user would."""
+        for _ in range(2):
+            for candidate in self.driver.find_elements(By.CSS_SELECTOR, f"{within} button"):
+                if candidate.text == label and candidate.is_displayed():
+                    return candidate
+            if not self.run("return [...document.querySelectorAll('.strip-overflow[hidden] button')]"
+                            ".some((b) => b.textContent === arguments[0])", label):
+                break
+            self.button("More").click()
         pytest.fail(f"no button {label!r} in {within}")
+
+    def strip_menu(self, css):
+        """The title strip's menu `css` as a selenium Select, from the More list if it sits there."""
+        if self.run("return document.querySelector('.strip-overflow[hidden] ' + arguments[0]) !== null", css):
+            self.button("More").click()
+        return Select(self.driver.find_element(By.CSS_SELECTOR, css))
 
     def message(self):
         """The message bar's sentence, or None while it is hidden."""

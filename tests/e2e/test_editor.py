@@ -104,6 +104,31 @@ def test_menus_stay_inside_the_window_and_list_only_choices(launch, tmp_path):
     assert abs(strip[0] - strip[1]) <= 2, strip
 
 
+STRIP = """
+const shown = [...document.querySelectorAll('.strip-actions > *')].filter((e) => !e.hidden);
+return {right: Math.max(...shown.map((e) => e.getBoundingClientRect().right)), width: window.innerWidth,
+        title: document.querySelector('.title-text').getBoundingClientRect().width,
+        more: !document.querySelector('.strip-more').hidden};
+"""
+
+
+def test_strip_controls_that_do_not_fit_move_into_more_and_work_from_there(launch, tmp_path):
+    note = tmp_path / "note.txt"
+    note.write_text("text\n")
+    app = launch(note)
+    app.wait_for_editor("text\n")
+    app.driver.set_window_size(760, 600)
+    narrow = app.wait_for("the More list", lambda: (lambda s: s if s["more"] and s["width"] <= 760 else None)(app.run(STRIP)))
+    assert narrow["right"] <= narrow["width"] - 44 and narrow["title"] >= 60, narrow
+    app.button("Folders").click()
+    app.wait_for("the Folder Tools panel", lambda: app.run(
+        "return document.querySelector('.folder-tools-dialog h1')?.textContent") == "Folder Tools")
+    assert not app.driver.find_element(By.CSS_SELECTOR, ".strip-overflow").is_displayed()
+    app.driver.set_window_size(1400, 700)
+    app.wait_for("every control back in the strip", lambda: not app.run(STRIP)["more"])
+    assert app.button("Folders").is_displayed()
+
+
 def test_long_tab_names_are_shortened_in_the_middle_and_all_listed(launch, tmp_path):
     files = []
     for n in range(1, 19):

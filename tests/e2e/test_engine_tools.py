@@ -5,14 +5,13 @@ import shutil
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import Select
 
 BEGIN = "-----BEGIN GLYPHWICK++ VAVODU+4 LOCKED FILE-----"
 KEY_MATERIAL = ".config/Inkhollow++/key-material.json"
 
 
 def choose_tool(app, label):
-    Select(app.driver.find_element(By.CSS_SELECTOR, ".tools-menu")).select_by_visible_text(label)
+    app.strip_menu(".tools-menu").select_by_visible_text(label)
 
 
 def dialog_inputs(app, dialog):

@@ -7,13 +7,12 @@ import time
 
 from conftest import poll, xdotool, xdotool_search
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import Select
 
 PROGRESS_TITLE = "^Exporting PDF$"
 
 
 def choose(app, word):
-    Select(app.driver.find_element(By.CSS_SELECTOR, ".file-menu")).select_by_value(word)
+    app.strip_menu(".file-menu").select_by_value(word)
 
 
 def test_export_document_as_pdf_then_show_the_message(launch, tmp_path):

@@ -12,7 +12,6 @@ import pytest
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import Select
 
 CARDS = """
 const root = document.querySelector('main.editor').shadowRoot;
@@ -144,7 +143,7 @@ def test_a_locked_document_keeps_its_cards_inside_the_lock(launch, tmp_path, off
     app.wait_for("the card", lambda: app.run(CARDS))
     app.wait_for("the stored card", lambda: records(app) == [[32]])
 
-    Select(app.driver.find_element(By.CSS_SELECTOR, ".tools-menu")).select_by_visible_text("Lock Document\u2026")
+    app.strip_menu(".tools-menu").select_by_visible_text("Lock Document\u2026")
     fields = app.wait_for("the lock dialog", lambda: app.driver.find_elements(By.CSS_SELECTOR, ".lock-dialog input.dialog-input"))
     fields[0].send_keys("pass phrase")
     fields[1].send_keys("pass phrase")

@@ -5,7 +5,6 @@ import socket
 import stat
 
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import Select
 
 DIALOG = ".skyferry-dialog"
 STATE = "return [...document.querySelectorAll('.skyferry-line')].map((p) => p.textContent)"
@@ -16,7 +15,7 @@ STDERR = "return [...document.querySelectorAll('.skyferry-stderr')].map((s) => s
 
 
 def open_panel(app):
-    Select(app.driver.find_element(By.CSS_SELECTOR, ".tools-menu")).select_by_visible_text("Skyferry CLI\u2026")
+    app.strip_menu(".tools-menu").select_by_visible_text("Skyferry CLI\u2026")
     app.wait_for("the panel", lambda: app.driver.find_element(By.CSS_SELECTOR, DIALOG).is_displayed())
 
 

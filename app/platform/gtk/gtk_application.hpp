@@ -13,6 +13,7 @@
 #include "platform/gtk/gtk_recent_documents.hpp"
 #include "platform/gtk/gtk_uri_opener.hpp"
 #include "platform/gtk/pixbuf_codec.hpp"
+#include "platform/gtk/tesseract_recognizer.hpp"
 
 #include <memory>
 #include <set>
@@ -56,6 +57,7 @@ public:
     platform::FileManager& fileManager() override { return fileManager_; }
     platform::Clipboard& clipboard() override { return clipboard_; }
     const platform::ImageCodec& imageCodec() const override { return codec_; }
+    platform::TextRecognizer& textRecognizer() override { return recognizer_; }
     platform::UriOpener& uriOpener() override { return uriOpener_; }
     platform::Menus& menus() override { return *menus_; }
     platform::RecentDocuments& recentDocuments() override { return recent_; }
@@ -88,6 +90,7 @@ private:
     GioFileManager fileManager_;
     GtkDesktopClipboard clipboard_;
     PixbufCodec codec_;
+    TesseractRecognizer recognizer_;
     GtkUriOpener uriOpener_;
     GtkRecentDocuments recent_;
     std::string resources_;

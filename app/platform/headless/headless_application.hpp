@@ -10,6 +10,7 @@
 #include "platform/headless/recording_uri_opener.hpp"
 #include "platform/headless/scripted_alerts.hpp"
 #include "platform/headless/scripted_panels.hpp"
+#include "platform/headless/scripted_recognizer.hpp"
 #include "platform/headless/virtual_main_queue.hpp"
 
 #include <vector>
@@ -34,6 +35,7 @@ public:
     platform::Clipboard& clipboard() override { return recordingClipboard; }
     // Reads no image unless a test hands it a real codec.
     const platform::ImageCodec& imageCodec() const override { return codec ? *codec : noImages; }
+    platform::TextRecognizer& textRecognizer() override { return recognizer; }
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
     platform::Menus& menus() override { return recordingMenus; }
     platform::RecentDocuments& recentDocuments() override { return recentDocs; }
@@ -56,6 +58,7 @@ public:
     RecordingMenus recordingMenus;
     RecordingRecentDocuments recentDocs;
     const platform::ImageCodec* codec = nullptr;
+    ScriptedRecognizer recognizer;
     std::string iconImage;                  // empty: the installed icon
     std::vector<HeadlessWindow*> windows;   // owned by the App's editors
     std::vector<HeadlessWebView*> webViews; // likewise

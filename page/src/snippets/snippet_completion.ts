@@ -1,7 +1,7 @@
 // The editor side of snippets: a trigger followed by Tab, or a pick from the completion list,
 // replaces the trigger by the snippet's body, inserted literally.
 
-import { autocompletion, type CompletionContext, type CompletionResult } from "@codemirror/autocomplete";
+import { autocompletion, type CompletionContext, type CompletionResult, type CompletionSource } from "@codemirror/autocomplete";
 import { Prec, type Extension } from "@codemirror/state";
 import { EditorView, keymap } from "@codemirror/view";
 import { snippetForWord, type UserSnippet, wordBefore } from "./user_snippets";
@@ -33,7 +33,8 @@ export function expandSnippetAtCursor(view: EditorView, list: UserSnippet[]): bo
   return true;
 }
 
-export function snippetCompletion(source: SnippetSource): Extension {
+// One completion list for the editor: the snippets, then the other sources given.
+export function snippetCompletion(source: SnippetSource, others: readonly CompletionSource[] = []): Extension {
   const complete = (context: CompletionContext): CompletionResult | null => {
     const word = context.matchBefore(/[A-Za-z_][A-Za-z0-9_-]*/);
     if (!word || (word.from === word.to && !context.explicit)) return null;
@@ -46,7 +47,7 @@ export function snippetCompletion(source: SnippetSource): Extension {
     return options.length ? { from: word.from, options, validFor: /^[A-Za-z0-9_-]*$/ } : null;
   };
   return [
-    autocompletion({ override: [complete], activateOnTyping: true, defaultKeymap: true }),
+    autocompletion({ override: [complete, ...others], activateOnTyping: true, defaultKeymap: true }),
     // Ahead of indentation: Tab after a trigger expands it, else Tab indents as before.
     Prec.highest(keymap.of([{ key: "Tab", run: (view) => expandSnippetAtCursor(view, source.current()) }])),
   ];

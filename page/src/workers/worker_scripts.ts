@@ -75,7 +75,7 @@ export async function typeScriptLibraries(bridge: Bridge): Promise<TypeScriptLib
 
 export const workerFailedText = "The tool stopped with an error.";
 
-function answerOf<T>(data: unknown): T {
+export function answerOf<T>(data: unknown): T {
   const answer = typeof data === "object" && data !== null ? (data as Record<string, unknown>) : {};
   if (answer["ok"] === true) return answer["result"] as T;
   throw new Error(typeof answer["error"] === "string" ? answer["error"] : workerFailedText);

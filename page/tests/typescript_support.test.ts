@@ -1,0 +1,156 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import type { BridgeMessage } from "../src/bridge";
+import {
+  projectSnapshot,
+  servicePath,
+  type TypeScriptDocument,
+  TypeScriptSupport,
+  WorkerChannel,
+  type WorkerLike,
+} from "../src/typescript/typescript_support";
+import type { TypeScriptRequest } from "../src/workers/tools/typescript_service";
+
+// A worker that answers every request, in order, once the current task is done.
+class FakeWorker implements WorkerLike {
+  onmessage: ((event: MessageEvent) => void) | null = null;
+  onerror: ((event: ErrorEvent) => void) | null = null;
+  readonly received: TypeScriptRequest[] = [];
+  ended = false;
+  constructor(private readonly answer: (request: TypeScriptRequest) => unknown = () => true) {}
+  postMessage(message: unknown): void {
+    const request = message as TypeScriptRequest;
+    this.received.push(request);
+    queueMicrotask(() => this.onmessage?.({ data: { ok: true, result: this.answer(request) } } as MessageEvent));
+  }
+  terminate(): void {
+    this.ended = true;
+  }
+}
+
+// Everything the fakes do runs before the next task.
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+test("a document's place in the worker follows its language", () => {
+  const cases: [TypeScriptDocument, string | null][] = [
+    [{ id: "a", path: "/p/main.ts", language: "typescript" }, "/p/main.ts"],
+    [{ id: "b", path: "/p/App.JSX", language: "javascript" }, "/p/App.JSX"],
+    [{ id: "c", path: null, language: "typescript" }, "/__inkhollow_untitled__/c.ts"],
+    [{ id: "d", path: "/p/script", language: "javascript" }, "/p/script.js"],
+    [{ id: "e", path: "/p/notes.md", language: "markdown" }, null],
+  ];
+  for (const [doc, path] of cases) assert.equal(servicePath(doc), path, doc.id);
+});
+
+test("the project snapshot carries the editor's texts of open files inside the root", () => {
+  const reply = { root: "/p", files: [{ path: "/p/a.ts", text: "disk" }, { path: 3 }, { path: "/p/b.ts", text: "b" }], truncated: true };
+  const open = [
+    { path: "/p/a.ts", text: "edited" },
+    { path: "/p/new.ts", text: "unsaved in root" },
+    { path: "/p2/c.ts", text: "another root" },
+  ];
+  assert.deepEqual(projectSnapshot(reply, open), {
+    root: "/p",
+    files: [
+      { path: "/p/a.ts", text: "edited" },
+      { path: "/p/b.ts", text: "b" },
+      { path: "/p/new.ts", text: "unsaved in root" },
+    ],
+    truncated: true,
+  });
+  assert.deepEqual(projectSnapshot({ root: "", files: [] }, open), { root: "", files: [], truncated: false });
+});
+
+test("replies meet their requests in order, and a failed worker fails what waits", async () => {
+  const worker = new FakeWorker((request) => request.kind);
+  let failed = 0;
+  const channel = new WorkerChannel(worker, () => failed++);
+  const answers = await Promise.all([
+    channel.request({ kind: "hover", path: "/a.ts", text: "", at: 0 }),
+    channel.request({ kind: "definition", path: "/a.ts", text: "", at: 0 }),
+  ]);
+  assert.deepEqual(answers, ["hover", "definition"]);
+
+  const silent = new FakeWorker();
+  silent.postMessage = () => {};
+  const stuck = new WorkerChannel(silent, () => failed++);
+  const waiting = stuck.request({ kind: "diagnostics", path: "/a.ts", text: "" });
+  silent.onerror?.({ preventDefault() {} } as ErrorEvent);
+  await assert.rejects(waiting, /The tool stopped with an error\./);
+  assert.equal(silent.ended, true);
+  assert.equal(failed, 1);
+});
+
+test("libraries once per page, the project on open, save and disk changes, partial when cut short", async () => {
+  const asked: BridgeMessage[] = [];
+  let truncated = false;
+  const bridge = async (message: BridgeMessage) => {
+    asked.push(message);
+    if (message.action === "typeScriptLibraries") return [{ path: "/__inkhollow_ts_libs__/lib.d.ts", text: "lib" }];
+    const root = String(message["path"] ?? "").startsWith("/q/") ? "/q" : "/p";
+    return { root, files: [{ path: `${root}/x.ts`, text: "x" }], truncated };
+  };
+  const workers: FakeWorker[] = [];
+  let active: TypeScriptDocument | null = { id: "1", path: "/p/main.ts", language: "typescript" };
+  const partial: boolean[] = [];
+  const support = new TypeScriptSupport({
+    bridge,
+    start: async () => {
+      const worker = new FakeWorker();
+      workers.push(worker);
+      return worker;
+    },
+    active: () => active,
+    openTexts: () => [{ path: "/p/main.ts", text: "let edited = 1;" }],
+    openAt: async () => {},
+    partial: (shown) => partial.push(shown),
+    say: () => {},
+  });
+  const projects = () => asked.filter((message) => message.action === "typeScriptProject").map((message) => message["path"]);
+
+  support.documentShown();
+  await settle();
+  assert.deepEqual(
+    workers[0]!.received.map((request) => request.kind),
+    ["libraries", "project"],
+  );
+  assert.deepEqual(workers[0]!.received[1], {
+    kind: "project",
+    root: "/p",
+    files: [
+      { path: "/p/x.ts", text: "x" },
+      { path: "/p/main.ts", text: "let edited = 1;" },
+    ],
+  });
+
+  active = { id: "2", path: "/p/src/other.ts", language: "typescript" };
+  support.documentShown();
+  support.documentShown();
+  active = { id: "3", path: "/p/readme.md", language: "markdown" };
+  support.documentShown();
+  await settle();
+  assert.deepEqual(projects(), ["/p/main.ts"], "documents inside the snapshot, or of other languages, need no walk");
+
+  truncated = true;
+  active = { id: "4", path: "/q/index.js", language: "javascript" };
+  support.documentShown();
+  await settle();
+  support.refresh();
+  await settle();
+  assert.deepEqual(projects(), ["/p/main.ts", "/q/index.js", "/q/index.js"]);
+  assert.equal(partial.at(-1), true);
+  active = { id: "3", path: "/p/readme.md", language: "markdown" };
+  support.documentShown();
+  assert.equal(partial.at(-1), false, "only beside a TypeScript or JavaScript document");
+
+  workers[0]!.onerror?.({ preventDefault() {} } as ErrorEvent);
+  active = { id: "4", path: "/q/index.js", language: "javascript" };
+  support.documentShown();
+  await settle();
+  assert.equal(workers.length, 2, "a failed worker is started again");
+  assert.deepEqual(
+    workers[1]!.received.map((request) => request.kind),
+    ["libraries", "project"],
+  );
+  assert.equal(asked.filter((message) => message.action === "typeScriptLibraries").length, 1);
+});
