@@ -1,6 +1,6 @@
 // The folder tools' benchmark driver: one duplicates scan or one compare on the given folders,
 // as the jobs run them, printing the groups or changes (one per line, for the checks against
-// the peers) and the wall time on stderr.
+// the peers) and, on stderr, the times its stages were reached and the wall time.
 
 #include "tools/folder_tools/duplicates.hpp"
 #include "tools/folder_tools/folder_compare.hpp"
@@ -22,12 +22,16 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     FolderJob job;
     tbb::task_arena arena(FolderTools::defaultWorkers());
-    const JobContext context{job, arena};
     const auto started = std::chrono::steady_clock::now();
+    const auto since = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    const JobContext context{job, arena, base::systemDirectoryCalls(), [&](const char* stage) {
+                                 std::fprintf(stderr, "%s %.3f\n", stage, since());
+                             }};
     const auto reply = mode == "duplicates" ? findDuplicates(argv[2], context)
                                             : compareFolders(argv[2], argv[3], context);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = since();
     if (!reply) {
         std::fprintf(stderr, "%s\n", reply.error().c_str());
         return 1;

@@ -4,6 +4,7 @@ import {
   canTrash,
   duplicateLines,
   filterChanges,
+  folderChoices,
   formatBytes,
   kindCounts,
   progressText,
@@ -81,4 +82,14 @@ test("progress reads the native event and says files, then bytes of the total", 
   const hashing = readProgress({ job: "j", phase: "hashing", files: 10, bytesDone: 2_500_000, bytesTotal: 10_000_000 })!;
   assert.equal(progressText(hashing), "Hashing 2.5 MB of 10 MB");
   assert.deepEqual([formatBytes(1), formatBytes(999), formatBytes(1500), formatBytes(5_000_000_000)], ["1 byte", "999 bytes", "1.5 KB", "5.0 GB"]);
+});
+
+test("folder choices group the project's, the chosen and the recent folders, each folder once", () => {
+  assert.deepEqual(folderChoices(["/p", "/q"], ["/c", "/p"], ["/q", "/r", "/c", "/r"]), [
+    { label: "Project", folders: ["/p", "/q"] },
+    { label: "Chosen", folders: ["/c"] },
+    { label: "Recent", folders: ["/r"] },
+  ]);
+  assert.deepEqual(folderChoices([], [], ["/r"]), [{ label: "Recent", folders: ["/r"] }]);
+  assert.deepEqual(folderChoices([], [], []), []);
 });

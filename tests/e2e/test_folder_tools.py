@@ -1,6 +1,7 @@
 """The folder tools as a user reaches them: two folders compared and a changed file opened side
 by side; duplicates found, an extra copy moved to the Trash, and a long scan cancelled."""
 
+import json
 import os
 
 from selenium.webdriver.common.by import By
@@ -8,6 +9,12 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 TEXTS = "return [...document.querySelectorAll(arguments[0])].filter((e) => e.offsetParent !== null).map((e) => e.textContent);"
+
+# Each matching select's options by group label.
+GROUPS = """
+return [...document.querySelectorAll(arguments[0])].map((select) =>
+  Object.fromEntries([...select.querySelectorAll('optgroup')].map((g) => [g.label, [...g.children].map((o) => o.value)])));
+"""
 
 PAIR_TEXTS = """
 const host = document.querySelector('.folder-pair-host');
@@ -41,10 +48,17 @@ def test_compare_two_folders_and_open_a_changed_pair(launch, tmp_path):
         (side / "same.txt").write_text("same\n")
     (left / "gone.txt").write_text("old\n")
     (right / "new.txt").write_text("new\n")
-    # Both folders come from the project's roots.
-    app = launch(left, right)
+    # The left folder comes from the project's roots, the right one from the recent folders.
+    config = tmp_path / "run1/.config/Inkhollow++"
+    config.mkdir(parents=True)
+    (config / "defaults.json").write_text(json.dumps({"recentFolders": [str(right)]}))
+    app = launch(left)
     app.wait_for("the project", lambda: len(app.run(TEXTS, ".project-tree .tree-row")) >= 2)
     open_panel(app, "Compare")
+    app.wait_for(
+        "the recent folder offered",
+        lambda: app.run(GROUPS, ".folder-choice")[2] == {"Project": [str(left)], "Recent": [str(right)]},
+    )
     choose(app, 1, left)
     choose(app, 2, right)
     app.button("Compare", within=".folder-form").click()
@@ -106,7 +120,10 @@ def test_duplicates_trash_an_extra_copy_and_cancel_a_long_scan(launch, tmp_path)
     # Escape cancels a long scan.
     choose(app, 0, big)
     app.button("Find Duplicates").click()
-    app.wait_for("the byte progress", lambda: text_of(app, ".folder-progress-text").startswith("Hashing"))
+    app.wait_for(
+        "the byte progress",
+        lambda: text_of(app, ".folder-progress-text").startswith(("Hashing", "Comparing")),
+    )
     app.press(Keys.ESCAPE)
     app.wait_for("the cancel note", lambda: text_of(app, ".folder-message") == "Folder scan cancelled.")
     assert app.run("return document.querySelector('.folder-progress').hidden;")

@@ -1,19 +1,25 @@
 #pragma once
-// Reading scanned contents: the SHA-256 of a file and the side-by-side comparison of two.
-// One reader per worker thread: its digest context and two 256 KiB buffers are reused.
+// Reading scanned contents: a sample of a file's ends, its SHA-256 and the side-by-side
+// comparison of two. One reader per worker thread; its digest context and two chunk buffers
+// are made on first use and then reused.
 
 #include "base/digest.hpp"
 #include "tools/folder_tools/folder_job.hpp"
 #include "tools/folder_tools/scanned_file.hpp"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace gwpp::folder_tools {
 
 class ContentReader {
 public:
-    ContentReader();
+    // A fingerprint of the file's first and last sample_bytes (all of a smaller file): files
+    // whose fingerprints differ cannot be equal. Progress counts the whole file as examined.
+    Result<std::uint64_t> sampleFile(const FolderScanRoot& root, const FolderFile& file,
+                                     FolderJob& job);
 
     // Hex SHA-256 of exactly the scanned size, read through the reopen protocol.
     Result<std::string> hashFile(const FolderScanRoot& root, const FolderFile& file,
@@ -24,11 +30,15 @@ public:
     Result<bool> filesMatch(const FolderScanRoot& rootA, const FolderFile& a,
                             const FolderScanRoot& rootB, const FolderFile& b, FolderJob& job);
 
+    // The same with a already open (rewound first): a's own checks are the caller's.
+    Result<bool> matchesOpen(const OpenedScan& a, const FolderFile& aFile,
+                             const FolderScanRoot& rootB, const FolderFile& b, FolderJob& job);
+
 private:
     Result<bool> sameContents(int fdA, std::int64_t sizeA, int fdB, std::int64_t sizeB,
                               const FolderFile& a, const FolderFile& b, FolderJob& job);
 
-    base::RunningDigest digest_;
+    std::optional<base::RunningDigest> digest_;
     std::unique_ptr<char[]> bufferA_;
     std::unique_ptr<char[]> bufferB_;
 };

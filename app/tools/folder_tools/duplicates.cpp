@@ -14,6 +14,9 @@ namespace {
 
 using Files = std::vector<const FolderFile*>;
 
+// Up to this many files that agree in size and sample are compared without hashing.
+constexpr std::size_t direct_compare_limit = 5;
+
 struct Group {
     std::int64_t size;
     std::vector<std::string> paths; // ascending
@@ -44,21 +47,29 @@ std::optional<Confirmed> confirm(const FolderScanRoot& root, Files files, Folder
         const FolderFile& reference = *candidates.back();
         candidates.pop_back();
         if (job.cancelled()) return std::nullopt;
-        const std::string revision = reference.stamp.revision();
+        // The reference stays open for the pass; its checks before and after each
+        // comparison are those of opening it anew for each.
+        auto opened = openScanned(root, reference.path, reference.stamp.revision());
+        const auto holds = [&] {
+            return opened && !confirmUnchanged(root, *opened, reference.path);
+        };
         Files cluster{&reference}, rest;
         for (const FolderFile* candidate : candidates) {
-            const auto same = reader.filesMatch(root, reference, root, *candidate, job);
+            Result<bool> same = opened
+                                    ? reader.matchesOpen(*opened, reference, root, *candidate, job)
+                                    : Result<bool>(opened.failure());
+            if (same && !holds()) same = folderError(FolderToolError::changed, reference.path);
             if (same) {
                 (*same ? cluster : rest).push_back(candidate);
             } else if (isFolderError(same.failure(), FolderToolError::cancelled)) {
                 return std::nullopt;
-            } else if (!checkScannedFile(root, reference.path, revision)) {
+            } else if (holds()) {
                 ++out.unreadable;
             } else {
                 rest.push_back(candidate);
             }
         }
-        if (checkScannedFile(root, reference.path, revision)) {
+        if (!holds()) {
             ++out.unreadable;
             rest.insert(rest.end(), cluster.begin() + 1, cluster.end());
         } else if (cluster.size() >= 2) {
@@ -80,7 +91,7 @@ Result<nlohmann::json> findDuplicates(const std::string& rootPath, const JobCont
     FolderJob& job = context.job;
     auto root = FolderScanRoot::open(rootPath, true, context.calls);
     if (!root) return root.failure();
-    auto walked = walk(*root, job);
+    auto walked = context.arena.execute([&] { return walk(*root, job); });
     if (!walked) return walked.failure();
     context.reached("walked");
     std::int64_t unreadable = std::int64_t(walked->unreadable.size());
@@ -88,42 +99,79 @@ Result<nlohmann::json> findDuplicates(const std::string& rootPath, const JobCont
     std::map<std::int64_t, Files> bySize;
     for (const auto& [path, file] : walked->files)
         bySize[file.stamp.size].push_back(&file);
-    Files toHash;
-    std::int64_t hashBytes = 0;
+    Files toSample;
+    std::int64_t sizeBytes = 0;
     for (const auto& [size, files] : bySize) {
         if (files.size() < 2) continue;
-        toHash.insert(toHash.end(), files.begin(), files.end());
-        hashBytes += size * std::int64_t(files.size());
+        toSample.insert(toSample.end(), files.begin(), files.end());
+        sizeBytes += size * std::int64_t(files.size());
     }
 
-    job.beginPhase("hashing", hashBytes);
-    std::vector<std::optional<std::string>> digests(toHash.size());
-    const bool hashed = parallelEach(context, toHash.size(), [&](std::size_t i, ContentReader& r) {
-        auto digest = r.hashFile(*root, *toHash[i], job);
-        if (digest) digests[i] = std::move(*digest);
-        return digest || !isFolderError(digest.failure(), FolderToolError::cancelled);
-    });
-    if (!hashed) return folderError(FolderToolError::cancelled);
-    context.reached("hashed");
+    // Files of one size whose ends differ cannot be equal: sampling the ends first spares
+    // reading them whole.
+    job.beginPhase("hashing", sizeBytes);
+    std::vector<std::optional<std::uint64_t>> samples(toSample.size());
+    const bool sampled =
+        parallelEach(context, toSample.size(), [&](std::size_t i, ContentReader& r) {
+            auto sample = r.sampleFile(*root, *toSample[i], job);
+            if (sample) samples[i] = *sample;
+            return sample || !isFolderError(sample.failure(), FolderToolError::cancelled);
+        });
+    if (!sampled) return folderError(FolderToolError::cancelled);
 
-    // Digest groups per size, in the order hashed.
+    // Small candidate groups go straight to the side-by-side comparison, which reads each
+    // file once; larger ones are narrowed by their digests first, so that files differing
+    // in the middle are not compared pairwise.
     std::vector<Files> toConfirm;
-    std::int64_t confirmBytes = 0;
-    for (std::size_t i = 0; i < toHash.size();) {
-        const std::int64_t size = toHash[i]->stamp.size;
-        std::map<std::string, Files> byDigest;
-        for (; i < toHash.size() && toHash[i]->stamp.size == size; ++i) {
-            if (digests[i])
-                byDigest[*digests[i]].push_back(toHash[i]);
+    std::vector<Files> toHash;
+    for (std::size_t i = 0; i < toSample.size();) {
+        const std::int64_t size = toSample[i]->stamp.size;
+        std::map<std::uint64_t, Files> bySample;
+        for (; i < toSample.size() && toSample[i]->stamp.size == size; ++i) {
+            if (samples[i])
+                bySample[*samples[i]].push_back(toSample[i]);
             else
                 ++unreadable;
         }
-        for (auto& [digest, files] : byDigest) {
+        for (auto& [sample, files] : bySample) {
             if (files.size() < 2) continue;
-            confirmBytes += 2 * size * std::int64_t(files.size() - 1);
-            toConfirm.push_back(std::move(files));
+            (files.size() <= direct_compare_limit ? toConfirm : toHash).push_back(std::move(files));
         }
     }
+
+    Files hashList;
+    std::int64_t hashBytes = 0;
+    for (const Files& files : toHash) {
+        hashList.insert(hashList.end(), files.begin(), files.end());
+        hashBytes += files.front()->stamp.size * std::int64_t(files.size());
+    }
+    if (!hashList.empty()) job.beginPhase("hashing", hashBytes);
+    std::vector<std::optional<std::string>> digests(hashList.size());
+    const bool hashed =
+        parallelEach(context, hashList.size(), [&](std::size_t i, ContentReader& r) {
+            auto digest = r.hashFile(*root, *hashList[i], job);
+            if (digest) digests[i] = std::move(*digest);
+            return digest || !isFolderError(digest.failure(), FolderToolError::cancelled);
+        });
+    if (!hashed) return folderError(FolderToolError::cancelled);
+    context.reached("hashed");
+
+    // Digest groups per candidate group, in the order hashed.
+    std::size_t next = 0;
+    for (const Files& files : toHash) {
+        std::map<std::string, Files> byDigest;
+        for (std::size_t end = next + files.size(); next < end; ++next) {
+            if (digests[next])
+                byDigest[*digests[next]].push_back(hashList[next]);
+            else
+                ++unreadable;
+        }
+        for (auto& [digest, group] : byDigest)
+            if (group.size() >= 2) toConfirm.push_back(std::move(group));
+    }
+    std::int64_t confirmBytes = 0;
+    for (const Files& files : toConfirm)
+        confirmBytes += 2 * files.front()->stamp.size * std::int64_t(files.size() - 1);
 
     job.beginPhase("comparing", confirmBytes);
     std::vector<Confirmed> confirmed(toConfirm.size());

@@ -6,6 +6,8 @@
 #include "tools/folder_tools/text_order.hpp"
 
 #include <algorithm>
+#include <oneapi/tbb/parallel_invoke.h>
+#include <optional>
 
 namespace gwpp::folder_tools {
 namespace {
@@ -70,9 +72,15 @@ Result<nlohmann::json> compareFolders(const std::string& leftPath, const std::st
     if (!right) return right.failure();
     if (left->path() == right->path())
         return Failure{same_folders_message, folder_compare_domain, 1};
-    auto leftWalk = walk(*left, job);
+    // Both sides are walked at once; the left side's error is the one reported.
+    std::optional<Result<WalkResult>> leftWalked, rightWalked;
+    context.arena.execute([&] {
+        tbb::parallel_invoke([&] { leftWalked.emplace(walk(*left, job)); },
+                             [&] { rightWalked.emplace(walk(*right, job)); });
+    });
+    auto& leftWalk = *leftWalked;
     if (!leftWalk) return leftWalk.failure();
-    auto rightWalk = walk(*right, job);
+    auto& rightWalk = *rightWalked;
     if (!rightWalk) return rightWalk.failure();
     context.reached("walked");
 

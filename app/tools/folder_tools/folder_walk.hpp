@@ -21,6 +21,7 @@ struct WalkResult {
 };
 
 // Fails only when cancelled or when the root itself cannot be read (inaccessible, root path).
+// Folders are read in parallel, in the calling thread's task arena.
 Result<WalkResult> walk(const FolderScanRoot& root, FolderJob& job);
 
 } // namespace gwpp::folder_tools

@@ -11,7 +11,11 @@
 
 namespace gwpp::folder_tools {
 
-inline constexpr std::size_t chunk_bytes = 262'144;
+// Reads go in chunks of this many bytes: memory does not grow with file sizes, and eight
+// workers' buffers stay small.
+inline constexpr std::size_t chunk_bytes = 65'536;
+// The bytes sampled at each end of a file before it is read whole.
+inline constexpr std::size_t sample_bytes = 4'096;
 
 struct OpenedScan {
     base::FileHandle parent;

@@ -16,11 +16,13 @@ constexpr std::size_t join_grain_lines = 16'384;
 namespace {
 
 struct BlockFeeds {
-    std::vector<std::size_t> positions;
+    std::size_t count = 0;
+    std::size_t last = 0;  // offset of the block's last LF, when count > 0
     bool after_cr = false; // some LF here directly follows a CR
 };
 
-// The line feeds of the text, block by block, and where each block's first piece begins.
+// The line feeds of the text, counted block by block, and where each block's first piece
+// begins; the pieces are then cut in a second pass, so no list of positions is kept.
 struct LineFeeds {
     std::vector<BlockFeeds> blocks;
     std::vector<std::size_t> first_line;  // index of the first piece ending in each block
@@ -32,42 +34,55 @@ struct LineFeeds {
 
 } // namespace
 
-static void find_in_block(std::string_view text, std::size_t begin, std::size_t end,
-                          BlockFeeds& out) {
+// Calls found(position) for each LF of text[begin, end), in order.
+template <typename Found>
+static void each_line_feed(std::string_view text, std::size_t begin, std::size_t end, Found found) {
     const char* base = text.data();
     std::size_t at = begin;
     while (at < end) {
-        const void* found = std::memchr(base + at, '\n', end - at);
-        if (found == nullptr) break;
-        auto position = static_cast<std::size_t>(static_cast<const char*>(found) - base);
-        if (position > 0 && base[position - 1] == '\r') out.after_cr = true;
-        out.positions.push_back(position);
+        const void* feed = std::memchr(base + at, '\n', end - at);
+        if (feed == nullptr) break;
+        auto position = static_cast<std::size_t>(static_cast<const char*>(feed) - base);
+        found(position);
         at = position + 1;
     }
 }
 
+static std::size_t block_count(std::string_view text) {
+    return std::max<std::size_t>(1, (text.size() + scan_block_bytes - 1) / scan_block_bytes);
+}
+
+// Runs each(b) for every block, on the pool when there is more than one.
+template <typename Each>
+static void for_each_block(std::size_t blocks, Each each) {
+    if (blocks == 1)
+        each(0);
+    else
+        in_worker_pool([&] { tbb::parallel_for(std::size_t{0}, blocks, each); });
+}
+
 static LineFeeds find_line_feeds(std::string_view text) {
-    std::size_t blocks =
-        std::max<std::size_t>(1, (text.size() + scan_block_bytes - 1) / scan_block_bytes);
+    std::size_t blocks = block_count(text);
     LineFeeds feeds;
     feeds.blocks.resize(blocks);
-    auto scan = [&](std::size_t b) {
+    for_each_block(blocks, [&](std::size_t b) {
         std::size_t begin = b * scan_block_bytes;
-        find_in_block(text, begin, std::min(text.size(), begin + scan_block_bytes),
-                      feeds.blocks[b]);
-    };
-    if (blocks == 1)
-        scan(0);
-    else
-        in_worker_pool([&] { tbb::parallel_for(std::size_t{0}, blocks, scan); });
+        BlockFeeds& block = feeds.blocks[b];
+        each_line_feed(text, begin, std::min(text.size(), begin + scan_block_bytes),
+                       [&](std::size_t position) {
+                           if (position > 0 && text[position - 1] == '\r') block.after_cr = true;
+                           ++block.count;
+                           block.last = position;
+                       });
+    });
     feeds.first_line.resize(blocks);
     feeds.first_begin.resize(blocks);
     for (std::size_t b = 0; b < blocks; ++b) {
         const BlockFeeds& block = feeds.blocks[b];
         feeds.first_line[b] = feeds.count;
         feeds.first_begin[b] = feeds.last_end;
-        feeds.count += block.positions.size();
-        if (!block.positions.empty()) feeds.last_end = block.positions.back() + 1;
+        feeds.count += block.count;
+        if (block.count > 0) feeds.last_end = block.last + 1;
         feeds.after_cr = feeds.after_cr || block.after_cr;
     }
     return feeds;
@@ -79,18 +94,15 @@ template <typename Strip>
 static std::vector<std::string_view> pieces(std::string_view text, const LineFeeds& feeds,
                                             bool with_last, Strip strip) {
     std::vector<std::string_view> lines(feeds.count + (with_last ? 1 : 0));
-    auto fill = [&](std::size_t b) {
-        const std::vector<std::size_t>& positions = feeds.blocks[b].positions;
-        std::size_t begin = feeds.first_begin[b];
-        for (std::size_t j = 0; j < positions.size(); ++j) {
-            lines[feeds.first_line[b] + j] = strip(text.substr(begin, positions[j] - begin), true);
-            begin = positions[j] + 1;
-        }
-    };
-    if (feeds.blocks.size() == 1)
-        fill(0);
-    else
-        in_worker_pool([&] { tbb::parallel_for(std::size_t{0}, feeds.blocks.size(), fill); });
+    for_each_block(feeds.blocks.size(), [&](std::size_t b) {
+        std::size_t begin = feeds.first_begin[b], line = feeds.first_line[b];
+        std::size_t from = b * scan_block_bytes;
+        each_line_feed(text, from, std::min(text.size(), from + scan_block_bytes),
+                       [&](std::size_t position) {
+                           lines[line++] = strip(text.substr(begin, position - begin), true);
+                           begin = position + 1;
+                       });
+    });
     if (with_last) lines.back() = strip(text.substr(feeds.last_end), false);
     return lines;
 }

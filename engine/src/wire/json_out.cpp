@@ -193,6 +193,24 @@ static char* write_escaped(std::string_view text, std::size_t begin, std::size_t
     return out;
 }
 
+// Grows the text by length bytes for the pool to write: the fresh block is first touched by
+// the pool, piece by piece, so its page faults are taken side by side rather than by the one
+// thread that sets the length.
+static char* grow_for_pool(SecretString& out, std::size_t length) {
+    const std::size_t at = out.size();
+    out.reserve(at + length + 1 + tail_room);
+    char* fresh = out.data() + at;
+    const std::size_t pieces = (length + parallel_piece - 1) / parallel_piece;
+    in_worker_pool([&] {
+        tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t k) {
+            std::size_t from = k * parallel_piece;
+            std::memset(fresh + from, 0, std::min(parallel_piece, length - from));
+        });
+    });
+    out.resize(at + length);
+    return out.data() + at;
+}
+
 // A long text is cut into pieces that the pool counts and writes side by side.
 void JsonOut::long_string(std::string_view text) {
     const std::vector<std::size_t> starts = utf8_piece_starts(text, parallel_piece);
@@ -205,11 +223,8 @@ void JsonOut::long_string(std::string_view text) {
     });
     for (std::size_t k = 0; k < pieces; ++k)
         offsets[k + 1] += offsets[k];
-    const std::size_t at = out_.size() + 1;
-    out_.reserve(at + offsets.back() + 1 + tail_room);
-    out_.resize(at + offsets.back());
-    out_[at - 1] = '"';
-    char* base = out_.data() + at;
+    out_ += '"';
+    char* base = grow_for_pool(out_, offsets.back());
     in_worker_pool([&] {
         tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t k) {
             write_escaped(text, starts[k], starts[k + 1], base + offsets[k]);
@@ -258,19 +273,19 @@ void JsonOut::joined_string(const JoinedLines& text) {
     }
     for (std::size_t k = 0; k < pieces; ++k)
         offsets[k + 1] += offsets[k];
-    const std::size_t at = out_.size() + 1;
-    out_.reserve(at + offsets.back() + 1 + (parallel ? tail_room : 0));
-    out_.resize(at + offsets.back());
-    out_[at - 1] = '"';
-    char* base = out_.data() + at;
+    out_ += '"';
     if (parallel) {
+        char* base = grow_for_pool(out_, offsets.back());
         in_worker_pool([&] {
             tbb::parallel_for(std::size_t{0}, pieces,
                               [&](std::size_t k) { write_piece(k, base + offsets[k]); });
         });
     } else {
+        const std::size_t at = out_.size();
+        out_.reserve(at + offsets.back() + 1);
+        out_.resize(at + offsets.back());
         for (std::size_t k = 0; k < pieces; ++k)
-            write_piece(k, base + offsets[k]);
+            write_piece(k, out_.data() + at + offsets[k]);
     }
     out_ += '"';
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <tbb/parallel_for.h>
 #include <type_traits>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #endif
 
 #include "common/secret.hpp"
+#include "common/worker_pool.hpp"
 #include "wire/number_format.hpp"
 #include "wire/unicode.hpp"
 
@@ -37,6 +39,9 @@ static constexpr std::string_view control_character =
 static constexpr std::string_view key_not_string = "key must be a string";
 static constexpr std::string_view trailing_comma = "trailing comma";
 static constexpr std::string_view recursion_limit = "recursion limit exceeded";
+// Writable strings from this size on are decoded by the pool, in pieces of about this size.
+static constexpr std::size_t parallel_string = std::size_t{4} << 20;
+static constexpr std::size_t parallel_string_piece = std::size_t{1} << 20;
 
 std::string render_read_error(std::string_view text, const ReadError& error,
                               const RewrittenRanges& rewritten) {
@@ -142,7 +147,33 @@ struct InPlaceSink {
     void push_back(char c) { begin[length++] = c; }
 };
 
+// Counts the decoded length of a piece without writing it.
+struct CountingSink {
+    std::size_t length = 0;
+
+    std::size_t size() const { return length; }
+    void append(const char*, std::size_t n) { length += n; }
+    void push_back(char) { ++length; }
+};
+
 } // namespace
+
+template <typename Text>
+bool PullReader::read_string_rest(Text* out) {
+    for (;;) {
+        std::size_t run = plain_run(pos_);
+        if (out) out->append(text_.data() + pos_, run - pos_);
+        pos_ = run;
+        if (pos_ == text_.size()) return false;
+        char c = text_[pos_++];
+        if (c == '"') return true;
+        if (c == '\\') {
+            read_escape(out);
+        } else {
+            fail_here(std::string(control_character));
+        }
+    }
+}
 
 template <typename Text>
 void PullReader::read_string(Text* out) {
@@ -154,27 +185,93 @@ void PullReader::read_string(Text* out) {
             if (end != std::string_view::npos) out->reserve(out->size() + (end - pos_));
         }
     }
-    for (;;) {
-        std::size_t run = plain_run(pos_);
-        if (out) out->append(text_.data() + pos_, run - pos_);
-        pos_ = run;
-        if (pos_ == text_.size()) throw ReadError{std::string(eof_string), text_.size()};
-        char c = text_[pos_++];
-        if (c == '"') return;
-        if (c == '\\') {
-            read_escape(out);
-        } else {
-            fail_here(std::string(control_character));
-        }
-    }
+    if (!read_string_rest(out)) throw ReadError{std::string(eof_string), text_.size()};
 }
 
 void PullReader::skip_string() {
     read_string<std::string>(nullptr);
 }
 
+// Where a piece of a string body may start at or after `from`: a position that no escape
+// straddles, found by the first backslash near it (npos when there is none to be sure of).
+static std::size_t piece_start(std::string_view text, std::size_t body, std::size_t from) {
+    constexpr std::size_t window = 64;
+    const char* data = text.data();
+    std::size_t limit = std::min(text.size(), from + window);
+    const void* found = std::memchr(data + from, '\\', limit - from);
+    // No backslash for a while: any escape begun before `from` ended within six bytes.
+    if (!found) return from + 6 < limit ? from + 6 : std::string_view::npos;
+    auto at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    // Backslashes just before decide whether this one starts an escape or is escaped.
+    std::size_t run = 0;
+    while (at - run > body && data[at - run - 1] == '\\') {
+        if (++run > window) return std::string_view::npos;
+    }
+    if (run % 2 == 1) return at + 1 < text.size() ? at + 1 : std::string_view::npos;
+    // A low surrogate belongs with the escape before it.
+    if (at + 6 <= text.size() && (data[at + 1] == 'u') && (data[at + 2] | 0x20) == 'd' &&
+        std::string_view("cdefCDEF").find(data[at + 3]) != std::string_view::npos)
+        return at + 6 < text.size() ? at + 6 : std::string_view::npos;
+    return at;
+}
+
+std::optional<std::string_view> PullReader::read_long_string_in_place(std::size_t body) {
+    std::vector<std::size_t> starts{body};
+    for (std::size_t at = body + parallel_string_piece; at < text_.size();
+         at += parallel_string_piece) {
+        std::size_t start = piece_start(text_, body, at);
+        if (start != std::string_view::npos && start > starts.back()) starts.push_back(start);
+    }
+    starts.push_back(text_.size());
+    const std::size_t pieces = starts.size() - 1;
+    // First every piece is checked and measured without a write; a piece ends at the next
+    // piece's start, at the closing quote, or fails.
+    enum class Ends : char { at_next, at_quote, badly };
+    std::vector<Ends> ends(pieces);
+    std::vector<std::size_t> lengths(pieces), quotes(pieces);
+    in_worker_pool([&] {
+        tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t k) {
+            PullReader piece(text_.substr(0, starts[k + 1]));
+            piece.pos_ = starts[k];
+            CountingSink count;
+            try {
+                ends[k] = piece.read_string_rest(&count) ? Ends::at_quote : Ends::at_next;
+            } catch (const ReadError&) {
+                ends[k] = Ends::badly;
+            }
+            lengths[k] = count.length;
+            quotes[k] = piece.pos_ - 1;
+        });
+    });
+    std::size_t last = 0;
+    while (last < pieces && ends[last] == Ends::at_next)
+        ++last;
+    if (last == pieces || ends[last] != Ends::at_quote) return std::nullopt;
+
+    // Then each piece is decoded over its own bytes, and the pieces are closed up in order.
+    in_worker_pool([&] {
+        tbb::parallel_for(std::size_t{0}, last + 1, [&](std::size_t k) {
+            PullReader piece(std::span<char>(writable_, starts[k + 1]));
+            piece.pos_ = starts[k];
+            InPlaceSink sink{writable_ + starts[k]};
+            piece.read_string_rest(&sink);
+        });
+    });
+    std::size_t length = lengths[0];
+    for (std::size_t k = 1; k <= last; ++k) {
+        std::memmove(writable_ + body + length, writable_ + starts[k], lengths[k]);
+        length += lengths[k];
+    }
+    // The whole body counts as rewritten: what lies after the decoded text was escapes.
+    rewritten_.emplace_back(body, quotes[last]);
+    pos_ = quotes[last] + 1;
+    return std::string_view(writable_ + body, length);
+}
+
 std::string_view PullReader::read_string_in_place() {
     const std::size_t body = pos_ + 1;
+    if (text_.size() - body >= parallel_string)
+        if (auto decoded = read_long_string_in_place(body)) return *decoded;
     InPlaceSink sink{writable_ + body};
     try {
         read_string(&sink);

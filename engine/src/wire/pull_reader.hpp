@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,6 +90,13 @@ public:
     [[noreturn]] void invalid_type(std::string_view expected);
 
 private:
+    // From the cursor to the closing quote (true, the cursor after it) or to the end of the
+    // text between characters (false); an escape cut by the end is an error.
+    template <typename Text>
+    bool read_string_rest(Text* out);
+    // A long writable string decoded by the pool, piece by piece, when it is well formed and
+    // closed; nothing is changed otherwise, and the caller reads it serially.
+    std::optional<std::string_view> read_long_string_in_place(std::size_t body);
     template <typename Text>
     void read_escape(Text* out);
     unsigned read_hex4();

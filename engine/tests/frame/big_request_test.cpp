@@ -342,6 +342,25 @@ TEST(BigRequests, InvalidUtf8InALongTextIsRefusedAsBefore) {
     EXPECT_EQ(run.out, "");
 }
 
+// A large request file is read by pieces from where standard input stands, as a pipe would
+// give it.
+TEST(BigRequests, RequestFilesReadFromWhereInputStands) {
+    const std::string body = "{\"text\":" + encode(joined(big_lines())) + ",\"mode\":\"dedupe\"}";
+    ASSERT_GT(body.size(), std::size_t{4} << 20);
+    const std::string skipped = "bytes before the request";
+    TempFolder folder;
+    const std::string path = folder / "request.json";
+    std::ofstream(path, std::ios::binary) << skipped << body;
+    EngineInput from_file;
+    from_file.file = path;
+    from_file.file_offset = static_cast<long>(skipped.size());
+    EngineRun read = run_engine({"transform_lines"}, from_file);
+    EngineRun piped = run_engine({"transform_lines"}, {body});
+    ASSERT_EQ(read.status, 0) << read.err;
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(member(read.out, "text") == member(piped.out, "text"));
+}
+
 // The writer's long-text path cuts texts into pieces: every piece boundary, invalid bytes
 // included, gives what one pass gives.
 TEST(BigRequests, LongRepliesMatchOnePassWriting) {

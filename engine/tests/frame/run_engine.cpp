@@ -33,6 +33,7 @@ EngineRun run_engine_at(const std::string& program, const std::vector<std::strin
     if (child == 0) {
         if (input.file) {
             int fd = open(input.file->c_str(), O_RDONLY);
+            lseek(fd, input.file_offset, SEEK_SET);
             dup2(fd, 0);
         } else {
             dup2(in[0], 0);

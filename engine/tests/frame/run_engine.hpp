@@ -26,6 +26,7 @@ struct EngineInput {
     std::string bytes;
     bool keep_open = false;          // write the bytes but never close the pipe
     std::optional<std::string> file; // stdin from this file instead of a pipe
+    long file_offset = 0;            // where in that file stdin stands at the start
     bool close_stdout = false;       // the reader of stdout is gone before the reply
     long address_space_limit = 0;    // bytes, 0 for none
 };

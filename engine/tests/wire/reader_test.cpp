@@ -459,6 +459,46 @@ TEST(Reader, InPlaceTexts) {
     });
 }
 
+// A long text is decoded by pieces: the same text as one pass, and for faults at and around
+// the pieces' borders (inside escapes and runs of backslashes too), the same messages.
+TEST(Reader, LongTextsByPiecesAsInOnePass) {
+    const std::string unit = R"(ab\n\u00e9\ud83d\ude00\\\"x\/\t caf)"
+                             "\xC3\xA9 ";
+    const std::string decoded_unit = "ab\n\xC3\xA9\xF0\x9F\x98\x80\\\"x/\t caf\xC3\xA9 ";
+    std::string escaped, decoded;
+    while (escaped.size() < (std::size_t{5} << 20)) {
+        escaped += unit;
+        decoded += decoded_unit;
+    }
+    const std::string head = R"({"mode":"dedupe","text":")";
+    const std::size_t mib = std::size_t{1} << 20;
+    // Between two units: a long run of backslashes across a border, and a border with no
+    // escape near it.
+    auto between_units = [&](std::size_t at) { return at / unit.size() * unit.size(); };
+    std::string faulty = escaped;
+    faulty.insert(between_units(4 * mib - 650), std::string(100, 'p'));
+    faulty.insert(between_units(2 * mib - 300), std::string(600, '\\'));
+    const std::string tail = "\",\n\"query\":7}";
+
+    std::vector<std::string> requests = {head + faulty + tail};
+    for (std::size_t border : {mib, 2 * mib, 4 * mib})
+        for (int shift : {-6, -1, 0, 1, 5})
+            for (const char* fault : {"\\q", "\x01", "\\udc00", "\\ud800x", "\"", ""}) {
+                std::string text = faulty;
+                text.insert(border + static_cast<std::size_t>(shift), fault);
+                requests.push_back(head + text + tail);
+            }
+    requests.push_back(head + faulty.substr(0, 4 * mib + 3)); // the request ends inside
+    for (const std::string& request : requests)
+        ASSERT_EQ(in_place<LineTransformRequest>(request),
+                  outcome(parse_line_transform_request(request)));
+
+    std::string request = head + escaped + "\"}";
+    auto in_place = parse_in_place<LineTransformRequest>(request);
+    ASSERT_TRUE(in_place);
+    EXPECT_TRUE(in_place->text.view() == decoded);
+}
+
 // Unknown values may nest without limit; fields read stop at 127 levels.
 TEST(Reader, Nesting) {
     const std::size_t deep = 1'000'000;

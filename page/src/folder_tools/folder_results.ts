@@ -184,3 +184,25 @@ export function progressText(progress: FolderProgress): string {
   const verb = progress.phase === "hashing" ? "Hashing" : "Comparing";
   return `${verb} ${formatBytes(Math.min(progress.bytesDone, progress.bytesTotal))} of ${formatBytes(progress.bytesTotal)}`;
 }
+
+export type FolderChoices = { label: string; folders: string[] }[];
+
+// The folders a field offers, in labelled groups: each folder once, in the first group that
+// has it; empty groups are left out.
+export function folderChoices(roots: readonly string[], chosen: readonly string[], recent: readonly string[]): FolderChoices {
+  const seen = new Set<string>();
+  const groups: FolderChoices = [];
+  for (const [label, folders] of [
+    ["Project", roots],
+    ["Chosen", chosen],
+    ["Recent", recent],
+  ] as const) {
+    const fresh = folders.filter((folder) => {
+      if (seen.has(folder)) return false;
+      seen.add(folder);
+      return true;
+    });
+    if (fresh.length > 0) groups.push({ label, folders: fresh });
+  }
+  return groups;
+}

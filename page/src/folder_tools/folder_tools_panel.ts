@@ -3,6 +3,7 @@
 
 import type { Bridge } from "../bridge";
 import { trashQuestionText } from "../project_panel/project_panel";
+import { readRecentItems } from "../recent/recent_panel";
 import { el } from "../ui/dom";
 import { VirtualList } from "../ui/virtual_list";
 import { button, FolderPairView } from "./folder_pair_view";
@@ -17,6 +18,8 @@ import {
   filterChanges,
   type FolderChange,
   formatBytes,
+  type FolderChoices,
+  folderChoices,
   formatElapsed,
   joinPath,
   kindCounts,
@@ -50,7 +53,8 @@ function reason(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
-// A folder choice: the project's roots and the folders chosen before, or Choose… for another.
+// A folder choice: the project's roots, the folders chosen before and the recent folders, or
+// Choose… for another.
 class FolderField {
   readonly element: HTMLElement;
   readonly select: HTMLSelectElement;
@@ -69,10 +73,16 @@ class FolderField {
     return this.select.value;
   }
 
-  fill(folders: readonly string[]): void {
+  fill(choices: FolderChoices): void {
     const kept = this.select.value;
-    this.select.replaceChildren(new Option("Choose a folder", ""), ...folders.map((path) => new Option(path, path)));
-    this.select.value = folders.includes(kept) ? kept : "";
+    const groups = choices.map(({ label, folders }) => {
+      const group = el("optgroup", "");
+      group.label = label;
+      group.append(...folders.map((path) => new Option(path, path)));
+      return group;
+    });
+    this.select.replaceChildren(new Option("Choose a folder", ""), ...groups);
+    this.select.value = choices.some(({ folders }) => folders.includes(kept)) ? kept : "";
   }
 
   private async choose(): Promise<void> {
@@ -93,6 +103,7 @@ export class FolderToolsPanel {
   private readonly rightFolder: FolderField;
   private readonly fields: FolderField[];
   private readonly chosen: string[] = [];
+  private recent: string[] = [];
   private readonly progress: HTMLElement;
   private readonly progressLine: HTMLElement;
   private readonly progressBar: HTMLProgressElement;
@@ -198,6 +209,7 @@ export class FolderToolsPanel {
 
   open(tab: Tab = this.tab): void {
     this.refreshFolders();
+    void this.loadRecentFolders();
     this.showTab(tab);
     this.element.hidden = false;
     this.element.querySelector<HTMLElement>(".folder-tab.selected")?.focus();
@@ -226,8 +238,19 @@ export class FolderToolsPanel {
   }
 
   private refreshFolders(): void {
-    const folders = [...new Set([...this.host.projectRoots(), ...this.chosen])];
-    for (const field of this.fields) field.fill(folders);
+    const choices = folderChoices(this.host.projectRoots(), this.chosen, this.recent);
+    for (const field of this.fields) field.fill(choices);
+  }
+
+  // The recent list may have changed since the last opening; without it the other choices stay.
+  private async loadRecentFolders(): Promise<void> {
+    try {
+      const entries = readRecentItems(await this.host.bridge({ action: "recentItems" }));
+      this.recent = entries.filter((entry) => entry.folder).map((entry) => entry.path);
+    } catch {
+      return;
+    }
+    this.refreshFolders();
   }
 
   private showTab(tab: Tab): void {

@@ -63,6 +63,28 @@ TEST_F(DuplicatesFixture, ADifferenceAfterTheFirstChunkKeepsFilesApart) {
     EXPECT_EQ((*find())["groups"], json::array());
 }
 
+// More same-size files than are compared directly, alike at both ends and differing in the
+// middle: their digests part them before the comparison.
+TEST_F(DuplicatesFixture, ManyFilesAlikeAtTheirEndsAreToldApartInTheMiddle) {
+    const auto bytes = [](char middle) {
+        std::string text(20'000, 'e');
+        text[10'000] = middle;
+        return text;
+    };
+    for (const char* name : {"x1", "x2", "x3"})
+        file(name, bytes('x'));
+    for (const char* name : {"y1", "y2"})
+        file(name, bytes('y'));
+    file("u", bytes('u'));
+    file("v", bytes('v'));
+    const auto reply = find();
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ((*reply)["unreadable"], 0);
+    EXPECT_EQ((*reply)["groups"], json::parse(R"([
+        {"size": 20000, "paths": ["x1", "x2", "x3"]},
+        {"size": 20000, "paths": ["y1", "y2"]}])"));
+}
+
 TEST_F(DuplicatesFixture, AFileChangedAfterTheWalkIsUnreadableNotADuplicate) {
     file("a", "same");
     file("b", "same");
