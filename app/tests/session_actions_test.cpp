@@ -143,8 +143,8 @@ TEST_F(SessionActions, AnEditChangesTheStoredTextAndKeepsOrRenewsItsBase) {
     ASSERT_TRUE(persist(*editor, {{"docs", {{{"id", "a"}, {"textEdit", edit(3, 4, "-", 7)}}}}},
                         "persistDelta")
                     ->value);
-    EXPECT_EQ(editor->session["docs"][0]["text"], "one-two");
-    EXPECT_EQ(editor->session["docs"][0]["original"], "one two");
+    EXPECT_EQ(editor->session()["docs"][0]["text"], "one-two");
+    EXPECT_EQ(editor->session()["docs"][0]["original"], "one two");
     EXPECT_FALSE(fs::exists(layout()));
     ASSERT_TRUE(
         persist(*editor,
@@ -152,14 +152,14 @@ TEST_F(SessionActions, AnEditChangesTheStoredTextAndKeepsOrRenewsItsBase) {
                   {{{"id", "a"}, {"textEdit", edit(7, 7, "!", 7)}, {"originalSameAsText", true}}}}},
                 "persistDelta")
             ->value);
-    EXPECT_EQ(editor->session["docs"][0]["text"], "one-two!");
-    EXPECT_EQ(editor->session["docs"][0]["original"], "one-two!");
+    EXPECT_EQ(editor->session()["docs"][0]["text"], "one-two!");
+    EXPECT_EQ(editor->session()["docs"][0]["original"], "one-two!");
     // An edit of a text the native side does not hold changes nothing.
     EXPECT_EQ(persist(*editor, {{"docs", {{{"id", "a"}, {"textEdit", edit(0, 0, "x", 99)}}}}},
                       "persistDelta")
                   ->error,
               session::corrupt_session_message);
-    EXPECT_EQ(editor->session["docs"][0]["text"], "one-two!");
+    EXPECT_EQ(editor->session()["docs"][0]["text"], "one-two!");
     const auto stored = session::readStoredSession(store());
     EXPECT_EQ((*stored.session)["windows"][0]["session"]["docs"][0]["text"], "one-two!");
 }
