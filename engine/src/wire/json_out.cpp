@@ -237,31 +237,53 @@ void JsonOut::joined_string(const JoinedLines& text) {
     const std::vector<std::string_view>& lines = text.lines;
     if (lines.size() == 1) return string(lines[0]);
     before_value();
-    const std::size_t separator = written_length(text.separator, 0, text.separator.size());
-    // Pieces of whole lines of about parallel_piece bytes, counted and written side by side.
+    std::string separator(written_length(text.separator, 0, text.separator.size()), '\0');
+    write_escaped(text.separator, 0, text.separator.size(), separator.data());
+    out_ += '"';
+    append_joined(lines, separator);
+    out_ += '"';
+}
+
+void JsonOut::string_array(const std::vector<std::string_view>& texts) {
+    before_value();
+    if (texts.empty()) {
+        out_ += "[]";
+        return;
+    }
+    out_ += "[\"";
+    append_joined(texts, "\",\"");
+    out_ += "\"]";
+}
+
+// The texts escaped, with `between` as it is between each two. Pieces of whole texts of about
+// parallel_piece bytes are counted and written side by side.
+void JsonOut::append_joined(const std::vector<std::string_view>& texts, std::string_view between) {
     std::vector<std::size_t> starts{0};
     std::size_t bytes = 0, total = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        bytes += lines[i].size();
-        total += lines[i].size();
-        if (bytes >= parallel_piece && i + 1 < lines.size()) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        bytes += texts[i].size();
+        total += texts[i].size();
+        if (bytes >= parallel_piece && i + 1 < texts.size()) {
             starts.push_back(i + 1);
             bytes = 0;
         }
     }
-    starts.push_back(lines.size());
+    starts.push_back(texts.size());
     const std::size_t pieces = starts.size() - 1;
     const auto write_piece = [&](std::size_t k, char* out) {
         for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) {
-            if (i > 0) out = write_escaped(text.separator, 0, text.separator.size(), out);
-            out = write_escaped(lines[i], 0, lines[i].size(), out);
+            if (i > 0) {
+                std::memcpy(out, between.data(), between.size());
+                out += between.size();
+            }
+            out = write_escaped(texts[i], 0, texts[i].size(), out);
         }
     };
     std::vector<std::size_t> offsets(pieces + 1, 0);
     const auto count_piece = [&](std::size_t k) {
         std::size_t length = 0;
         for (std::size_t i = starts[k]; i < starts[k + 1]; ++i)
-            length += (i > 0 ? separator : 0) + written_length(lines[i], 0, lines[i].size());
+            length += (i > 0 ? between.size() : 0) + written_length(texts[i], 0, texts[i].size());
         offsets[k + 1] = length;
     };
     const bool parallel = total >= parallel_text;
@@ -273,7 +295,6 @@ void JsonOut::joined_string(const JoinedLines& text) {
     }
     for (std::size_t k = 0; k < pieces; ++k)
         offsets[k + 1] += offsets[k];
-    out_ += '"';
     if (parallel) {
         char* base = grow_for_pool(out_, offsets.back());
         in_worker_pool([&] {
@@ -287,7 +308,6 @@ void JsonOut::joined_string(const JoinedLines& text) {
         for (std::size_t k = 0; k < pieces; ++k)
             write_piece(k, out_.data() + at + offsets[k]);
     }
-    out_ += '"';
 }
 
 void JsonOut::string(std::string_view text) {

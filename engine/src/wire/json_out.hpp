@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace gwpp {
 
@@ -24,6 +25,8 @@ public:
     void string(std::string_view text);
     // The lines as one string, written as string() would write them joined.
     void joined_string(const JoinedLines& text);
+    // An array of the texts, as string() would write each.
+    void string_array(const std::vector<std::string_view>& texts);
     void uint64(std::uint64_t value);
     void uint128(u128 value);
     void f64(double value); // null when not finite
@@ -36,6 +39,7 @@ public:
 private:
     void before_value();
     void long_string(std::string_view text);
+    void append_joined(const std::vector<std::string_view>& texts, std::string_view between);
 
     SecretString out_;
     bool after_value_ = false;

@@ -84,6 +84,31 @@ TEST(Writer, EscapingInsideLongTexts) {
     }
 }
 
+// An array of texts written at once (by the pool when long) as element by element.
+TEST(Writer, StringArraysAsEachStringWritten) {
+    const std::vector<std::string_view> shapes = {"a@b.c",        "", "q\"\\\n\x01", "caf\xC3\xA9",
+                                                  "bad \xFF\xC3", "x"};
+    std::vector<std::string_view> many;
+    while (many.size() < 1'000'000)
+        many.push_back(shapes[many.size() * 7 % shapes.size()]);
+    for (const auto& texts :
+         {std::vector<std::string_view>{}, std::vector{shapes[0]}, shapes, many}) {
+        JsonOut at_once, each;
+        at_once.begin_object();
+        at_once.key("emails");
+        at_once.string_array(texts);
+        at_once.uint64(1);
+        each.begin_object();
+        each.key("emails");
+        each.begin_array();
+        for (std::string_view text : texts)
+            each.string(text);
+        each.end_array();
+        each.uint64(1);
+        EXPECT_TRUE(at_once.text().view() == each.text().view()) << texts.size();
+    }
+}
+
 TEST(Writer, InfoAndAudit) {
     char info[info_reply_capacity];
     EXPECT_EQ(std::string_view(info, write_info_reply(4, info)),
