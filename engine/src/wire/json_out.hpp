@@ -11,6 +11,10 @@
 
 namespace gwpp {
 
+// Whether the text holds no byte that a JSON string escapes or checks, line feeds aside: its
+// lines are then written as they are.
+bool plain_lines(std::string_view text);
+
 class JsonOut {
 public:
     JsonOut();
@@ -39,7 +43,8 @@ public:
 private:
     void before_value();
     void long_string(std::string_view text);
-    void append_joined(const std::vector<std::string_view>& texts, std::string_view between);
+    void append_joined(const std::vector<std::string_view>& texts, std::string_view between,
+                       bool plain = false);
 
     SecretString out_;
     bool after_value_ = false;

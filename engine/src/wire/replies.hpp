@@ -121,6 +121,7 @@ struct JoinedLines {
 
     std::vector<std::string_view> lines;
     std::string_view separator;
+    bool plain = false; // no line holds a byte that a JSON string escapes or checks
 
     std::string joined() const {
         std::string text;

@@ -109,6 +109,24 @@ TEST(Writer, StringArraysAsEachStringWritten) {
     }
 }
 
+// Lines are plain when nothing but their line feeds would be escaped or checked; one such
+// byte anywhere in a long text (by the pool's pieces too) makes it not plain.
+TEST(Writer, PlainLines) {
+    EXPECT_TRUE(plain_lines("a b\n\nc/d~\n"));
+    for (const char* text : {"a\"b", "a\\b", "a\r\nb", "caf\xC3\xA9", "a\x01", "\t"})
+        EXPECT_FALSE(plain_lines(text)) << text;
+    std::string long_text;
+    while (long_text.size() < (std::size_t{5} << 20))
+        long_text += "plain words\n";
+    EXPECT_TRUE(plain_lines(long_text));
+    for (std::size_t at : {std::size_t{0}, (std::size_t{1} << 20) - 1, std::size_t{1} << 20,
+                           (std::size_t{3} << 20) + 5, long_text.size() - 1}) {
+        std::string text = long_text;
+        text[at] = '\x7F' + 1;
+        EXPECT_FALSE(plain_lines(text)) << at;
+    }
+}
+
 TEST(Writer, InfoAndAudit) {
     char info[info_reply_capacity];
     EXPECT_EQ(std::string_view(info, write_info_reply(4, info)),
