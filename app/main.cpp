@@ -32,9 +32,11 @@ int main(int argc, char** argv) {
     const auto app = std::make_shared<App>(application, defaults,
                                            base::supportFolder() + "/" + session_file_name);
     application.setDelegate(*app);
-    // The desktop file's actions: run by the instance that is already there.
-    if (!launch->action.empty() &&
-        (application.runInPrimary(launch->action) || launch->action == "quit"))
-        return 0;
+    // The desktop file's actions: run by the instance that is already there, else by this one
+    // once it has launched.
+    if (!launch->action.empty()) {
+        if (application.runInPrimary(launch->action) || launch->action == "quit") return 0;
+        application.runOnceLaunched(launch->action);
+    }
     return application.run(launch->files);
 }

@@ -24,6 +24,12 @@ bool serveClipboardWrite(App& app, EditorContext&, const nlohmann::json& request
     return true;
 }
 
+bool serveQuickCapture(App& app, EditorContext&, const nlohmann::json&, const PageReply& reply) {
+    app.presentQuickCapture();
+    reply.value(true);
+    return true;
+}
+
 bool serveExternalLink(App& app, EditorContext& editor, const nlohmann::json& request,
                        const PageReply& reply) {
     const std::string* url = stringField(request, "url");

@@ -1,6 +1,6 @@
 #pragma once
 // Small desktop services a web page cannot reach safely: clipboard text, web links in the
-// user's browser, and the images beside a Markdown document.
+// user's browser, the images beside a Markdown document, and the quick capture panel.
 
 #include "bridge/page_reply.hpp"
 
@@ -16,6 +16,8 @@ inline constexpr const char* invalid_web_link_message = "Invalid web link";
 bool serveClipboardWrite(App& app, EditorContext& editor, const nlohmann::json& request,
                          const PageReply& reply);
 bool serveExternalLink(App& app, EditorContext& editor, const nlohmann::json& request,
+                       const PageReply& reply);
+bool serveQuickCapture(App& app, EditorContext& editor, const nlohmann::json& request,
                        const PageReply& reply);
 bool serveMarkdownImage(App& app, EditorContext& editor, const nlohmann::json& request,
                         const PageReply& reply);

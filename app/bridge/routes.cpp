@@ -49,6 +49,7 @@ static constexpr Route routes[] = {
     {"saveKeyboardShortcuts", serveSaveKeyboardShortcuts},
     {"markdownImage", serveMarkdownImage},
     {"externalLink", serveExternalLink},
+    {"quickCapture", serveQuickCapture},
     {"clipboardWrite", serveClipboardWrite},
     {"clipboardRead", serveClipboardRead},
     {"clipboardWriteImage", serveClipboardWriteImage},

@@ -2,8 +2,10 @@
 // The shared application: single instance, windows and web views, activation.
 
 #include "platform/alerts.hpp"
+#include "platform/capture_view.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/file_manager.hpp"
+#include "platform/global_shortcuts.hpp"
 #include "platform/image_codec.hpp"
 #include "platform/main_queue.hpp"
 #include "platform/menus.hpp"
@@ -63,6 +65,10 @@ public:
     virtual UriOpener& uriOpener() = 0;
     virtual Menus& menus() = 0;
     virtual RecentDocuments& recentDocuments() = 0;
+    // The quick capture panel, hidden until it is presented.
+    virtual std::unique_ptr<CaptureView> makeCaptureView(const CaptureViewContent& content,
+                                                         CaptureViewDelegate& delegate) = 0;
+    virtual GlobalShortcuts& globalShortcuts() = 0;
     // Shows the PNG image at the path as the application's icon; false when it cannot be
     // loaded (nothing changes then). An empty path goes back to the installed icon.
     virtual bool setIconImage(const std::string& pngPath) = 0;

@@ -15,6 +15,7 @@
 #include "tools/folder_tools/folder_tools.hpp"
 #include "tools/pdf_export/export_service.hpp"
 #include "tools/process_usage.hpp"
+#include "tools/quick_capture/quick_capture_controller.hpp"
 #include "tools/skyferry/skyferry_service.hpp"
 
 #include <memory>
@@ -41,6 +42,8 @@ inline constexpr double render_probe_timeout_seconds = 3.0;
 inline constexpr double render_reprobe_seconds = 1.5;
 inline constexpr int render_failures_to_recover = 2;
 inline constexpr double navigation_failure_delay_seconds = 0.4;
+inline constexpr const char* capture_while_quitting_message =
+    "The editor is quitting. Your capture draft is kept.";
 inline constexpr const char* quit_alert_message = "The session could not be saved. Quit anyway?";
 
 class DefaultsInstallSettings;
@@ -168,6 +171,15 @@ public:
     // Asks for a bin folder and installs the "glyphwick" command there.
     void installCommandLineLauncher();
 
+    // Quick capture: the one controller, made on first use.
+    quick_capture::QuickCaptureController& quickCapture();
+    // Shows the panel (not while quitting), focused as of the user's request.
+    void presentQuickCapture(const platform::Activation& activation = {});
+    // The keys that show the panel from anywhere on the desktop.
+    void bindQuickCaptureKeys(const std::vector<std::string>& accelerators);
+    // A kept note becomes a new tab of an editor window, saved in the session before `done`.
+    void deliverQuickCapture(std::string name, std::string text, quick_capture::CaptureDone done);
+
     // The session.
     void restoreSessionAtLaunch();
     void restoreWindows(std::optional<nlohmann::json> stored);
@@ -222,6 +234,7 @@ private:
     std::unique_ptr<ProcessUsageSampler> processUsage_;
     std::unique_ptr<DefaultsInstallSettings> skyferrySettings_;
     std::unique_ptr<skyferry::SkyferryService> skyferry_;
+    std::unique_ptr<quick_capture::QuickCaptureController> quickCapture_;
     BridgeDispatcher dispatcher_;
     bool launched_ = false;
 };

@@ -51,6 +51,7 @@ TEST(LaunchOptions, Accepted) {
 
 TEST(LaunchOptions, DesktopActionsNameTheRunningApplicationsActions) {
     EXPECT_EQ(parseLaunchOptions({"--show-all"})->action, "showAllEditors");
+    EXPECT_EQ(parseLaunchOptions({"--quick-capture"})->action, "quickCapture");
     EXPECT_EQ(parseLaunchOptions({"--quit"})->action, "quit");
     EXPECT_EQ(parseLaunchOptions({"a.txt"})->action, "");
 }

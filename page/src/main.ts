@@ -37,6 +37,7 @@ import { EngineTools } from "./tools_panel/engine_tools";
 import { SkyferryPanel } from "./skyferry/skyferry_panel";
 import { WindowSettings } from "./window_settings";
 import { pythonFormatCommand } from "./python/python_format";
+import { quickCaptureCommand } from "./quick_capture";
 import { isSourcePath } from "./typescript/source_paths";
 import { partialProjectText, TypeScriptSupport } from "./typescript/typescript_support";
 import { WorkerScripts } from "./workers/worker_scripts";
@@ -311,6 +312,8 @@ function start(): void {
     if (!(event.relatedTarget instanceof Node && terminals.element.contains(event.relatedTarget))) captureForTerminal(false);
   });
   const skyferry = new SkyferryPanel(bridge);
+  const quickCapture = quickCaptureCommand(bridge, (text) => editorPage.say(null, { kind: "error", text }));
+  registry.add(quickCapture);
   const engineTools = new EngineTools({
     bridge,
     page: editorPage,
@@ -318,7 +321,10 @@ function start(): void {
     editorElement: editorArea,
     message: (kind, text) => editorPage.say(null, { kind, text }),
     cards: { show: (id, cards) => tools.cards.show(id, cards, true), current: (id) => tools.cards.current(id) },
-    moreEntries: [{ label: "Skyferry CLI\u2026", run: () => skyferry.open() }],
+    moreEntries: [
+      { label: "Skyferry CLI\u2026", run: () => skyferry.open() },
+      { label: quickCapture.label, run: () => quickCapture.run() },
+    ],
   });
   parts.titleStrip.addControl(engineTools.menu);
   const documentExport = new DocumentExport({

@@ -14,7 +14,7 @@ from selenium.common.exceptions import WebDriverException
 
 # Once the page has saved its session the title names its active document too.
 WINDOW_TITLE = "^Glyphwick\\+\\+ Window [0-9]+( \u2014 .*)?$"
-USAGE = "Usage: glyphwick++ [--automation | --show-all | --quit] [--] [FILE...]"
+USAGE = "Usage: glyphwick++ [--automation | --show-all | --quick-capture | --quit] [--] [FILE...]"
 
 
 def test_unknown_options_are_refused_with_the_usage():

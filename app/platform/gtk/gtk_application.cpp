@@ -2,13 +2,19 @@
 
 #include "platform/gtk/automation_host.hpp"
 #include "platform/gtk/desktop_appearance.hpp"
+#include "platform/gtk/gtk_capture_view.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
+#include "platform/gtk/portal_shortcuts.hpp"
+#include "platform/gtk/x11_key_grab.hpp"
 
 #include <algorithm>
 #include <csignal>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 namespace gwpp::gtk {
 
@@ -49,6 +55,7 @@ GtkPlatformApplication::~GtkPlatformApplication() {
     for (const guint source : signalSources_)
         g_source_remove(source);
     automationHost_.reset();
+    shortcuts_.reset();
     appearance_.reset();
     menus_.reset();
     g_object_unref(app_);
@@ -105,6 +112,9 @@ void GtkPlatformApplication::handleStartup() {
                      this);
     if (automation_) automationHost_ = std::make_unique<AutomationHost>(*this);
     if (delegate_) delegate_->finishLaunching();
+    if (!launchAction_.empty() &&
+        g_action_group_has_action(G_ACTION_GROUP(app_), launchAction_.c_str()))
+        g_action_group_activate_action(G_ACTION_GROUP(app_), launchAction_.c_str(), nullptr);
 }
 
 void GtkPlatformApplication::handleActivate() {
@@ -147,6 +157,23 @@ GtkPlatformApplication::makeWindow(const platform::WindowGeometry& geometry,
         *this, geometry, static_cast<GtkFileDropWebView&>(content), delegate);
     windows_.insert(window.get());
     return window;
+}
+
+std::unique_ptr<platform::CaptureView>
+GtkPlatformApplication::makeCaptureView(const platform::CaptureViewContent& content,
+                                        platform::CaptureViewDelegate& delegate) {
+    return makeGtkCaptureView(content, delegate);
+}
+
+platform::GlobalShortcuts& GtkPlatformApplication::globalShortcuts() {
+    if (!shortcuts_) {
+#ifdef GDK_WINDOWING_X11
+        if (GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+            shortcuts_ = std::make_unique<X11KeyGrab>();
+#endif
+        if (!shortcuts_) shortcuts_ = std::make_unique<PortalShortcuts>();
+    }
+    return *shortcuts_;
 }
 
 platform::Window* GtkPlatformApplication::keyWindow() {

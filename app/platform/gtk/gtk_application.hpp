@@ -44,6 +44,8 @@ public:
     // Runs one application action in the running instance, if there is one; false when this
     // process is the first (it then starts as usual, unless the action was to quit).
     bool runInPrimary(const std::string& action);
+    // Runs one application action of this instance right after launching.
+    void runOnceLaunched(std::string action) { launchAction_ = std::move(action); }
 
     platform::MainQueue& mainQueue() override { return queue_; }
     std::string resourcesFolder() const override { return resources_; }
@@ -62,6 +64,10 @@ public:
     platform::Menus& menus() override { return *menus_; }
     platform::RecentDocuments& recentDocuments() override { return recent_; }
     GtkMenus& gtkMenus() { return *menus_; }
+    std::unique_ptr<platform::CaptureView>
+    makeCaptureView(const platform::CaptureViewContent& content,
+                    platform::CaptureViewDelegate& delegate) override;
+    platform::GlobalShortcuts& globalShortcuts() override;
     bool setIconImage(const std::string& pngPath) override;
     bool hasModalWindow() const override;
     void activate() override {}
@@ -102,7 +108,9 @@ private:
     bool automation_ = false;
     std::unique_ptr<AutomationHost> automationHost_;
     std::unique_ptr<DesktopAppearance> appearance_;
+    std::unique_ptr<platform::GlobalShortcuts> shortcuts_; // made once the display is open
     std::vector<unsigned> signalSources_; // kept while the application runs, see handleStartup
+    std::string launchAction_;
     bool activatedOnce_ = false;
     bool held_ = false;
 };

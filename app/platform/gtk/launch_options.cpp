@@ -16,6 +16,8 @@ Result<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& argumen
             options.help = true;
         } else if (argument == "--show-all") {
             options.action = "showAllEditors";
+        } else if (argument == "--quick-capture") {
+            options.action = "quickCapture";
         } else if (argument == "--quit") {
             options.action = "quit";
         } else if (argument == "--version") {

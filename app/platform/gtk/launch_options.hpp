@@ -10,14 +10,16 @@
 namespace gwpp::gtk {
 
 inline constexpr const char* usage_text =
-    "Usage: glyphwick++ [--automation | --show-all | --quit] [--] [FILE...]";
+    "Usage: glyphwick++ [--automation | --show-all | --quick-capture | --quit] [--] [FILE...]";
 inline constexpr const char* help_text =
-    "Usage: glyphwick++ [--automation | --show-all | --quit] [--] [FILE...]\n"
+    "Usage: glyphwick++ [--automation | --show-all | --quick-capture | --quit] [--] [FILE...]\n"
     "Opens the files in an editor window; FILE:LINE opens FILE at that line.\n"
     "\n"
     "  --automation  allow a WebDriver server (WebKitWebDriver) to drive the application;\n"
     "                the run is then an instance of its own, not shared with other runs\n"
     "  --show-all    show every editor window of the running application\n"
+    "  --quick-capture\n"
+    "                open the Quick Capture panel (starting the application if needed)\n"
     "  --quit        quit the running application\n"
     "  -h, --help    show this text\n"
     "  --version     show the version\n"
@@ -27,7 +29,8 @@ struct LaunchOptions {
     bool automation = false;
     bool help = false;
     bool version = false;
-    // An action of the running application to run there ("showAllEditors", "quit").
+    // An action of the running application to run there ("showAllEditors", "quickCapture",
+    // "quit").
     std::string action;
     std::vector<std::string> files;
 };

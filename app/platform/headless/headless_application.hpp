@@ -6,9 +6,11 @@
 #include "platform/headless/headless_window.hpp"
 #include "platform/headless/recording_clipboard.hpp"
 #include "platform/headless/recording_file_manager.hpp"
+#include "platform/headless/recording_global_shortcuts.hpp"
 #include "platform/headless/recording_menus.hpp"
 #include "platform/headless/recording_uri_opener.hpp"
 #include "platform/headless/scripted_alerts.hpp"
+#include "platform/headless/scripted_capture_view.hpp"
 #include "platform/headless/scripted_panels.hpp"
 #include "platform/headless/scripted_recognizer.hpp"
 #include "platform/headless/virtual_main_queue.hpp"
@@ -39,6 +41,14 @@ public:
     platform::UriOpener& uriOpener() override { return recordingUriOpener; }
     platform::Menus& menus() override { return recordingMenus; }
     platform::RecentDocuments& recentDocuments() override { return recentDocs; }
+    std::unique_ptr<platform::CaptureView>
+    makeCaptureView(const platform::CaptureViewContent& content,
+                    platform::CaptureViewDelegate& delegate) override {
+        auto view = std::make_unique<ScriptedCaptureView>(content, delegate);
+        captureViews.push_back(view.get());
+        return view;
+    }
+    platform::GlobalShortcuts& globalShortcuts() override { return shortcuts; }
     // Takes any file that can be read; records the path in force.
     bool setIconImage(const std::string& pngPath) override;
     bool hasModalWindow() const override { return modal || scriptedAlerts.open; }
@@ -57,6 +67,8 @@ public:
     RecordingUriOpener recordingUriOpener;
     RecordingMenus recordingMenus;
     RecordingRecentDocuments recentDocs;
+    RecordingGlobalShortcuts shortcuts;
+    std::vector<ScriptedCaptureView*> captureViews; // owned by the App's quick capture
     const platform::ImageCodec* codec = nullptr;
     ScriptedRecognizer recognizer;
     std::string iconImage;                  // empty: the installed icon

@@ -26,9 +26,6 @@ constexpr EditRow edit_rows[] = {
     {"paste", platform::EditingCommand::paste},
 };
 
-// Actions that need a service still to come are shown but off.
-constexpr std::string_view unserved_actions[] = {"quickCapture"};
-
 struct Row {
     std::string_view title;
     std::string_view action;
@@ -159,10 +156,7 @@ void MainMenu::build() {
     });
     for (const char* quit : {"quit", "exit"})
         menus.addAction(quit, false, [&app](const auto&) { app.quit(); });
-    for (const auto name : unserved_actions) {
-        menus.addAction(std::string(name), false, [](const auto&) {});
-        menus.setEnabled(std::string(name), false);
-    }
+    menus.addAction("quickCapture", false, [&app](const auto&) { app.presentQuickCapture(); });
     menus.addAction("installCommandLineLauncher", false,
                     [&app](const auto&) { app.installCommandLineLauncher(); });
     menus.addAction("showAllEditors", false, [&app](const auto&) { app.showAllEditors(); });
@@ -198,11 +192,17 @@ void MainMenu::applyKeyboardShortcuts() {
         if (EditorContext* editor = app_.editorForWindow(*key))
             capturing = app_.shortcutCaptureWindows.contains(editor->id);
     const auto stored = app_.defaults.get(native_shortcuts_key);
+    const auto keys = [](const std::string& accelerator) {
+        return accelerator.empty() ? std::vector<std::string>{} : std::vector{accelerator};
+    };
     for (const auto& [action, accelerator] :
          shortcutAccelerators(stored.value_or(nlohmann::json()), capturing))
-        app_.application.menus().setAccelerators(std::string(action),
-                                                 accelerator.empty() ? std::vector<std::string>{}
-                                                                     : std::vector{accelerator});
+        app_.application.menus().setAccelerators(std::string(action), keys(accelerator));
+    // Quick capture's key works from other programs too, as far as the desktop allows, and
+    // whatever window of ours has the focus.
+    for (const auto& [action, accelerator] :
+         shortcutAccelerators(stored.value_or(nlohmann::json()), false))
+        if (action == "quickCapture") app_.bindQuickCaptureKeys(keys(accelerator));
 }
 
 void MainMenu::setEnabled(const std::string& action, bool enabled) {

@@ -8,12 +8,14 @@
 #include "tools/folder_tools/folder_tools.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <linux/openat2.h>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,13 +26,14 @@ namespace gwpp::testing {
 namespace fs = std::filesystem;
 
 // Fails openat2 (as an old kernel does) or the calls on chosen names.
+// Safe for the parallel walks: the counts are atomic and the failing listings a locked set.
 class InjectedCalls : public base::DirectoryCalls {
 public:
     bool noOpenat2 = false;
     std::set<std::string> unopenable; // names whose openat fails with EACCES
     std::set<std::string> unlistable; // folders (by name) whose listing fails midway
-    mutable int openat2Calls = 0;
-    mutable int opens = 0;
+    mutable std::atomic<int> openat2Calls = 0;
+    mutable std::atomic<int> opens = 0;
 
     int openAt(int folder, const char* name, int flags) const override {
         ++opens;
@@ -51,19 +54,26 @@ public:
         std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
         const ssize_t n = ::readlink(link, target, sizeof target - 1);
         const std::string path(target, n > 0 ? std::size_t(n) : 0);
-        failing_ = stream && std::any_of(unlistable.begin(), unlistable.end(),
-                                         [&](auto& name) { return path.ends_with("/" + name); })
-                       ? stream
-                       : failing_;
+        if (stream && std::any_of(unlistable.begin(), unlistable.end(),
+                                  [&](auto& name) { return path.ends_with("/" + name); })) {
+            const std::lock_guard guard(lock_);
+            failing_.insert(stream);
+        }
         return stream;
     }
+    // A failing listing fails once: the walk then closes it, and its address may come back
+    // for another folder.
     dirent* readEntry(DIR* stream) const override {
-        if (stream == failing_) return errno = EIO, nullptr;
+        {
+            const std::lock_guard guard(lock_);
+            if (failing_.erase(stream) > 0) return errno = EIO, nullptr;
+        }
         return base::DirectoryCalls::readEntry(stream);
     }
 
 private:
-    mutable DIR* failing_ = nullptr;
+    mutable std::mutex lock_;
+    mutable std::set<DIR*> failing_;
 };
 
 inline void makeFile(const fs::path& path, const std::string& bytes) {
