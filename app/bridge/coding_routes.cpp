@@ -16,11 +16,12 @@ void submitToRunner(CodingProcesses& processes, const std::string& action, nlohm
     replyOnQueue(processes.queue(), reply,
                  [runner = &processes, action, request = std::move(request),
                   projectFolder = std::move(projectFolder), reply] {
-                     auto result = runner->handle(action, request, projectFolder);
-                     if (result)
-                         reply.value(std::move(result).value());
-                     else
-                         reply.error(result.error());
+                     runner->serve(action, request, projectFolder, [reply](auto result) {
+                         if (result)
+                             reply.value(std::move(result).value());
+                         else
+                             reply.error(result.error());
+                     });
                  });
 }
 

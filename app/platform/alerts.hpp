@@ -13,6 +13,8 @@ struct AlertContent {
     std::vector<std::string> buttons; // the first is the default
     // The answer when the alert is dismissed without a button; none: the last button.
     std::optional<int> dismissAnswer = std::nullopt;
+    // A PNG file shown left of each button's title, by index; empty or missing: none.
+    std::vector<std::string> buttonIcons = {};
 };
 
 class Alerts {

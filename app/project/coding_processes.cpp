@@ -71,8 +71,25 @@ struct Session {
     std::optional<int> signal;
     bool stopping = false;
     std::optional<Clock::time_point> forceStopAt;
+    CodingProcesses::Answer heldPoll;
+    std::optional<platform::QueueTimers::TimerId> heldTimer;
     bool running() const { return !status; }
+    bool hasNews() const {
+        for (const Output* output : {out.get(), err.get()})
+            if (output && (!output->bytes.empty() || output->dropped > 0)) return true;
+        return !running();
+    }
 };
+
+constexpr std::int64_t max_poll_wait_ms = 1000;
+
+// Milliseconds a poll may be held; 0 when it asks for none or for a wait out of range.
+std::int64_t pollWait(const json& request) {
+    const auto wait = request.find("wait");
+    if (wait == request.end() || !wait->is_number_integer()) return 0;
+    const auto ms = wait->get<std::int64_t>();
+    return ms >= 1 && ms <= max_poll_wait_ms ? ms : 0;
+}
 
 Failure systemFailure(const char* prefix, int error) {
     return fail(std::string(prefix) + std::strerror(error));
@@ -161,6 +178,44 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
         return fail("Unknown process request.");
     }
 
+    void serve(const std::string& action, const json& request,
+               const std::optional<std::string>& projectFolder, CodingProcesses::Answer answer) {
+        if (action == "codingPoll") {
+            const auto session = find(request);
+            const auto wait = pollWait(request);
+            if (session && wait > 0 && !session->hasNews()) {
+                hold(session, wait, std::move(answer));
+                return;
+            }
+        }
+        answer(handle(action, request, projectFolder));
+    }
+
+    void hold(const std::shared_ptr<Session>& session, std::int64_t ms,
+              CodingProcesses::Answer answer) {
+        releaseHeld(*session);
+        session->heldPoll = std::move(answer);
+        session->heldTimer =
+            queue.after(static_cast<double>(ms) / 1000,
+                        [core = weak_from_this(), target = std::weak_ptr<Session>(session)] {
+                            auto self = core.lock();
+                            auto live = target.lock();
+                            if (!self || !live) return;
+                            live->heldTimer.reset();
+                            self->releaseHeld(*live);
+                        });
+    }
+
+    // The held poll, if any, gets what there is now.
+    void releaseHeld(Session& session) {
+        if (!session.heldPoll) return;
+        if (session.heldTimer) queue.cancel(*session.heldTimer);
+        session.heldTimer.reset();
+        const auto answer = std::move(session.heldPoll);
+        session.heldPoll = nullptr;
+        answer(snapshot(session));
+    }
+
     // Start
 
     Result<json> start(const json& request, const std::optional<std::string>& projectFolder) {
@@ -235,8 +290,8 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
         }
         std::string id = newWindowId();
         sessions.emplace_back(id, session);
-        attachOutput(session->out);
-        if (session->err) attachOutput(session->err);
+        attachOutput(session, session->out);
+        if (session->err) attachOutput(session, session->err);
         startReaper();
         return json{{"id", id}, {"directory", plan->workingFolder}};
     }
@@ -295,13 +350,18 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
         return {};
     }
 
-    void attachOutput(const std::shared_ptr<Output>& output) {
-        output->reader = queue.addReadSource(
-            output->fd, [core = weak_from_this(), target = std::weak_ptr<Output>(output)] {
-                auto self = core.lock();
-                auto live = target.lock();
-                if (self && live) self->readAvailable(*live, event_budget);
-            });
+    void attachOutput(const std::shared_ptr<Session>& session,
+                      const std::shared_ptr<Output>& output) {
+        output->reader = queue.addReadSource(output->fd, [core = weak_from_this(),
+                                                          owner = std::weak_ptr<Session>(session),
+                                                          target = std::weak_ptr<Output>(output)] {
+            auto self = core.lock();
+            auto live = target.lock();
+            if (!self || !live) return;
+            self->readAvailable(*live, event_budget);
+            if (auto session = owner.lock(); session && session->hasNews())
+                self->releaseHeld(*session);
+        });
     }
 
     void endOutput(Output& output) {
@@ -428,6 +488,7 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
         }
         closeInput(session);
         session.status = status;
+        releaseHeld(session);
     }
 
     std::vector<pid_t> closeAll() {
@@ -440,6 +501,8 @@ struct CodingProcesses::Core : std::enable_shared_from_this<CodingProcesses::Cor
             closeInput(*session);
             for (Output* output : {session->out.get(), session->err.get()})
                 if (output) endOutput(*output);
+            if (session->heldTimer) queue.cancel(*session->heldTimer);
+            if (const auto answer = std::move(session->heldPoll)) answer(fail(gone_message));
         }
         if (reaper) queue.cancel(*reaper);
         reaper.reset();
@@ -472,6 +535,11 @@ Result<nlohmann::json> CodingProcesses::handle(const std::string& action,
                                                const nlohmann::json& request,
                                                const std::optional<std::string>& projectFolder) {
     return core_->handle(action, request, projectFolder);
+}
+
+void CodingProcesses::serve(const std::string& action, const nlohmann::json& request,
+                            const std::optional<std::string>& projectFolder, Answer answer) {
+    core_->serve(action, request, projectFolder, std::move(answer));
 }
 
 std::vector<pid_t> CodingProcesses::closeAll() {

@@ -5,6 +5,7 @@
 #include "base/result.hpp"
 #include "platform/serial_queue.hpp"
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -36,6 +37,12 @@ public:
     // the project settings.
     Result<nlohmann::json> handle(const std::string& action, const nlohmann::json& request,
                                   const std::optional<std::string>& projectFolder);
+    using Answer = std::function<void(Result<nlohmann::json>)>;
+    // As handle, on the queue, answered now or later: a poll with "wait" (whole milliseconds,
+    // 1 to 1000) that finds nothing to report is held, without holding up the queue, until
+    // output comes, the process ends or the time is up. One poll is held per session.
+    void serve(const std::string& action, const nlohmann::json& request,
+               const std::optional<std::string>& projectFolder, Answer answer);
 
     // Window hidden or quitting. From any thread but the queue: kills every session and
     // forgets it; returns the pids that still ran, for reapBlocking.

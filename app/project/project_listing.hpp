@@ -4,6 +4,7 @@
 #include "base/result.hpp"
 
 #include <array>
+#include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ struct ProjectEntry {
     std::string name;
     std::string path;
     bool directory = false;
+    // A regular file's size when listed with sizes; -1 otherwise (also for special files).
+    std::int64_t size = -1;
 };
 
 bool isBuildFolderName(std::string_view name);
@@ -31,8 +34,10 @@ bool isBuildFolderName(std::string_view name);
 Result<std::vector<ProjectEntry>> listDirectory(const std::string& folder);
 
 // Every file below the roots, each folder read once; the last root first. Fails as a whole.
+// withSizes takes each file's status relative to its folder's descriptor, which is cheaper
+// than a status read by the whole path later.
 Result<std::vector<ProjectEntry>> listProject(const std::vector<std::string>& roots,
-                                              bool skipBuildFolders);
+                                              bool skipBuildFolders, bool withSizes = false);
 
 // [{"name","path","directory"}] in order.
 nlohmann::json entriesJson(const std::vector<ProjectEntry>& entries);

@@ -11,6 +11,8 @@
 #include "project/search_filter.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -22,17 +24,18 @@ namespace gwpp::project {
 namespace {
 
 // The file's bytes when it is a regular file of at most `limit` bytes (checked on the open
-// descriptor, so a swapped-in FIFO or a grown file is refused too).
+// descriptor, so a swapped-in FIFO or a grown file is refused too). O_NONBLOCK: opening a FIFO
+// must not wait for a writer; reads of a regular file do not heed it.
 std::optional<std::string> readBounded(const std::string& path, std::size_t limit) {
-    auto file = base::openForReading(path);
-    if (!file) return std::nullopt;
+    const base::FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat status {};
-    if (::fstat(file->fd(), &status) != 0 || std::size_t(status.st_size) > limit)
+    if (file.fd() < 0 || ::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        std::size_t(status.st_size) > limit)
         return std::nullopt;
     std::string bytes(std::size_t(status.st_size), '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t n = ::read(file->fd(), bytes.data() + filled, bytes.size() - filled);
+        const ssize_t n = ::read(file.fd(), bytes.data() + filled, bytes.size() - filled);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) break;
@@ -40,7 +43,7 @@ std::optional<std::string> readBounded(const std::string& path, std::size_t limi
     }
     bytes.resize(filled);
     char extra;
-    if (::read(file->fd(), &extra, 1) > 0) return std::nullopt; // grew past the limit
+    if (::read(file.fd(), &extra, 1) > 0) return std::nullopt; // grew past the limit
     return bytes;
 }
 
@@ -70,7 +73,7 @@ bool isNoteName(const std::string& name) {
 nlohmann::json projectDocuments(const std::vector<std::string>& roots,
                                 const nlohmann::json& request, std::size_t budget) {
     const auto filter = searchFilter(request);
-    const auto files = valueOrThrow(listProject(roots, true));
+    const auto files = valueOrThrow(listProject(roots, true, true));
 
     // Sizes in walk order decide what the budget admits; the reads then run in parallel and
     // their rows are collected back in walk order.
@@ -78,24 +81,25 @@ nlohmann::json projectDocuments(const std::vector<std::string>& roots,
     std::size_t skipped = 0, admitted = 0;
     for (const auto& entry : files) {
         if (filter && !matchesSearchFilter(entry.name, *filter)) continue;
-        struct stat status {};
-        if (::stat(entry.path.c_str(), &status) != 0 || std::size_t(status.st_size) > text_limit ||
-            admitted + std::size_t(status.st_size) > budget) {
+        const auto size = std::size_t(entry.size);
+        if (entry.size < 0 || size > text_limit || admitted + size > budget) {
             ++skipped;
             continue;
         }
-        admitted += std::size_t(status.st_size);
+        admitted += size;
         wanted.push_back(&entry);
     }
-    std::vector<std::optional<std::string>> texts(wanted.size());
+    std::vector<std::optional<nlohmann::json>> rows(wanted.size());
     tbb::parallel_for(std::size_t(0), wanted.size(), [&](std::size_t i) {
         if (auto bytes = readBounded(wanted[i]->path, text_limit))
-            texts[i] = decodedText(std::move(*bytes));
+            if (auto text = decodedText(std::move(*bytes)))
+                rows[i] = row(*wanted[i], std::move(*text));
     });
     nlohmann::json documents = nlohmann::json::array();
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (texts[i])
-            documents.push_back(row(*wanted[i], std::move(*texts[i])));
+    documents.get_ref<nlohmann::json::array_t&>().reserve(rows.size());
+    for (auto& made : rows) {
+        if (made)
+            documents.push_back(std::move(*made));
         else
             ++skipped;
     }

@@ -2,6 +2,7 @@
 
 #include "bridge/page_events.hpp"
 #include "shell/app.hpp"
+#include "shell/menus/resource_icon.hpp"
 
 namespace gwpp {
 
@@ -60,8 +61,11 @@ void App::openRecentFile(const std::string& path) {
         deliverPendingFiles({path}, nullptr);
         return;
     }
-    application.alerts().runModal(
-        {unavailable_recent_message, path + unavailable_recent_information, {"OK"}});
+    application.alerts().runModal({unavailable_recent_message,
+                                   path + unavailable_recent_information,
+                                   {"OK"},
+                                   std::nullopt,
+                                   {resourceIcon(application.resourcesFolder(), "file-text")}});
 }
 
 void App::showMoreRecentFiles() {

@@ -1,7 +1,8 @@
 // bench_search_documents <root> [--dump FILE]: the "projectDocuments" handler over the root, as
 // one project; prints its time, the rows and text bytes it returned and the peak memory. With
-// --dump, also writes the reply as the page receives it (JSON).
+// --dump, also writes the reply as the page receives it (JSON, by the window's reply writer).
 
+#include "bridge/documents/json_text.hpp"
 #include "project/project_search.hpp"
 
 #include <chrono>
@@ -30,9 +31,11 @@ int main(int argc, char** argv) {
                 usage.ru_maxrss);
     if (argc == 4) {
         const auto dumpStart = std::chrono::steady_clock::now();
-        std::ofstream(argv[3]) << reply.dump();
+        const auto text = gwpp::documents::jsonText(reply);
         const std::chrono::duration<double, std::milli> dumped =
             std::chrono::steady_clock::now() - dumpStart;
+        if (!text) return 1;
+        std::ofstream(argv[3]) << *text;
         std::printf("reply_json_ms %.1f\n", dumped.count());
     }
     // The handler's work ends with its reply; tearing the reply down is not part of it.

@@ -5,8 +5,6 @@ import type { BridgeMessage } from "../src/bridge";
 import { fromBase64, toBase64 } from "../src/terminal/bytes";
 import { splitRules } from "../src/terminal/csp_document";
 import {
-  echo_poll_ms,
-  echo_window_ms,
   endLine,
   idle_poll_ms,
   not_ready_text,
@@ -93,7 +91,13 @@ test("polls wait for the screen, come at once while output flows and every 30 ms
 });
 
 test("a keystroke while an idle poll is out gets the next poll at once, not after the idle wait", async () => {
-  const h = harness((message) => (message.action === "codingPoll" ? { running: true, data: "", stderr: "" } : true));
+  // How long the native side held each empty poll.
+  const held = [0, 0, idle_poll_ms];
+  const h = harness((message) => {
+    if (message.action !== "codingPoll") return true;
+    h.timers.clock += held.shift() ?? 0;
+    return { running: true, data: "", stderr: "" };
+  });
   h.driver.start();
   h.timers.runNext();
   // The poll is out; the keystroke's write answers first.
@@ -104,12 +108,13 @@ test("a keystroke while an idle poll is out gets the next poll at once, not afte
   assert.equal(h.timers.queue[0].ms, 0);
   h.timers.runNext();
   for (let i = 0; i < 4; i += 1) await settle();
-  // The echo has not come yet: asked for again shortly, until a moment has passed.
-  assert.equal(h.timers.queue[0].ms, echo_poll_ms);
-  h.timers.clock = echo_window_ms;
+  // Every poll asks the native side to hold it while there is nothing to say; one answered
+  // at once waits out the idle time here, one held for it goes again at once.
+  assert.ok(h.sent.filter((m) => m.action === "codingPoll").every((m) => m.wait === idle_poll_ms));
+  assert.equal(h.timers.queue[0].ms, idle_poll_ms);
   h.timers.runNext();
   for (let i = 0; i < 4; i += 1) await settle();
-  assert.equal(h.timers.queue[0].ms, idle_poll_ms);
+  assert.equal(h.timers.queue[0].ms, 0);
   assert.equal(h.maxInFlight(), 1);
 });
 

@@ -1,6 +1,7 @@
 // The menus' keys in a real window: Ctrl+N reaches the page through the application's
 // accelerator and not while the page records keys; Select All and Copy take every line of a
-// long document, also those the editor has not drawn.
+// long document, also those the editor has not drawn. Menu rows and alert buttons show their
+// pictures.
 
 #include "gui_fixture.hpp"
 
@@ -28,6 +29,67 @@ constexpr const char* probe_long_script =
     ".querySelector('.cm-content').focus()";
 constexpr const char* probe_editor_script =
     "document.title = 'editor:' + !!document.querySelector('main.editor')?.shadowRoot";
+
+// The first widget under `widget` (itself included) that `wanted` accepts.
+GtkWidget* findWidget(GtkWidget* widget, const std::function<bool(GtkWidget*)>& wanted) {
+    if (wanted(widget)) return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    struct Search {
+        const std::function<bool(GtkWidget*)>& wanted;
+        GtkWidget* found = nullptr;
+    } search{wanted};
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        +[](GtkWidget* child, gpointer data) {
+            auto* search = static_cast<Search*>(data);
+            if (!search->found) search->found = findWidget(child, search->wanted);
+        },
+        &search);
+    return search.found;
+}
+
+// A row's title is the label inside it (beside its picture, when it has one).
+GtkWidget* menuRow(GtkWidget* menu, const std::string& title) {
+    GList* rows = gtk_container_get_children(GTK_CONTAINER(menu));
+    GtkWidget* found = nullptr;
+    for (GList* link = rows; link && !found; link = link->next) {
+        if (!GTK_IS_MENU_ITEM(link->data)) continue;
+        GtkWidget* label =
+            findWidget(GTK_WIDGET(link->data), [](GtkWidget* w) { return GTK_IS_LABEL(w); });
+        if (label && gtk_label_get_text(GTK_LABEL(label)) == title) found = GTK_WIDGET(link->data);
+    }
+    g_list_free(rows);
+    return found;
+}
+
+// The file of the picture a row or button shows, when it is a PNG that loads at 16 px.
+std::string shownPicture(GtkWidget* widget) {
+    GtkWidget* image = findWidget(widget, [](GtkWidget* w) { return GTK_IS_IMAGE(w); });
+    if (!image) return "no image";
+    std::string file;
+    if (gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_GICON) {
+        GIcon* icon = nullptr;
+        gtk_image_get_gicon(GTK_IMAGE(image), &icon, nullptr);
+        if (!G_IS_FILE_ICON(icon)) return "not a file";
+        gchar* path = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)));
+        file = path ? path : "";
+        g_free(path);
+        GtkIconInfo* info = gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icon, 16,
+                                                           GTK_ICON_LOOKUP_FORCE_SIZE);
+        GdkPixbuf* picture = info ? gtk_icon_info_load_icon(info, nullptr) : nullptr;
+        const bool loads = picture && gdk_pixbuf_get_width(picture) == 16;
+        if (picture) g_object_unref(picture);
+        if (info) g_object_unref(info);
+        if (!loads) return "does not load";
+    } else if (gtk_image_get_storage_type(GTK_IMAGE(image)) == GTK_IMAGE_PIXBUF) {
+        GdkPixbuf* picture = gtk_image_get_pixbuf(GTK_IMAGE(image));
+        return gdk_pixbuf_get_width(picture) == 16 ? "16 px picture" : "wrong size";
+    } else {
+        return "no picture";
+    }
+    return std::filesystem::path(file).parent_path().filename().string() + "/" +
+           std::filesystem::path(file).filename().string();
+}
 
 class MenusGui : public testing::GuiFixture {
 protected:
@@ -147,6 +209,64 @@ TEST_F(MenusGui, SelectAllAndCopyTakeEveryLineOfALongDocument) {
         {"--", file.string()});
     EXPECT_EQ(copied.size(), expected.size());
     EXPECT_TRUE(copied == expected) << "the copied text differs";
+}
+
+TEST_F(MenusGui, MenuRowsAndAlertButtonsShowTheirPictures) {
+    struct Shown {
+        std::vector<std::string> path; // submenu titles, then the row
+        std::string picture;
+    };
+    const std::vector<Shown> rows = {
+        {{"Glyphwick++", "Install Command-Line Launcher\u2026"}, "icons/terminal-3d.png"},
+        {{"File", "Quick Capture\u2026"}, "icons/file-plus.png"},
+        {{"File", "Recent Files"}, "icons/history.png"},
+        {{"File", "New File"}, "no image"},
+    };
+    GtkWidget* alert = nullptr;
+    std::string alertPicture;
+    runSteps({
+        {"the page is ready", [&] { return ready(); },
+         [&] {
+             GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view()));
+             GtkWidget* button =
+                 findWidget(window, [](GtkWidget* w) { return GTK_IS_MENU_BUTTON(w); });
+             ASSERT_TRUE(button);
+             GtkWidget* menu = GTK_WIDGET(gtk_menu_button_get_popup(GTK_MENU_BUTTON(button)));
+             for (const auto& row : rows) {
+                 GtkWidget* shown = nullptr;
+                 GtkWidget* level = menu;
+                 for (const auto& title : row.path) {
+                     shown = level ? menuRow(level, title) : nullptr;
+                     level = shown ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(shown)) : nullptr;
+                 }
+                 ASSERT_TRUE(shown) << row.path.back();
+                 EXPECT_EQ(shownPicture(shown), row.picture) << row.path.back();
+             }
+             // The alert runs its own loop, so it starts from an idle turn of its own.
+             g_idle_add(
+                 +[](gpointer app) -> gboolean {
+                     static_cast<App*>(app)->openRecentFile("/nowhere/gone.txt");
+                     return G_SOURCE_REMOVE;
+                 },
+                 app.get());
+         }},
+        {"the unavailable file's alert shows",
+         [&] {
+             GList* windows = gtk_window_list_toplevels();
+             for (GList* link = windows; link; link = link->next)
+                 if (GTK_IS_MESSAGE_DIALOG(link->data) &&
+                     gtk_widget_get_visible(GTK_WIDGET(link->data)))
+                     alert = GTK_WIDGET(link->data);
+             g_list_free(windows);
+             return alert != nullptr;
+         },
+         [&] {
+             GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(alert), 0);
+             alertPicture = ok ? shownPicture(ok) : "no button";
+             gtk_dialog_response(GTK_DIALOG(alert), 0);
+         }},
+    });
+    EXPECT_EQ(alertPicture, "16 px picture");
 }
 
 } // namespace

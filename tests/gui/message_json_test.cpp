@@ -29,5 +29,21 @@ TEST(MessageJson, InvalidTextIsNull) {
         EXPECT_EQ(parseMessageJson(text), nullptr) << text;
 }
 
+TEST(MessageJson, RepliesAreWrittenAsTheLibraryWriterDoes) {
+    const json values[] = {
+        json::parse(
+            R"({"documents":[{"name":"a","text":"caf\u00e9 \ud83d\ude00 \"q\" \\ \n\u0001"}],"skipped":2})"),
+        json::parse(R"([1.5,-2,18446744073709551615,true,null,{}])"),
+        "just a string",
+    };
+    for (const json& value : values)
+        EXPECT_EQ(replyJsonText(value), value.dump()) << value.dump();
+    // Bytes that are not UTF-8 still give a reply.
+    EXPECT_EQ(replyJsonText(json{{"text", "a\xff"
+                                          "b"}}),
+              "{\"text\":\"a\xef\xbf\xbd"
+              "b\"}");
+}
+
 } // namespace
 } // namespace gwpp::gtk

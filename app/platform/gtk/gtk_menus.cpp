@@ -113,6 +113,7 @@ void GtkMenus::fill(GMenu* menu, const std::vector<platform::MenuItem>& items) {
                 g_menu_item_set_action_and_target_value(item, name.c_str(), nullptr);
         }
         if (!row.iconPath.empty()) {
+            if (!row.sections.empty()) submenuIcons_[row.label] = row.iconPath;
             GFile* file = g_file_new_for_path(row.iconPath.c_str());
             GIcon* icon = g_file_icon_new(file);
             g_menu_item_set_icon(item, icon);
@@ -150,8 +151,33 @@ void GtkMenus::willOpen() {
     if (willOpen_) willOpen_();
 }
 
+// A menu made from a model draws the icons of plain rows only; a submenu's row gets its icon
+// here, set as the model would have set it.
+void GtkMenus::showSubmenuIcons(GtkWidget* menu) const {
+    GList* rows = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* link = rows; link; link = link->next) {
+        if (!GTK_IS_MENU_ITEM(link->data)) continue;
+        GtkMenuItem* row = GTK_MENU_ITEM(link->data);
+        GtkWidget* submenu = gtk_menu_item_get_submenu(row);
+        if (!submenu) continue;
+        showSubmenuIcons(submenu);
+        const char* label = gtk_menu_item_get_label(row);
+        const auto found = label ? submenuIcons_.find(label) : submenuIcons_.end();
+        if (found == submenuIcons_.end() ||
+            !g_object_class_find_property(G_OBJECT_GET_CLASS(row), "icon"))
+            continue;
+        GFile* file = g_file_new_for_path(found->second.c_str());
+        GIcon* icon = g_file_icon_new(file);
+        g_object_set(row, "icon", icon, nullptr);
+        g_object_unref(icon);
+        g_object_unref(file);
+    }
+    g_list_free(rows);
+}
+
 GtkWidget* GtkMenus::popupMenu(GMenuModel* model) {
     GtkWidget* menu = gtk_menu_new_from_model(model);
+    showSubmenuIcons(menu);
     g_signal_connect_swapped(
         menu, "show", G_CALLBACK(+[](gpointer self) { static_cast<GtkMenus*>(self)->willOpen(); }),
         this);

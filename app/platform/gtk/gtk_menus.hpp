@@ -50,11 +50,13 @@ private:
     };
     GMenu* section(const std::string& id);
     void fill(GMenu* menu, const std::vector<platform::MenuItem>& items);
+    void showSubmenuIcons(GtkWidget* menu) const;
 
     GtkApplication* application_;
     std::map<std::string, Action> actions_;
     std::map<std::string, GMenu*> sections_;
     GMenu* mainMenu_ = nullptr;
+    std::map<std::string, std::string> submenuIcons_; // a submenu row's label to its PNG
     std::function<void()> willOpen_;
     std::unique_ptr<StatusItem> statusItem_;
     int modalDepth_ = 0;

@@ -312,8 +312,7 @@ bool GtkFileDropWebView::scriptMessage(void* rawValue, void* rawReply) {
             JSCValue* answer = jsc_value_new_undefined(held->context);
             if (result) {
                 g_object_unref(answer);
-                const auto text =
-                    result->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                const auto text = replyJsonText(*result);
                 answer = jsc_value_new_string(held->context, text.c_str());
             }
             webkit_script_message_reply_return_value(held->reply, answer);

@@ -1,5 +1,7 @@
 #include "platform/gtk/message_json.hpp"
 
+#include "bridge/documents/json_text.hpp"
+
 // The library's header trips false dangling-pointer and uninitialised warnings of GCC 12.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
@@ -50,6 +52,11 @@ nlohmann::json parseMessageJson(std::string_view text) {
     simdjson::dom::element root;
     if (parser.parse(padded).get(root) != simdjson::SUCCESS) return nullptr;
     return toJson(root);
+}
+
+std::string replyJsonText(const nlohmann::json& value) {
+    if (auto text = documents::jsonText(value)) return std::move(*text);
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 } // namespace gwpp::gtk

@@ -47,6 +47,8 @@ bool TesseractRecognizer::ready() {
     api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     // Canvas images carry no resolution; without one the engine guesses and says so.
     api->SetVariable("user_defined_dpi", std::to_string(recognition_dpi).c_str());
+    // The drawing is always dark on white: a doubtful line is not worth a second, inverted read.
+    api->SetVariable("tessedit_do_invert", "0");
     api_ = std::move(api);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -69,6 +70,26 @@ protected:
         poll["data"] = data;
         poll["stderr"] = errors;
         return poll;
+    }
+
+    // A poll served as the bridge serves it, answered now or later.
+    struct Held {
+        std::shared_ptr<std::promise<json>> answer = std::make_shared<std::promise<json>>();
+        std::future<json> reply = answer->get_future();
+        Clock::time_point sent = Clock::now();
+        bool answeredAtOnce = false;
+    };
+    Held poll(const std::string& id, json wait) {
+        Held held;
+        runner.queue().sync([&] {
+            runner.serve(
+                "codingPoll", {{"id", id}, {"wait", wait}}, std::nullopt,
+                [answer = held.answer](Result<json> result) {
+                    answer->set_value(result ? result.value() : json{{"error", result.error()}});
+                });
+            held.answeredAtOnce = held.reply.wait_for(0s) == std::future_status::ready;
+        });
+        return held;
     }
 
     static int openDescriptors() {
@@ -301,6 +322,43 @@ TEST_F(CodingProcessesTest, EightRunningIsTheLimitWhateverTheKind) {
         startPipe({"-c", "sleep 100"});
     EXPECT_EQ(run("codingStart", {{"kind", "nothing"}})["error"],
               "Close a running process before starting another.");
+}
+
+TEST_F(CodingProcessesTest, AWaitingPollIsAnsweredByOutputTheEndOrItsTime) {
+    const auto id = startPipe({"-c", "read line; printf got:$line; sleep 100"});
+    // Nothing to say: held for the whole wait, then answered empty.
+    auto idle = poll(id, 200);
+    EXPECT_FALSE(idle.answeredAtOnce);
+    EXPECT_EQ(idle.reply.get()["data"], "");
+    EXPECT_GE(Clock::now() - idle.sent, 200ms);
+    // Output ends the wait as soon as it comes.
+    auto echo = poll(id, 1000);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(run("codingWrite", {{"id", id}, {"data", encoded("x\n")}}), json(true));
+    EXPECT_EQ(*base::decodeBase64Strict(echo.reply.get()["data"].get<std::string>()), "got:x");
+    EXPECT_LT(Clock::now() - echo.sent, 950ms);
+    // Waits that are no whole milliseconds in range hold nothing.
+    for (const json& wait : {json("30"), json(true), json(0), json(1001), json(2.5)})
+        EXPECT_TRUE(poll(id, wait).answeredAtOnce) << wait.dump();
+    // The end of the process ends the wait too; a finished session answers at once.
+    auto end = poll(id, 1000);
+    run("codingStop", {{"id", id}});
+    const auto ended = end.reply.get();
+    EXPECT_EQ(ended["running"], false);
+    EXPECT_EQ(ended["status"], 143);
+    EXPECT_TRUE(poll(id, 1000).answeredAtOnce);
+}
+
+TEST_F(CodingProcessesTest, AHeldPollOutlivesNeitherItsSessionNorTheNextPoll) {
+    const auto id = startPipe({"-c", "sleep 100"});
+    auto first = poll(id, 1000);
+    auto second = poll(id, 1000);
+    EXPECT_EQ(first.reply.wait_for(0s), std::future_status::ready) << "one poll is held at a time";
+    EXPECT_EQ(first.reply.get()["running"], true);
+    for (pid_t pid : runner.closeAll())
+        CodingProcesses::reapBlocking(pid);
+    EXPECT_EQ(second.reply.wait_for(0s), std::future_status::ready);
+    EXPECT_EQ(second.reply.get()["error"], "This process is no longer available.");
 }
 
 } // namespace

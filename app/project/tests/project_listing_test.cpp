@@ -2,6 +2,7 @@
 #include "project/tests/project_fixture.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace gwpp {
 namespace {
@@ -60,6 +61,27 @@ TEST_F(ProjectListingTest, IndexWalksEveryRootOnceWithoutLinks) {
     auto walk = project::listProject(project.roots, true);
     ASSERT_TRUE(walk.ok());
     EXPECT_EQ(walk->size(), 2u);
+}
+
+// Folders are read in parallel; the files still come in walk order, with sizes when asked.
+TEST_F(ProjectListingTest, WalkOrderAndSizesHoldAcrossManyFolders) {
+    for (const char* path :
+         {"z.txt", "a/1.txt", "a/x/2.txt", "b/3.txt", "c/4.txt", "c/y/5.txt", "c/y/w/6.txt"})
+        write(path, path);
+    ::mkfifo((root + "/c/pipe").c_str(), 0600);
+    const auto walk = project::listProject({root}, true, true);
+    ASSERT_TRUE(walk.ok());
+    std::vector<std::pair<std::string, std::int64_t>> seen;
+    for (const auto& entry : *walk)
+        seen.emplace_back(entry.name, entry.size);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::int64_t>>{{"z.txt", 5},
+                                                                       {"4.txt", 7},
+                                                                       {"pipe", -1},
+                                                                       {"5.txt", 9},
+                                                                       {"6.txt", 11},
+                                                                       {"3.txt", 7},
+                                                                       {"1.txt", 7},
+                                                                       {"2.txt", 9}}));
 }
 
 TEST_F(ProjectListingTest, IndexWithoutProject) {

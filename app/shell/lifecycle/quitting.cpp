@@ -3,6 +3,7 @@
 
 #include "shell/app.hpp"
 #include "shell/lifecycle/page_flush.hpp"
+#include "shell/menus/resource_icon.hpp"
 
 namespace gwpp {
 
@@ -57,7 +58,12 @@ void App::flushNextForQuit(std::vector<std::weak_ptr<EditorContext>> remaining) 
 }
 
 void App::quitFailed(const std::string& error) {
-    platform::AlertContent alert{quit_alert_message, error, {"Keep Editing", "Quit"}, 0};
+    const std::string resources = application.resourcesFolder();
+    platform::AlertContent alert{quit_alert_message,
+                                 error,
+                                 {"Keep Editing", "Quit"},
+                                 0,
+                                 {resourceIcon(resources, "rename"), resourceIcon(resources, "x")}};
     const bool quit = application.alerts().runModal(alert) == 1;
     if (quit) shutDownEditors();
     quitting = false;

@@ -2,10 +2,9 @@
 
 #include "base/file_reading.hpp"
 #include "shell/app.hpp"
+#include "shell/menus/resource_icon.hpp"
 #include "shell/menus/shortcuts.hpp"
 #include "shell/recent_files/recent_lists.hpp"
-
-#include <sys/stat.h>
 
 namespace gwpp {
 
@@ -46,17 +45,6 @@ constexpr Row status_rows[] = {
 };
 constexpr Row quit_row = {"Quit Glyphwick++", "quit"};
 constexpr Row quit_status_row = {"Quit Glyphwick++", "quit", "x"};
-
-// A PNG of the folder "icons" of the resources, else at the top of them; empty when neither.
-std::string resourceIcon(const std::string& resources, std::string_view name) {
-    if (name.empty()) return {};
-    for (const std::string& folder : {resources + "/icons/", resources + "/"}) {
-        const std::string path = folder + std::string(name) + ".png";
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return path;
-    }
-    return {};
-}
 
 MenuItem plain(std::string label, std::string action = {}) {
     MenuItem made;

@@ -1,14 +1,14 @@
 // One running process as the page sees it: one poll in flight at a time, at once while output
-// comes or after a write, every 2 ms for a moment after a write (its echo may take longer than
-// one round trip), every 30 ms when idle, and never before the screen took the last output. Keystrokes coalesce into one write; a paste goes in 256 KiB pieces, retried while
-// the process is not ready for more input.
+// comes or after a write, every 30 ms when idle, and never before the screen took the last
+// output. A poll with nothing to report waits on the native side for up to the idle time, so
+// output (a keystroke's echo above all) comes back as soon as the process prints it.
+// Keystrokes coalesce into one write; a paste goes in 256 KiB pieces, retried while the process
+// is not ready for more input.
 
 import type { Bridge } from "../bridge";
 import { fromBase64, joinBytes, toBase64 } from "./bytes";
 
 export const idle_poll_ms = 30;
-export const echo_poll_ms = 2;
-export const echo_window_ms = 100;
 export const write_piece = 256 * 1024;
 export const retry_ms = 50;
 export const not_ready_text = "The process is not ready for more input.";
@@ -59,7 +59,6 @@ export class SessionDriver {
   private finished = false;
   // A write came while a poll was out: its echo is asked for at once after that poll.
   private soon = false;
-  private lastWrite = Number.NEGATIVE_INFINITY;
 
   constructor(
     private readonly bridge: Bridge,
@@ -116,9 +115,10 @@ export class SessionDriver {
     if (this.finished || this.polling || this.screenBusy) return;
     this.polling = true;
     this.soon = false;
+    const sent = this.timers.now();
     let reply: PollReply;
     try {
-      reply = (await this.bridge({ action: "codingPoll", id: this.id })) as PollReply;
+      reply = (await this.bridge({ action: "codingPoll", id: this.id, wait: idle_poll_ms })) as PollReply;
     } catch (error) {
       this.polling = false;
       this.finished = true;
@@ -144,7 +144,8 @@ export class SessionDriver {
     }
     if (this.finished) this.sink.ended(reply);
     else if (this.soon) this.schedule(0);
-    else this.schedule(this.timers.now() - this.lastWrite < echo_window_ms ? echo_poll_ms : idle_poll_ms);
+    // The wait was spent on the native side; an answer that came sooner waits out the rest here.
+    else this.schedule(Math.max(0, idle_poll_ms - (this.timers.now() - sent)));
   }
 
   private async flushWrites(): Promise<void> {
@@ -168,7 +169,6 @@ export class SessionDriver {
           continue;
         }
         // Echo comes back at once after a write.
-        this.lastWrite = this.timers.now();
         this.schedule(0);
       }
     } finally {
