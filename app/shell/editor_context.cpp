@@ -2,6 +2,8 @@
 
 #include "tools/skyferry/skyferry_cli.hpp"
 
+#include <utility>
+
 namespace gwpp {
 
 static constexpr const char* session_launcher_name = "ttyspawn";
@@ -24,7 +26,7 @@ EditorContext::EditorContext(std::string id, std::shared_ptr<platform::Window> w
     : id(std::move(id)), window(std::move(window)), web(std::move(web)),
       codingProcesses(resourcesFolder + "/" + session_launcher_name, {},
                       skyferry::bundleResource(resourcesFolder, skyferry::engine_script_resource)),
-      session(std::move(session)),
+      session_(std::move(session)),
       watchedPage_(std::make_shared<std::weak_ptr<platform::WebView>>(this->web)) {
     fileWatch =
         std::make_unique<FileWatch>(diskFilesChanged(watchedPage_, this->window), mainQueue);
@@ -33,6 +35,16 @@ EditorContext::EditorContext(std::string id, std::shared_ptr<platform::Window> w
 void EditorContext::setWebView(std::shared_ptr<platform::WebView> next) {
     web = std::move(next);
     *watchedPage_ = web;
+}
+
+nlohmann::json EditorContext::setSession(nlohmann::json session) {
+    ++sessionRevision_;
+    return std::exchange(session_, std::move(session));
+}
+
+void EditorContext::setPendingTabs(std::vector<nlohmann::json> tabs) {
+    pendingTabs_ = std::move(tabs);
+    ++sessionRevision_;
 }
 
 void EditorContext::setFileWatching(bool enabled) {

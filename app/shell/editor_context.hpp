@@ -9,6 +9,7 @@
 #include "project/git_changes.hpp"
 #include "project/workspace_services.hpp"
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -32,6 +33,24 @@ public:
     // The window's page from now on; the file watcher tells this one of changes.
     void setWebView(std::shared_ptr<platform::WebView> next);
 
+    // The window's session as the page last sent it, and the tabs handed over from other
+    // windows that the page has not taken yet.
+    const nlohmann::json& session() const { return session_; }
+    const std::vector<nlohmann::json>& pendingTabs() const { return pendingTabs_; }
+    // Answers the session it replaces.
+    nlohmann::json setSession(nlohmann::json session);
+    void setPendingTabs(std::vector<nlohmann::json> tabs);
+    // Changes with every change of the two above.
+    std::uint64_t sessionRevision() const { return sessionRevision_; }
+
+    // The window's session text as a save last stored it, for the revision it was made of:
+    // saves reuse it while nothing changed, since sessions hold megabytes of text.
+    struct StoredText {
+        std::uint64_t revision = 0;
+        std::shared_ptr<const std::string> text;
+    };
+    StoredText storedFullText, storedLayoutText;
+
     std::string id;
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<platform::WebView> web;
@@ -39,9 +58,7 @@ public:
     std::shared_ptr<GitChanges::Bridge> gitChanges = std::make_shared<GitChanges::Bridge>();
     CodingProcesses codingProcesses;
     std::unique_ptr<FileWatch> fileWatch;
-    nlohmann::json session;
     std::vector<std::string> pendingFiles; // paths of the files waiting for the page
-    std::vector<nlohmann::json> pendingTabs;
     bool welcomeReady = false;
     bool pageReady = false;
     bool pendingReveal = false;
@@ -55,6 +72,9 @@ public:
     int healthFailures = 0;
 
 private:
+    nlohmann::json session_;
+    std::vector<nlohmann::json> pendingTabs_;
+    std::uint64_t sessionRevision_ = 1;
     // What the watcher's deliveries reach: the current page.
     std::shared_ptr<std::weak_ptr<platform::WebView>> watchedPage_;
 };

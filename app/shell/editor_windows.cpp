@@ -99,7 +99,7 @@ void App::updateWindowTitle(EditorContext& editor) {
     std::size_t position = 1;
     for (std::size_t i = 0; i < editors.size(); ++i)
         if (editors[i].get() == &editor) position = i + 1;
-    editor.window->setTitle(windowTitle(position, editor.session));
+    editor.window->setTitle(windowTitle(position, editor.session()));
     mainMenu.refresh();
 }
 

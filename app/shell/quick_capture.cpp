@@ -60,19 +60,23 @@ void App::deliverQuickCapture(std::string name, std::string text, quick_capture:
                 created = true;
             }
             const std::string id = base::upperCaseUuid();
-            target->pendingTabs.push_back({{"id", id},
-                                           {"name", name},
-                                           {"text", text},
-                                           {"original", ""},
-                                           {"markdownSource", true}});
+            std::vector<json> waiting = target->pendingTabs();
+            waiting.push_back({{"id", id},
+                               {"name", name},
+                               {"text", text},
+                               {"original", ""},
+                               {"markdownSource", true}});
+            target->setPendingTabs(std::move(waiting));
             app->saveSession(
                 target.get(), false,
                 [weak, target, id, created, finish](std::optional<std::string> error) {
                     const auto owner = weak.lock();
                     if (error) {
-                        std::erase_if(target->pendingTabs, [&](const json& tab) {
+                        std::vector<json> waiting = target->pendingTabs();
+                        std::erase_if(waiting, [&](const json& tab) {
                             return tab.is_object() && tab.value("id", json()) == json(id);
                         });
+                        target->setPendingTabs(std::move(waiting));
                         // A window made for the note goes with it: no trace of the attempt.
                         if (owner && created) owner->tearDownWebView(*target);
                         return finish(fail(*error));

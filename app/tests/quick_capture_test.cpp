@@ -187,9 +187,12 @@ TEST_F(CaptureController, AFailedKeepKeepsTheDraftAndSaysWhy) {
     EXPECT_TRUE(panel().keepEnabled);
     EXPECT_EQ(panel().noteText, "note");
     EXPECT_EQ(defaults.get(draft_key), (json{{"title", ""}, {"text", "note"}}));
-    // The next edit brings the hint about closing back.
+    // The next edit brings the hint about closing back; the cause stays until a keep works.
     panel().typeText("note!");
     EXPECT_EQ(panel().status, idle_status);
+    EXPECT_EQ(panel().toolTip, "The editor is quitting. Your capture draft is kept.");
+    panel().pressKeep();
+    answer(std::nullopt);
     EXPECT_EQ(panel().toolTip, "");
 }
 
@@ -209,7 +212,7 @@ protected:
         settle();
     }
     static json captureTab(const EditorContext& editor, std::size_t index = 0) {
-        return editor.pendingTabs.at(index);
+        return editor.pendingTabs().at(index);
     }
 };
 
@@ -217,7 +220,7 @@ TEST_F(CaptureDelivery, WithNoWindowANewOneOpensWithTheNoteAsItsOnlyTab) {
     keep("Groceries", "milk\n");
     ASSERT_EQ(app->editors.size(), 1u);
     const auto& created = *app->editors[0];
-    ASSERT_EQ(created.pendingTabs.size(), 1u);
+    ASSERT_EQ(created.pendingTabs().size(), 1u);
     const json tab = captureTab(created);
     EXPECT_EQ(tab["id"].get<std::string>().size(), 36u);
     EXPECT_EQ(tab, (json{{"id", tab["id"]},
@@ -254,16 +257,16 @@ TEST_F(CaptureDelivery, ANoteWaitsForTheSessionWorkQueuedBeforeIt) {
     panel.typeText("first");
     panel.pressKeep();
     settle();
-    EXPECT_TRUE(editor->pendingTabs.empty());
+    EXPECT_TRUE(editor->pendingTabs().empty());
     EXPECT_EQ(panel.status, keeping_status);
     earlier(std::optional<json>(true));
     settle();
-    ASSERT_EQ(editor->pendingTabs.size(), 1u);
+    ASSERT_EQ(editor->pendingTabs().size(), 1u);
     // The next note follows the first one's save.
     panel.typeText("second");
     panel.pressKeep();
     settle();
-    ASSERT_EQ(editor->pendingTabs.size(), 2u);
+    ASSERT_EQ(editor->pendingTabs().size(), 2u);
     EXPECT_EQ(captureTab(*editor, 0)["text"], "first");
     EXPECT_EQ(captureTab(*editor, 1)["text"], "second");
     const std::string stored = readJSON(store()).dump();
@@ -272,13 +275,13 @@ TEST_F(CaptureDelivery, ANoteWaitsForTheSessionWorkQueuedBeforeIt) {
 
 TEST_F(CaptureDelivery, FailuresKeepTheDraftAndLeaveTheWindowsAsTheyWere) {
     const auto editor = openShown();
-    editor->pendingTabs = {testing::doc("t", "T", "")};
-    const auto before = editor->pendingTabs;
+    editor->setPendingTabs({testing::doc("t", "T", "")});
+    const auto before = editor->pendingTabs();
     // A save that fails: nothing is left in the window.
     breakStore();
     keep("Plan", "step one");
     const auto& panel = *platform.captureViews[0];
-    EXPECT_EQ(editor->pendingTabs, before);
+    EXPECT_EQ(editor->pendingTabs(), before);
     EXPECT_EQ(panel.status, keep_failed_status);
     EXPECT_FALSE(panel.toolTip.empty());
     EXPECT_TRUE(panel.visible);

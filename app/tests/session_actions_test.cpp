@@ -33,6 +33,36 @@ TEST_F(SessionActions, RestoreBeforeAnyPersistGivesTheCreationSession) {
     EXPECT_EQ(restored(*editor), created);
 }
 
+// Saves reuse the text of windows that did not change; whichever window saves, the file holds
+// every window's latest session.
+TEST_F(SessionActions, EveryWindowsLatestSessionIsWrittenWhicheverWindowSaves) {
+    auto a = open(), b = open(), c = open();
+    const auto base = [](const std::string& id) {
+        return json{{"docs", {doc(id, id + " text", id + " text")}}, {"active", id}};
+    };
+    for (const auto& [editor, id] : {std::pair{a, "a"}, {b, "b"}, {c, "c"}})
+        ASSERT_TRUE(persist(*editor, base(id))->value);
+    const auto expectStored = [&](const char* step) {
+        const auto stored = session::readStoredSession(store());
+        ASSERT_TRUE(stored.session) << step;
+        const json& windows = (*stored.session)["windows"];
+        ASSERT_EQ(windows.size(), 3u) << step;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(windows[i]["session"], app->editors[i]->session()) << step << " " << i;
+    };
+    ASSERT_TRUE(
+        persist(*b, {{"docs", {{{"id", "b"}, {"text", "b typed"}}}}}, "persistDelta")->value);
+    expectStored("a text changed");
+    ASSERT_TRUE(
+        persist(*c, {{"docs", {{{"id", "c"}, {"name", "renamed"}}}}}, "persistDelta")->value);
+    expectStored("a layout change");
+    ASSERT_TRUE(
+        persist(*a, {{"docs", {{{"id", "a"}, {"text", "a typed"}}}}}, "persistDelta")->value);
+    expectStored("another window's text");
+    ASSERT_TRUE(persist(*c, base("c"))->value);
+    expectStored("a full persist");
+}
+
 TEST_F(SessionActions, PersistDeltaLayoutRule) {
     auto editor = open();
     const json base = {{"docs", {doc("a", "A", "A"), doc("b", "B", "b0")}}, {"active", "a"}};
@@ -62,7 +92,7 @@ TEST_F(SessionActions, PersistDeltaLayoutRule) {
     // The layout save keeps the page's session complete in memory and after a restart.
     ASSERT_TRUE(persist(*editor, base)->value);
     ASSERT_TRUE(persist(*editor, rows[0].sent, "persistDelta")->value);
-    EXPECT_EQ(editor->session["docs"][1]["text"], "B");
+    EXPECT_EQ(editor->session()["docs"][1]["text"], "B");
     const auto stored = session::readStoredSession(store());
     EXPECT_EQ((*stored.session)["windows"][0]["session"]["docs"][0]["name"], "A2");
     EXPECT_EQ((*stored.session)["windows"][0]["session"]["docs"][1]["original"], "b0");
@@ -70,15 +100,15 @@ TEST_F(SessionActions, PersistDeltaLayoutRule) {
 
 TEST_F(SessionActions, PersistOfAWaitingTabTakesIt) {
     auto editor = open({{"docs", {doc("a", "A", "A")}}});
-    editor->pendingTabs = {doc("t", "T", "")};
+    editor->setPendingTabs({doc("t", "T", "")});
     // Waiting tabs count as present: listing it is no change of the document set.
     ASSERT_TRUE(persist(*editor, {{"docs", {{{"id", "a"}}}}}, "persistDelta")->value);
-    EXPECT_EQ(editor->pendingTabs.size(), 1u);
+    EXPECT_EQ(editor->pendingTabs().size(), 1u);
     EXPECT_EQ(restored(*editor)["active"], "t");
     ASSERT_TRUE(
         persist(*editor, {{"docs", {{{"id", "a"}}, {{"id", "t"}}}}}, "persistDelta")->value);
-    EXPECT_TRUE(editor->pendingTabs.empty());
-    EXPECT_EQ(editor->session["docs"][1]["text"], "T");
+    EXPECT_TRUE(editor->pendingTabs().empty());
+    EXPECT_EQ(editor->session()["docs"][1]["text"], "T");
     EXPECT_TRUE(fs::exists(layout()));
 }
 
@@ -95,13 +125,13 @@ TEST_F(SessionActions, ALongSessionTextComesInParts) {
     ASSERT_TRUE(
         send(*editor, {{"action", "persistDelta"}, {"sessionParts", {{"id", "s1"}, {"count", 2}}}})
             ->value);
-    EXPECT_EQ(editor->session["docs"][0]["original"], "long");
+    EXPECT_EQ(editor->session()["docs"][0]["original"], "long");
     // Parts that never came are a refusal, not an empty session.
     EXPECT_EQ(
         send(*editor, {{"action", "persistDelta"}, {"sessionParts", {{"id", "s2"}, {"count", 2}}}})
             ->error,
         "Part of the document’s text went missing on its way. Try again.");
-    EXPECT_EQ(editor->session["docs"][0]["text"], "long");
+    EXPECT_EQ(editor->session()["docs"][0]["text"], "long");
 }
 
 TEST_F(SessionActions, BadPersistsChangeNothing) {
@@ -123,15 +153,15 @@ TEST_F(SessionActions, BadPersistsChangeNothing) {
     for (const auto& row : rows) {
         auto answer = send(*editor, row.request);
         EXPECT_EQ(answer->error.value_or(""), session::corrupt_session_message) << row.name;
-        EXPECT_EQ(editor->session, base) << row.name;
+        EXPECT_EQ(editor->session(), base) << row.name;
     }
 }
 
 TEST_F(SessionActions, FailedSaveRollsBackSessionAndWaitingTabs) {
     auto editor = open();
     ASSERT_TRUE(persist(*editor, {{"docs", {doc("a", "A", "A")}}, {"active", "a"}})->value);
-    editor->pendingTabs = {doc("t", "T", "")};
-    const json before = editor->session;
+    editor->setPendingTabs({doc("t", "T", "")});
+    const json before = editor->session();
     const auto title = windowOf(*editor).title();
     const auto generation = app->recoveryGeneration;
     breakStore();
@@ -139,8 +169,8 @@ TEST_F(SessionActions, FailedSaveRollsBackSessionAndWaitingTabs) {
         persist(*editor, {{"docs", {doc("a", "A", "A"), doc("t", "T", "")}}, {"active", "t"}});
     ASSERT_TRUE(answer->error);
     EXPECT_NE(answer->error->find("could not be saved"), std::string::npos) << *answer->error;
-    EXPECT_EQ(editor->session, before);
-    EXPECT_EQ(editor->pendingTabs.size(), 1u);
+    EXPECT_EQ(editor->session(), before);
+    EXPECT_EQ(editor->pendingTabs().size(), 1u);
     EXPECT_EQ(windowOf(*editor).title(), title);
     EXPECT_EQ(app->recoveryGeneration, generation);
 }
@@ -241,7 +271,7 @@ TEST_F(LaunchRestore, DuplicatesFirstWinsAndEntriesWithoutIdAreSkipped) {
     second["session"]["k"] = 2;
     launchWith({{"generation", "G"}, {"windows", {first, {{"session", json::object()}}, second}}});
     ASSERT_EQ(app->editors.size(), 1u);
-    EXPECT_EQ(app->editors[0]->session["k"], 1);
+    EXPECT_EQ(app->editors[0]->session()["k"], 1);
     EXPECT_EQ(app->recoveryGeneration, "G");
     // The entry without an id was reported once and the file kept aside.
     platform.queue.runPending();
@@ -253,7 +283,7 @@ TEST_F(LaunchRestore, NoFileOpensOneEmptyWindowWithoutAGeneration) {
     app->finishLaunching();
     settle();
     ASSERT_EQ(app->editors.size(), 1u);
-    EXPECT_EQ(app->editors[0]->session, (json{{"docs", json::array()}}));
+    EXPECT_EQ(app->editors[0]->session(), (json{{"docs", json::array()}}));
     EXPECT_FALSE(app->recoveryGeneration);
     EXPECT_EQ(app->editors[0]->pendingFiles, std::vector<std::string>{"/early.txt"});
     EXPECT_TRUE(platform.scriptedAlerts.shown.empty());
@@ -262,7 +292,7 @@ TEST_F(LaunchRestore, NoFileOpensOneEmptyWindowWithoutAGeneration) {
 TEST_F(LaunchRestore, ASingleWindowSessionOpensAsOneWindow) {
     launchWith({{"docs", {doc("a", "t", "t")}}, {"active", "a"}});
     ASSERT_EQ(app->editors.size(), 1u);
-    EXPECT_EQ(app->editors[0]->session["docs"][0]["id"], "a");
+    EXPECT_EQ(app->editors[0]->session()["docs"][0]["id"], "a");
 }
 
 TEST_F(LaunchRestore, GarbageStartsEmptySaysSoOnceAndKeepsTheFile) {
@@ -333,7 +363,7 @@ protected:
 TEST_F(TabMoves, IntoAnExistingWindowTheTabWaitsUntilTaken) {
     const auto events = webOf(*target).scripts.size();
     ASSERT_TRUE(move(movable(), target->id)->value);
-    EXPECT_EQ(session::documentIds(source->session), std::vector<std::string>{"s1"});
+    EXPECT_EQ(session::documentIds(source->session()), std::vector<std::string>{"s1"});
     const json listed = restored(*target);
     EXPECT_EQ(session::documentIds(listed), (std::vector<std::string>{"t1", "s2"}));
     EXPECT_EQ(listed["active"], "s2");
@@ -344,7 +374,7 @@ TEST_F(TabMoves, IntoAnExistingWindowTheTabWaitsUntilTaken) {
     EXPECT_EQ(file["activeWindow"], target->id);
     ASSERT_TRUE(
         persist(*target, {{"docs", {{{"id", "t1"}}, {{"id", "s2"}}}}}, "persistDelta")->value);
-    EXPECT_TRUE(target->pendingTabs.empty());
+    EXPECT_TRUE(target->pendingTabs().empty());
     // Moving it again from the source fails: it is no longer there.
     EXPECT_EQ(move(movable(), target->id)->error.value_or(""), tab_not_in_source_message);
 }
@@ -364,7 +394,7 @@ TEST_F(TabMoves, OutIntoANewWindowWithTheWordWrapSetting) {
     ASSERT_TRUE(move(movable(), "")->value);
     ASSERT_EQ(app->editors.size(), 3u);
     const auto& created = *app->editors.back();
-    EXPECT_EQ(created.session,
+    EXPECT_EQ(created.session(),
               (json{{"docs", {movable()}}, {"active", "s2"}, {"wordWrap", false}}));
     EXPECT_EQ(created.id.size(), 36u);
     EXPECT_TRUE(created.pendingKeyFocus);
@@ -376,7 +406,9 @@ TEST_F(TabMoves, RefusedMovesLeaveEveryWindowAsItWas) {
     json samePath = movable();
     json pathClash = doc("t9", "x", "x");
     pathClash["path"] = "/files/t.txt";
-    target->session["docs"][0]["path"] = "/files/t.txt";
+    json withPath = target->session();
+    withPath["docs"][0]["path"] = "/files/t.txt";
+    target->setSession(std::move(withPath));
     json noName = movable();
     noName.erase("name");
     const struct {
@@ -396,21 +428,23 @@ TEST_F(TabMoves, RefusedMovesLeaveEveryWindowAsItWas) {
         {"same id in target", doc("t1", "", ""), "T", json(), tab_not_in_source_message},
         {"same path in target", pathClash, "T", json(), tab_not_in_source_message},
     };
-    const json sourceBefore = source->session, targetBefore = target->session;
+    const json sourceBefore = source->session(), targetBefore = target->session();
     for (const auto& row : rows) {
         const std::string named = row.target == "SELF" ? source->id
                                   : row.target == "T"  ? target->id
                                                        : row.target;
         EXPECT_EQ(move(row.document, named, row.pageSession)->error.value_or(""), row.error)
             << row.name;
-        EXPECT_EQ(source->session, sourceBefore) << row.name;
-        EXPECT_EQ(target->session, targetBefore) << row.name;
-        EXPECT_TRUE(target->pendingTabs.empty()) << row.name;
+        EXPECT_EQ(source->session(), sourceBefore) << row.name;
+        EXPECT_EQ(target->session(), targetBefore) << row.name;
+        EXPECT_TRUE(target->pendingTabs().empty()) << row.name;
         EXPECT_EQ(app->editors.size(), 2u) << row.name;
     }
     // A tab the target already holds, by id or by path.
-    source->session["docs"].push_back(doc("t1", "", ""));
-    source->session["docs"].push_back(pathClash);
+    json more = source->session();
+    more["docs"].push_back(doc("t1", "", ""));
+    more["docs"].push_back(pathClash);
+    source->setSession(std::move(more));
     EXPECT_EQ(move(doc("t1", "", ""), target->id)->error.value_or(""),
               already_open_in_window_message);
     EXPECT_EQ(move(pathClash, target->id)->error.value_or(""), already_open_in_window_message);
@@ -418,15 +452,15 @@ TEST_F(TabMoves, RefusedMovesLeaveEveryWindowAsItWas) {
 }
 
 TEST_F(TabMoves, FailedSaveRemovesTheNewWindowAndRestoresBoth) {
-    const json sourceBefore = source->session;
+    const json sourceBefore = source->session();
     breakStore();
     EXPECT_TRUE(move(movable(), "")->error);
     EXPECT_EQ(app->editors.size(), 2u);
     EXPECT_EQ(platform.windows.size(), 2u);
-    EXPECT_EQ(source->session, sourceBefore);
+    EXPECT_EQ(source->session(), sourceBefore);
     EXPECT_TRUE(move(movable(), target->id)->error);
-    EXPECT_TRUE(target->pendingTabs.empty());
-    EXPECT_EQ(source->session, sourceBefore);
+    EXPECT_TRUE(target->pendingTabs().empty());
+    EXPECT_EQ(source->session(), sourceBefore);
 }
 
 TEST_F(TabMoves, OpenWorkspaceWindow) {
@@ -435,7 +469,7 @@ TEST_F(TabMoves, OpenWorkspaceWindow) {
                   {"session", R"({"docs":[{"id":"w","text":"t","originalSameAsText":true}]})"}});
     ASSERT_TRUE(answer->value);
     ASSERT_EQ(app->editors.size(), 3u);
-    EXPECT_EQ(app->editors.back()->session["docs"][0]["originalSameAsText"], true);
+    EXPECT_EQ(app->editors.back()->session()["docs"][0]["originalSameAsText"], true);
     EXPECT_EQ(readJSON(store())["activeWindow"], app->editors.back()->id);
     for (const char* bad : {R"({"active":"a"})", "not json"}) {
         EXPECT_EQ(send(*source, {{"action", "openWorkspaceWindow"}, {"session", bad}})

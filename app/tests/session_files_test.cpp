@@ -189,6 +189,36 @@ TEST_F(SessionFiles, SupportFolderThatIsAFileFailsTheSaveWithItsReason) {
     EXPECT_FALSE(readStoredSession(store()).session);
 }
 
+// The file is put together from each window's own text; its bytes are the JSON writer's.
+TEST_F(SessionFiles, FileBytesAreTheCompactJsonOfTheWholeSession) {
+    const json docs = {
+        doc("a", "same \"q\"\n\t\xC3\xA9", "same \"q\"\n\t\xC3\xA9"),
+        doc("b", "new", "old"),
+        {{"id", "c"}, {"text", "x"}, {"imageCards", json::array()}, {"k", {1, 2.5}}}};
+    const json windows =
+        json::array({window("W \"1\" \xE2\x82\xAC", docs),
+                     window("W2", json::array(), false),
+                     {{"id", "W3"}, {"session", {{"docs", {}}}}, {"visible", true}}});
+    for (const bool layout : {false, true}) {
+        writeSession(layout, "G\\1", "W2", windows, store());
+        json expected = {{"generation", "G\\1"}, {"activeWindow", "W2"}, {"windows", windows}};
+        for (auto& entry : expected["windows"])
+            for (auto& d : entry["session"]["docs"]) {
+                if (layout) {
+                    for (const char* key : content_keys)
+                        d.erase(key);
+                } else {
+                    if (d.contains("original") && d["original"] == d["text"]) {
+                        d.erase("original");
+                        d["originalSameAsText"] = true;
+                    }
+                    if (d.contains("imageCards") && d["imageCards"].empty()) d.erase("imageCards");
+                }
+            }
+        EXPECT_EQ(readBytes(layout ? this->layout() : store()), expected.dump()) << layout;
+    }
+}
+
 TEST(SessionMerge, CompletesPartialEntriesOrFails) {
     const json stored = {{"docs",
                           {doc("a", "text a", "orig a"),

@@ -9,6 +9,8 @@ namespace gwpp {
 
 using nlohmann::json;
 
+static constexpr std::size_t read_at_once_limit = 64 * 1024;
+
 session::ChainReply chainReply(const PageReply& reply) {
     return [reply](std::optional<json> value, std::optional<std::string> error) {
         reply(std::move(value), std::move(error));
@@ -22,7 +24,7 @@ bool serveRestore(App& app, EditorContext& editor, const json&, const PageReply&
         [weak, kept](session::Finish finish) {
             const auto owner = weak.lock();
             if (!owner) return finish(fail(window_unavailable_message));
-            const json current = session::sessionDocuments(kept->session, kept->pendingTabs);
+            const json current = session::sessionDocuments(kept->session(), kept->pendingTabs());
             session::onQueue(
                 owner->recoveryIO, owner->main,
                 [current] {
@@ -50,8 +52,8 @@ static std::set<std::string> idSet(const json& session) {
     return {ids.begin(), ids.end()};
 }
 
-bool isLayoutOnlyUpdate(bool delta, const json& sent, const json& merged, const json& stored) {
-    if (!delta || idSet(merged) != idSet(stored)) return false;
+bool isLayoutOnlyUpdate(bool delta, const json& sent, const json& stored) {
+    if (!delta || idSet(sent) != idSet(stored)) return false;
     for (const auto& entry : sent.value("docs", json::array()))
         if (hasContentKey(entry)) return false;
     return true;
@@ -100,51 +102,56 @@ static void recordHistory(EditorContext& editor, std::vector<json> entries) {
         });
 }
 
+// `sent` is the page's session text, taken out of the request: it can be megabytes.
 static void updateFromPage(const std::shared_ptr<App>& app,
-                           const std::shared_ptr<EditorContext>& editor, json request, bool delta,
-                           session::Finish finish) {
-    json rememberedSession = editor->session;
-    std::vector<json> rememberedTabs = editor->pendingTabs;
-    json stored = session::sessionDocuments(editor->session, editor->pendingTabs);
+                           const std::shared_ptr<EditorContext>& editor, json request,
+                           std::shared_ptr<const json> sent, bool delta, session::Finish finish) {
     std::weak_ptr<App> weak = app;
-    json sent = request.contains("session") ? request["session"] : json();
-    session::onQueue(
-        app->recoveryIO, app->main, [sent] { return session::parseSessionText(sent); },
-        [weak, editor, request = std::move(request), delta, finish,
-         rememberedSession = std::move(rememberedSession),
-         rememberedTabs = std::move(rememberedTabs),
-         stored = std::move(stored)](Result<json> parsed) mutable {
-            const auto owner = weak.lock();
-            if (!owner) return finish(fail(window_unavailable_message));
-            if (!parsed) return finish(parsed.failure());
-            json merged;
-            try {
-                merged = delta ? session::mergeSessionDocs(*parsed, stored)
-                               : session::expandOriginalText(*parsed);
-            } catch (const AppError& error) {
-                return finish(fail(error.what()));
-            }
-            const bool layoutOnly = isLayoutOnlyUpdate(delta, *parsed, merged, stored);
-            const auto taken = idSet(merged);
-            editor->session = std::move(merged);
-            std::erase_if(editor->pendingTabs,
-                          [&](const json& tab) { return taken.contains(stringOr(tab, "id", "")); });
-            owner->saveSession(
-                nullptr, layoutOnly,
-                [weak, editor, request = std::move(request), delta, finish,
-                 rememberedSession = std::move(rememberedSession),
-                 rememberedTabs = std::move(rememberedTabs)](std::optional<std::string> error) {
-                    const auto app = weak.lock();
-                    if (error) {
-                        editor->session = rememberedSession;
-                        editor->pendingTabs = rememberedTabs;
-                        return finish(fail(*error));
-                    }
-                    if (app && app->shared(*editor)) app->updateWindowTitle(*editor);
-                    recordHistory(*editor, historyEntries(editor->session, request, delta));
-                    finish(std::optional<json>(true));
-                });
-        });
+    auto read = [sent] { return session::parseSessionText(*sent); };
+    auto then = [weak, editor, request = std::move(request), delta,
+                 finish](Result<json> parsed) mutable {
+        const auto owner = weak.lock();
+        if (!owner) return finish(fail(window_unavailable_message));
+        if (!parsed) return finish(parsed.failure());
+        // The chain runs one operation at a time: nothing changed the window meanwhile.
+        json stored = session::sessionDocuments(editor->session(), editor->pendingTabs());
+        const bool layoutOnly = isLayoutOnlyUpdate(delta, *parsed, stored);
+        json merged;
+        try {
+            merged = delta ? session::mergeSessionDocs(std::move(*parsed), std::move(stored))
+                           : session::expandOriginalText(std::move(*parsed));
+        } catch (const AppError& error) {
+            return finish(fail(error.what()));
+        }
+        const auto taken = idSet(merged);
+        std::vector<json> rememberedTabs = editor->pendingTabs();
+        json rememberedSession = editor->setSession(std::move(merged));
+        std::vector<json> waiting = rememberedTabs;
+        if (std::erase_if(waiting, [&](const json& tab) {
+                return taken.contains(stringOr(tab, "id", ""));
+            }) > 0)
+            editor->setPendingTabs(std::move(waiting));
+        owner->saveSession(
+            nullptr, layoutOnly,
+            [weak, editor, request = std::move(request), delta, finish,
+             rememberedSession = std::move(rememberedSession),
+             rememberedTabs = std::move(rememberedTabs)](std::optional<std::string> error) {
+                const auto app = weak.lock();
+                if (error) {
+                    editor->setSession(rememberedSession);
+                    editor->setPendingTabs(rememberedTabs);
+                    return finish(fail(*error));
+                }
+                if (app && app->shared(*editor)) app->updateWindowTitle(*editor);
+                recordHistory(*editor, historyEntries(editor->session(), request, delta));
+                finish(std::optional<json>(true));
+            });
+    };
+    // A short text is read at once: the hop to the file queue and back would cost more.
+    if (sent->is_string() && sent->get_ref<const std::string&>().size() < read_at_once_limit)
+        session::runNow(read, then);
+    else
+        session::onQueue(app->recoveryIO, app->main, read, then);
 }
 
 static bool servePersistAction(App& app, EditorContext& editor, json request,
@@ -159,13 +166,16 @@ static bool servePersistAction(App& app, EditorContext& editor, json request,
         request.erase("sessionParts");
         request["session"] = std::move(*text);
     }
+    auto sent = std::make_shared<const json>(
+        request.contains("session") ? std::move(request["session"]) : json());
+    request.erase("session");
     std::weak_ptr<App> weak = app.weak_from_this();
     app.enqueueRecovery(
-        [weak, kept = app.shared(editor), request = std::move(request),
+        [weak, kept = app.shared(editor), request = std::move(request), sent,
          delta](session::Finish finish) {
             const auto owner = weak.lock();
             if (!owner) return finish(fail(window_unavailable_message));
-            updateFromPage(owner, kept, request, delta, finish);
+            updateFromPage(owner, kept, request, sent, delta, finish);
         },
         chainReply(reply));
     return true;

@@ -45,8 +45,7 @@ session::ChainReply chainReply(const PageReply& reply);
 
 // Whether a persist may be written to the layout file only: a delta whose documents are the
 // stored ones and whose entries, as the page sent them, carry no content.
-bool isLayoutOnlyUpdate(bool delta, const nlohmann::json& sent, const nlohmann::json& merged,
-                        const nlohmann::json& stored);
+bool isLayoutOnlyUpdate(bool delta, const nlohmann::json& sent, const nlohmann::json& stored);
 
 // The entries of the new session that get a local-history snapshot, in order.
 std::vector<nlohmann::json> historyEntries(const nlohmann::json& session,

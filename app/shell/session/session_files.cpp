@@ -3,12 +3,14 @@
 #include "base/app_error.hpp"
 #include "base/file_reading.hpp"
 #include "base/private_file.hpp"
+#include "bridge/documents/json_reader.hpp"
 #include "bridge/documents/json_text.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -54,11 +56,9 @@ std::string layoutPathFor(const std::string& store) {
     return folderOf(store) + "/" + layout_file_name;
 }
 
-static json fullFormWindow(json window) {
-    if (!window.is_object()) return window;
-    const auto session = window.find("session");
-    if (session == window.end() || !docsOf(*session)) return window;
-    for (auto& doc : (*session)["docs"]) {
+static json fullFormSession(json session) {
+    if (!docsOf(session)) return session;
+    for (auto& doc : session["docs"]) {
         const auto text = doc.find("text");
         const auto original = doc.find("original");
         if (text != doc.end() && original != doc.end() && text->is_string() &&
@@ -69,38 +69,70 @@ static json fullFormWindow(json window) {
         const auto cards = doc.find("imageCards");
         if (cards != doc.end() && cards->is_array() && cards->empty()) doc.erase("imageCards");
     }
-    return window;
+    return session;
 }
 
-json compactSessionWindow(json window) {
-    if (!window.is_object()) return window;
-    const auto session = window.find("session");
-    if (session == window.end() || !session->is_object() || session->empty() || !docsOf(*session))
-        return window;
-    for (auto& doc : (*session)["docs"])
+static json layoutFormSession(json session) {
+    if (!docsOf(session)) return session;
+    for (auto& doc : session["docs"])
         for (const char* key : content_keys)
             doc.erase(key);
-    return window;
+    return session;
 }
 
-void writeSession(bool layout, const std::string& generation, const std::string& activeWindow,
-                  json windows, const std::string& store) {
-    // In place: a full session holds every open document's text.
-    for (auto& window : windows)
-        window =
-            layout ? compactSessionWindow(std::move(window)) : fullFormWindow(std::move(window));
-    json file = {{"generation", generation}, {"activeWindow", activeWindow}};
-    file["windows"] = std::move(windows);
-    auto text = documents::jsonText(file);
+std::string storedSessionText(json session, bool layout) {
+    session = layout ? layoutFormSession(std::move(session)) : fullFormSession(std::move(session));
+    auto text = documents::jsonText(session);
     if (!text) throw AppError(text.error());
+    return std::move(*text);
+}
+
+static std::string quoted(const std::string& string) {
+    auto text = documents::jsonText(json(string));
+    if (!text) throw AppError(text.error());
+    return std::move(*text);
+}
+
+std::string sessionFileText(const std::string& generation, const std::string& activeWindow,
+                            const std::vector<StoredWindow>& windows) {
+    // The keys in the order the JSON writer puts them: sorted.
+    std::size_t size = 64;
+    for (const auto& window : windows)
+        size += window.id.size() + window.session->size() + 48;
+    std::string text;
+    text.reserve(size);
+    text += R"({"activeWindow":)" + quoted(activeWindow) + R"(,"generation":)" +
+            quoted(generation) + R"(,"windows":[)";
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (i > 0) text += ',';
+        text += R"({"id":)" + quoted(windows[i].id) + R"(,"session":)";
+        text += *windows[i].session;
+        text += windows[i].visible ? R"(,"visible":true})" : R"(,"visible":false})";
+    }
+    text += "]}";
+    return text;
+}
+
+void writeSessionText(bool layout, const std::string& text, const std::string& store) {
     const auto folder = folderOf(store);
     if (!base::makePrivateFolder(folder))
         throw AppError(save_failed_prefix + std::string(std::strerror(errno)) + ".");
     ::chmod(folder.c_str(), 0700);
     const auto target = layout ? layoutPathFor(store) : store;
-    if (const auto failed = base::writePrivateFile(target, *text); !failed.empty())
+    if (const auto failed = base::writePrivateFile(target, text); !failed.empty())
         throw AppError(failed);
     ::chmod(target.c_str(), 0600);
+}
+
+void writeSession(bool layout, const std::string& generation, const std::string& activeWindow,
+                  const json& windows, const std::string& store) {
+    std::vector<StoredWindow> stored;
+    for (const auto& window : windows)
+        stored.push_back(
+            {window.at("id").get<std::string>(),
+             std::make_shared<const std::string>(storedSessionText(window.at("session"), layout)),
+             window.value("visible", true)});
+    writeSessionText(layout, sessionFileText(generation, activeWindow, stored), store);
 }
 
 json expandOriginalText(json session) {
@@ -116,54 +148,55 @@ json expandOriginalText(json session) {
     return session;
 }
 
-static json expandSessionDocs(json entry, std::set<std::string>& seen, const json& storedById) {
+// Content the entry left out comes from its stored entry, which serves one entry only.
+static json expandSessionDocs(json entry, std::set<std::string>& seen,
+                              const std::map<std::string, json*>& storedById) {
     const auto id = stringAt(entry, "id");
     if (!id || id->empty() || !seen.insert(*id).second) corrupt();
     const auto storedAt = storedById.find(*id);
-    const json* stored = storedAt != storedById.end() ? &*storedAt : nullptr;
-    const auto from = [&](const char* key) -> const json* {
-        if (const auto own = entry.find(key); own != entry.end()) return &*own;
+    json* stored = storedAt != storedById.end() ? storedAt->second : nullptr;
+    const auto take = [&](const char* key) -> json {
+        if (const auto own = entry.find(key); own != entry.end()) return std::move(*own);
         if (stored)
-            if (const auto kept = stored->find(key); kept != stored->end()) return &*kept;
-        return nullptr;
+            if (const auto kept = stored->find(key); kept != stored->end()) return std::move(*kept);
+        return json();
     };
     const bool ownText = entry.contains("text");
-    const json* text = from("text");
-    if (!text || !text->is_string()) corrupt();
-    const json textValue = *text;
+    json text = take("text");
+    if (!text.is_string()) corrupt();
     const auto same = entry.find("originalSameAsText");
     if (same != entry.end() && same->is_boolean() && same->get<bool>()) {
-        entry["original"] = textValue;
+        entry["original"] = text;
         entry.erase("originalSameAsText");
     } else {
-        const json* original = from("original");
-        if (!original || !original->is_string()) corrupt();
-        entry["original"] = json(*original);
+        json original = take("original");
+        if (!original.is_string()) corrupt();
+        entry["original"] = std::move(original);
     }
-    entry["text"] = textValue;
+    entry["text"] = std::move(text);
     if (const auto cards = entry.find("imageCards"); cards != entry.end()) {
         if (cards->is_array() && cards->empty()) entry.erase(cards);
     } else if (stored && stored->contains("imageCards")) {
-        entry["imageCards"] = (*stored)["imageCards"];
+        entry["imageCards"] = std::move((*stored)["imageCards"]);
     }
     // The sealed cards of a locked document are content like its text: an entry that left its
     // text out left them out too.
     if (!ownText && !entry.contains("sealedImageCards") && stored &&
         stored->contains("sealedImageCards"))
-        entry["sealedImageCards"] = (*stored)["sealedImageCards"];
+        entry["sealedImageCards"] = std::move((*stored)["sealedImageCards"]);
     return entry;
 }
 
-json mergeSessionDocs(json partial, const json& stored) {
-    json storedById = json::object();
-    if (const json* docs = docsOf(stored))
-        for (const auto& doc : *docs)
-            if (const auto id = stringAt(doc, "id")) storedById[*id] = doc;
+json mergeSessionDocs(json partial, json stored) {
+    std::map<std::string, json*> storedById;
+    if (docsOf(stored))
+        for (auto& doc : stored["docs"])
+            if (const auto id = stringAt(doc, "id")) storedById[*id] = &doc;
     json completed = json::array();
     std::set<std::string> seen;
-    if (const json* docs = docsOf(partial))
-        for (const auto& doc : *docs)
-            completed.push_back(expandSessionDocs(doc, seen, storedById));
+    if (docsOf(partial))
+        for (auto& doc : partial["docs"])
+            completed.push_back(expandSessionDocs(std::move(doc), seen, storedById));
     if (!partial.is_object()) corrupt();
     partial["docs"] = std::move(completed);
     return partial;
@@ -180,9 +213,9 @@ json mergeLayoutWindow(json layoutWindow, const json& sessionsById) {
 
 json parseSessionText(const json& value) {
     if (!value.is_string()) corrupt();
-    json parsed = json::parse(value.get_ref<const std::string&>(), nullptr, false);
-    if (parsed.is_discarded() || !docsOf(parsed)) corrupt();
-    return parsed;
+    auto parsed = documents::parseJsonText(value.get_ref<const std::string&>());
+    if (!parsed || !docsOf(*parsed)) corrupt();
+    return std::move(*parsed);
 }
 
 static std::optional<std::string> tabId(const json& tab) {
@@ -234,8 +267,8 @@ std::vector<std::string> documentIds(const json& session) {
 static std::optional<json> readJSONObject(const std::string& path) {
     auto contents = base::readRegularFile(path);
     if (!contents) return std::nullopt;
-    json parsed = json::parse(contents->bytes, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    auto parsed = documents::parseJsonText(contents->bytes);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
     return parsed;
 }
 
@@ -283,8 +316,8 @@ StoredSession readStoredSession(const std::string& store) {
         const bool inTheWay = failure.domain == app_error_domain;
         return {std::nullopt, problemKeptAs(inTheWay ? keepAside(store) : std::nullopt)};
     }
-    json stored = json::parse(contents->bytes, nullptr, false);
-    const bool object = !stored.is_discarded() && stored.is_object();
+    json stored = documents::parseJsonText(contents->bytes).value_or(json());
+    const bool object = stored.is_object();
     const auto windowsAt = object ? stored.find("windows") : stored.end();
     const bool hasWindows = object && windowsAt != stored.end() && isArrayOfObjects(*windowsAt);
     if (!object || (!hasWindows && !docsOf(stored)))

@@ -5,6 +5,7 @@
 // the same windows and entries without their content, valid only beside the session.json of
 // the same generation.
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -27,16 +28,34 @@ inline constexpr const char* content_keys[] = {"text", "original", "originalSame
 std::string folderOf(const std::string& path);
 std::string layoutPathFor(const std::string& store);
 
-// Writes the layout form to session-layout.json beside `store`, else the full form to `store`,
-// atomically, 0600 from creation, the folder 0700. Throws AppError with the system's reason.
-void writeSession(bool layout, const std::string& generation, const std::string& activeWindow,
-                  json windows, const std::string& store);
+// The JSON text of one window's session in the full or the layout form. Throws AppError for
+// text JSON cannot carry.
+std::string storedSessionText(json session, bool layout);
 
-json compactSessionWindow(json window);
+// A window entry of the session files, its session already JSON text.
+struct StoredWindow {
+    std::string id;
+    std::shared_ptr<const std::string> session;
+    bool visible = true;
+};
+
+// The bytes of a session file: the compact JSON text of {"activeWindow", "generation",
+// "windows": [{"id", "session", "visible"}]}.
+std::string sessionFileText(const std::string& generation, const std::string& activeWindow,
+                            const std::vector<StoredWindow>& windows);
+
+// Writes session-layout.json beside `store` for the layout form, else `store`, atomically,
+// 0600 from creation, the folder 0700. Throws AppError with the system's reason.
+void writeSessionText(bool layout, const std::string& text, const std::string& store);
+
+// The same for window entries {"id", "session", "visible"} given whole.
+void writeSession(bool layout, const std::string& generation, const std::string& activeWindow,
+                  const json& windows, const std::string& store);
+
 json expandOriginalText(json session);
 
 // Throw AppError(corrupt_session_message) on malformed input.
-json mergeSessionDocs(json partial, const json& stored);
+json mergeSessionDocs(json partial, json stored);
 json mergeLayoutWindow(json layoutWindow, const json& sessionsById);
 json parseSessionText(const json& value);
 

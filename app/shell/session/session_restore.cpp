@@ -47,8 +47,8 @@ static void fillRecentList(App& app, const char* key, const std::vector<EditorCo
     std::set<std::string> seen;
     for (const EditorContext* editor : order) {
         const auto found =
-            editor->session.is_object() ? editor->session.find(key) : editor->session.end();
-        if (found == editor->session.end() || !found->is_array()) continue;
+            editor->session().is_object() ? editor->session().find(key) : editor->session().end();
+        if (found == editor->session().end() || !found->is_array()) continue;
         bool allStrings = true;
         for (const auto& item : *found)
             allStrings = allStrings && item.is_string();

@@ -15,19 +15,31 @@ void App::enqueueRecovery(session::Operation operation, session::ChainReply repl
 
 void App::saveSession(EditorContext* forWindow, bool layoutOnly,
                       std::function<void(std::optional<std::string> error)> done) {
-    // A snapshot taken on the main queue: the write never reads an editor's fields.
+    // A snapshot taken on the main queue: the write never reads an editor's fields. A window
+    // whose session did not change since a save of the same form gives that save's text.
     const bool layout = layoutOnly && recoveryGeneration.has_value();
-    json windows = json::array();
+    struct Entry {
+        session::StoredWindow stored;
+        std::optional<json> session; // to be written out, when no text is kept
+        std::weak_ptr<EditorContext> editor;
+        std::uint64_t revision;
+    };
+    auto entries = std::make_shared<std::vector<Entry>>();
     for (const auto& editor : editors) {
         const platform::Window& window = *editor->window;
         // A window about to be revealed counts as shown, so that an early save of another
         // window's page does not store it hidden.
         const bool visible = editor.get() == forWindow || window.isVisible() ||
                              window.isMiniaturized() || editor->pendingReveal;
-        windows.push_back(
-            {{"id", editor->id},
-             {"session", session::sessionDocuments(editor->session, editor->pendingTabs, !layout)},
-             {"visible", visible}});
+        const auto& kept = layout ? editor->storedLayoutText : editor->storedFullText;
+        Entry entry{
+            {editor->id, nullptr, visible}, std::nullopt, editor, editor->sessionRevision()};
+        if (kept.text && kept.revision == entry.revision)
+            entry.stored.session = kept.text;
+        else
+            entry.session =
+                session::sessionDocuments(editor->session(), editor->pendingTabs(), !layout);
+        entries->push_back(std::move(entry));
     }
     const std::string generation = layout ? *recoveryGeneration : newWindowId();
     std::string activeWindow;
@@ -39,12 +51,28 @@ void App::saveSession(EditorContext* forWindow, bool layoutOnly,
     std::weak_ptr<App> weak = weak_from_this();
     session::onQueue(
         recoveryIO, main,
-        [layout, generation, activeWindow, windows = std::move(windows), target = store]() mutable {
-            session::writeSession(layout, generation, activeWindow, std::move(windows), target);
+        [layout, generation, activeWindow, entries, target = store] {
+            std::vector<session::StoredWindow> windows;
+            for (auto& entry : *entries) {
+                if (entry.session) {
+                    entry.stored.session = std::make_shared<const std::string>(
+                        session::storedSessionText(std::move(*entry.session), layout));
+                    entry.session.reset();
+                }
+                windows.push_back(entry.stored);
+            }
+            session::writeSessionText(
+                layout, session::sessionFileText(generation, activeWindow, windows), target);
             return json();
         },
-        [weak, generation, done = std::move(done)](Result<json> written) {
+        [weak, layout, generation, entries, done = std::move(done)](Result<json> written) {
             const auto app = weak.lock();
+            for (const auto& entry : *entries) {
+                const auto editor = entry.editor.lock();
+                if (!editor || !entry.stored.session) continue;
+                auto& kept = layout ? editor->storedLayoutText : editor->storedFullText;
+                kept = {entry.revision, entry.stored.session};
+            }
             if (app && written) app->recoveryGeneration = generation;
             done(written ? std::nullopt : std::optional<std::string>(written.error()));
         });

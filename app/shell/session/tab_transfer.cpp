@@ -43,7 +43,7 @@ static void transferTabs(App& app, const std::shared_ptr<EditorContext>& source,
                          const json& request, const json& document, json pageSession,
                          session::Finish finish) {
     const auto id = document["id"].get<std::string>();
-    if (!listsId(session::sessionDocuments(source->session, source->pendingTabs), id))
+    if (!listsId(session::sessionDocuments(source->session(), source->pendingTabs()), id))
         return finish(fail(tab_not_in_source_message));
     if (listsId(pageSession, id)) return finish(fail(session::corrupt_session_message));
 
@@ -54,7 +54,7 @@ static void transferTabs(App& app, const std::shared_ptr<EditorContext>& source,
         for (const auto& editor : app.editors)
             if (editor != source && editor->id == named->get<std::string>()) target = editor;
         if (!target) return finish(fail(window_unavailable_message));
-        if (holdsSameDocument(session::sessionDocuments(target->session, target->pendingTabs),
+        if (holdsSameDocument(session::sessionDocuments(target->session(), target->pendingTabs()),
                               document))
             return finish(fail(already_open_in_window_message));
     } else {
@@ -64,14 +64,19 @@ static void transferTabs(App& app, const std::shared_ptr<EditorContext>& source,
         created = true;
     }
 
-    json sourceSession = source->session;
-    std::vector<json> sourceTabs = source->pendingTabs;
-    std::vector<json> targetTabs = target->pendingTabs;
-    source->session = std::move(pageSession);
-    std::erase_if(source->pendingTabs, [&](const json& tab) {
-        return tab.is_object() && tab.value("id", json()) == json(id);
-    });
-    if (!created) target->pendingTabs.push_back(document);
+    std::vector<json> sourceTabs = source->pendingTabs();
+    std::vector<json> targetTabs = target->pendingTabs();
+    json sourceSession = source->setSession(std::move(pageSession));
+    std::vector<json> stillWaiting = sourceTabs;
+    if (std::erase_if(stillWaiting, [&](const json& tab) {
+            return tab.is_object() && tab.value("id", json()) == json(id);
+        }) > 0)
+        source->setPendingTabs(std::move(stillWaiting));
+    if (!created) {
+        std::vector<json> waiting = targetTabs;
+        waiting.push_back(document);
+        target->setPendingTabs(std::move(waiting));
+    }
 
     std::weak_ptr<App> weak = app.weak_from_this();
     app.saveSession(target.get(), false,
@@ -80,9 +85,9 @@ static void transferTabs(App& app, const std::shared_ptr<EditorContext>& source,
                      targetTabs = std::move(targetTabs)](std::optional<std::string> error) {
                         const auto owner = weak.lock();
                         if (error) {
-                            source->session = sourceSession;
-                            source->pendingTabs = sourceTabs;
-                            target->pendingTabs = targetTabs;
+                            source->setSession(sourceSession);
+                            source->setPendingTabs(sourceTabs);
+                            target->setPendingTabs(targetTabs);
                             if (owner && created) owner->tearDownWebView(*target);
                             return finish(fail(*error));
                         }
@@ -129,7 +134,7 @@ bool serveEditorWindows(App& app, EditorContext& editor, const json&, const Page
 }
 
 bool serveTransferredTabs(App&, EditorContext& editor, const json&, const PageReply& reply) {
-    reply.value(json(editor.pendingTabs));
+    reply.value(json(editor.pendingTabs()));
     return true;
 }
 

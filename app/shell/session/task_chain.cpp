@@ -80,4 +80,15 @@ void onQueue(platform::SerialQueue& queue, platform::MainQueue& main,
     });
 }
 
+void runNow(const std::function<nlohmann::json()>& work,
+            const std::function<void(Result<nlohmann::json>)>& then) {
+    std::optional<Result<nlohmann::json>> result;
+    try {
+        result.emplace(work());
+    } catch (...) {
+        result.emplace(currentFailure());
+    }
+    then(std::move(*result));
+}
+
 } // namespace gwpp::session

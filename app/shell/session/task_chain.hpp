@@ -52,5 +52,8 @@ private:
 void onQueue(platform::SerialQueue& queue, platform::MainQueue& main,
              std::function<nlohmann::json()> work,
              std::function<void(Result<nlohmann::json>)> then);
+// The same at once, on the calling thread: for work shorter than the hop to a queue and back.
+void runNow(const std::function<nlohmann::json()>& work,
+            const std::function<void(Result<nlohmann::json>)>& then);
 
 } // namespace gwpp::session
