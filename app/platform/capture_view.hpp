@@ -47,8 +47,9 @@ public:
     virtual void setText(const std::string& text) = 0;
     virtual void setEditable(bool editable) = 0;
     virtual void setKeepEnabled(bool enabled) = 0;
-    // An empty tool tip removes it.
-    virtual void setStatus(const std::string& text, const std::string& toolTip) = 0;
+    virtual void setStatus(const std::string& text) = 0;
+    // The status line's tool tip; empty removes it.
+    virtual void setStatusToolTip(const std::string& toolTip) = 0;
     virtual void beep() = 0;
 
     virtual Frame frame() const = 0;

@@ -187,9 +187,12 @@ TEST_F(CaptureController, AFailedKeepKeepsTheDraftAndSaysWhy) {
     EXPECT_TRUE(panel().keepEnabled);
     EXPECT_EQ(panel().noteText, "note");
     EXPECT_EQ(defaults.get(draft_key), (json{{"title", ""}, {"text", "note"}}));
-    // The next edit brings the hint about closing back.
+    // The next edit brings the hint about closing back; the cause stays until a keep works.
     panel().typeText("note!");
     EXPECT_EQ(panel().status, idle_status);
+    EXPECT_EQ(panel().toolTip, "The editor is quitting. Your capture draft is kept.");
+    panel().pressKeep();
+    answer(std::nullopt);
     EXPECT_EQ(panel().toolTip, "");
 }
 

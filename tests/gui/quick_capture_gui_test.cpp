@@ -46,6 +46,12 @@ protected:
         return found;
     }
     static Display* display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+    // No window has the keyboard: as when another program has it, only a grab gets the keys
+    // (our own window would take them through the menu's accelerator).
+    static void focusElsewhere() {
+        XSetInputFocus(display(), None, RevertToNone, CurrentTime);
+        XFlush(display());
+    }
     // Presses the keys in order and lets them go in reverse, as a person would.
     static void press(std::initializer_list<KeySym> keys) {
         Display* x = display();

@@ -256,8 +256,10 @@ public:
         gtk_text_view_set_editable(GTK_TEXT_VIEW(text_), editable);
     }
     void setKeepEnabled(bool enabled) override { gtk_widget_set_sensitive(keep_, enabled); }
-    void setStatus(const std::string& text, const std::string& toolTip) override {
+    void setStatus(const std::string& text) override {
         gtk_label_set_text(GTK_LABEL(status_), text.c_str());
+    }
+    void setStatusToolTip(const std::string& toolTip) override {
         gtk_widget_set_tooltip_text(status_, toolTip.empty() ? nullptr : toolTip.c_str());
     }
     void beep() override { gtk_widget_error_bell(window_); }

@@ -19,10 +19,8 @@ public:
     void setText(const std::string& text) override { noteText = text; }
     void setEditable(bool value) override { editable = value; }
     void setKeepEnabled(bool enabled) override { keepEnabled = enabled; }
-    void setStatus(const std::string& text, const std::string& tip) override {
-        status = text;
-        toolTip = tip;
-    }
+    void setStatus(const std::string& text) override { status = text; }
+    void setStatusToolTip(const std::string& tip) override { toolTip = tip; }
     void beep() override { ++beeps; }
     platform::Frame frame() const override { return shownFrame; }
     void setFrame(const platform::Frame& frame) override { shownFrame = frame; }

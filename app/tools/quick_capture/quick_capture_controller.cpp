@@ -48,7 +48,7 @@ void QuickCaptureController::makePanel(platform::Application& application) {
     const auto draft = defaults_.get(draft_key);
     panel_->setTitle(draftString(draft, "title"));
     panel_->setText(draftString(draft, "text"));
-    panel_->setStatus(idle_status, "");
+    panel_->setStatus(idle_status);
     updateKeepButton();
 }
 
@@ -65,7 +65,7 @@ void QuickCaptureController::updateKeepButton() {
 
 void QuickCaptureController::captureEdited() {
     saveDraft();
-    panel_->setStatus(idle_status, "");
+    panel_->setStatus(idle_status);
 }
 
 void QuickCaptureController::captureCloseRequested() {
@@ -89,7 +89,7 @@ void QuickCaptureController::keep() {
     std::string name = noteFileName(panel_->title());
     std::string text = panel_->text();
     setKeeping(true);
-    panel_->setStatus(keeping_status, "");
+    panel_->setStatus(keeping_status);
     onCapture_(std::move(name), std::move(text),
                [this, alive = alive_](std::optional<std::string> error) {
                    if (!*alive) return;
@@ -104,13 +104,15 @@ void QuickCaptureController::keepSucceeded() {
     defaults_.remove(draft_key);
     panel_->setTitle("");
     panel_->setText("");
-    panel_->setStatus(idle_status, "");
+    panel_->setStatus(idle_status);
+    panel_->setStatusToolTip("");
     panel_->orderOut();
     setKeeping(false);
 }
 
 void QuickCaptureController::keepFailed(const std::string& description) {
-    panel_->setStatus(keep_failed_status, description);
+    panel_->setStatus(keep_failed_status);
+    panel_->setStatusToolTip(description);
     panel_->beep();
     setKeeping(false);
 }

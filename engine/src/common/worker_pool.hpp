@@ -17,4 +17,8 @@ auto in_worker_pool(F&& f) {
     return worker_pool().execute(static_cast<F&&>(f));
 }
 
+// Zeroes a fresh block piece by piece on the pool, so that its page faults are taken side by
+// side rather than by the one thread that fills it next.
+void touch_in_pool(void* block, std::size_t bytes);
+
 } // namespace gwpp

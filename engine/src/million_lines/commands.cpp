@@ -48,7 +48,7 @@ Result<ExtractEmailsReply> extract_emails(const ExtractEmailsRequest& request) {
     ExtractEmailsReply reply;
     reply.elapsed_ms = elapsed_ms_since(start);
     reply.total_found = found.size();
-    reply.emails = owned(found);
+    reply.emails = std::move(found);
     return reply;
 }
 

@@ -51,7 +51,10 @@ private:
 
 std::vector<std::string_view> drop_repeated_lines(std::vector<std::string_view> lines) {
     std::size_t blocks = (lines.size() + block_lines - 1) / block_lines;
-    std::vector<std::uint64_t> hashes(lines.size());
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(lines.size());
+    touch_in_pool(hashes.data(), lines.size() * sizeof(std::uint64_t));
+    hashes.resize(lines.size());
     // by_shard[block * shard_count + shard]: that block's line indices of that shard, in order
     std::vector<std::vector<std::size_t>> by_shard(blocks * shard_count);
     std::vector<std::uint8_t> repeated(lines.size(), 0);

@@ -2,12 +2,12 @@
 
 #include "common/worker_pool.hpp"
 #include "million_lines/domain_match.hpp"
-#include "million_lines/line_rule.hpp"
 #include "million_lines/text_case.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <re2/re2.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <unordered_set>
 
@@ -46,25 +46,33 @@ static bool passes(std::string_view address, const EmailFilter& filter) {
     return false;
 }
 
-std::vector<std::string_view> scan_emails_chunk(const re2::RE2& pattern,
-                                                std::span<const std::string_view> lines,
+std::vector<std::string_view> scan_emails_chunk(const re2::RE2& pattern, std::string_view range,
                                                 const EmailFilter& filter) {
     std::vector<std::string_view> found;
-    if (lines.empty()) return found;
-    // No address holds a CR or LF, so one search over the chunk's consecutive lines finds the
-    // same matches as a search line by line, with far fewer calls.
-    const char* begin = lines.front().data();
-    const char* end = lines.back().data() + lines.back().size();
-    re2::StringPiece range(begin, static_cast<std::size_t>(end - begin));
+    // No address holds a CR or LF, so one search over many lines finds the same matches as a
+    // search line by line, with far fewer calls.
+    re2::StringPiece text(range.data(), range.size());
     re2::StringPiece match;
     std::size_t at = 0;
-    while (at < range.size() &&
-           pattern.Match(range, at, range.size(), re2::RE2::UNANCHORED, &match, 1)) {
+    while (at < text.size() &&
+           pattern.Match(text, at, text.size(), re2::RE2::UNANCHORED, &match, 1)) {
         std::string_view address(match.data(), match.size());
         if (passes(address, filter)) found.push_back(address);
-        at = static_cast<std::size_t>(match.data() + match.size() - begin);
+        at = static_cast<std::size_t>(match.data() + match.size() - text.data());
     }
     return found;
+}
+
+// Where the scanning units start: after the first line feed at or past each unit's size.
+static std::vector<std::size_t> chunk_starts(std::string_view text) {
+    std::vector<std::size_t> starts{0};
+    while (starts.back() + email_chunk_bytes < text.size()) {
+        std::size_t feed = text.find('\n', starts.back() + email_chunk_bytes);
+        if (feed == std::string_view::npos || feed + 1 == text.size()) break;
+        starts.push_back(feed + 1);
+    }
+    starts.push_back(text.size());
+    return starts;
 }
 
 static std::vector<std::string_view> keep_first_of_each(std::vector<std::string_view> addresses) {
@@ -87,16 +95,16 @@ std::vector<std::string_view> find_emails(std::string_view text, std::string_vie
         std::abort();
     }
     EmailFilter prepared = prepare_email_filter(filter);
-    std::vector<std::string_view> lines = cut_scan_lines(text);
-    std::size_t chunks = (lines.size() + email_chunk_lines - 1) / email_chunk_lines;
+    const std::vector<std::size_t> starts = chunk_starts(text);
+    const std::size_t chunks = starts.size() - 1;
     std::vector<std::vector<std::string_view>> per_chunk(chunks);
+    // Every worker matches with its own copy: a shared matcher serialises the workers on its
+    // cache lock at every search.
+    tbb::enumerable_thread_specific<re2::RE2> copies(pattern.pattern(), options);
     in_worker_pool([&] {
         tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
-            std::span<const std::string_view> chunk(lines);
-            std::size_t first = c * email_chunk_lines;
             per_chunk[c] = scan_emails_chunk(
-                pattern, chunk.subspan(first, std::min(email_chunk_lines, lines.size() - first)),
-                prepared);
+                copies.local(), text.substr(starts[c], starts[c + 1] - starts[c]), prepared);
         });
     });
     std::vector<std::string_view> addresses;

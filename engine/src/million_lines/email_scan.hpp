@@ -2,7 +2,6 @@
 // Finding e-mail addresses in a text: the fixed address pattern, the local-part and domain
 // filters, and the chunked parallel scan.
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +15,8 @@ namespace gwpp::million_lines {
 constexpr std::string_view email_pattern_source =
     R"((?i)[a-z0-9._%+\-]+@[a-z0-9.\-]+\.[a-z]{2,24})";
 
-// Lines per unit of parallel scanning.
-constexpr std::size_t email_chunk_lines = 4096;
+// Bytes per unit of parallel scanning (a unit ends after a line feed).
+constexpr std::size_t email_chunk_bytes = std::size_t{1} << 20;
 
 struct EmailFilter {
     enum class Kind { none, local_part, domain };
@@ -29,10 +28,8 @@ struct EmailFilter {
 // anything else is a domain entry.
 EmailFilter prepare_email_filter(std::string_view filter);
 
-// The addresses of the chunk's lines, left to right, that pass the filter. The lines must be
-// consecutive lines of one text.
-std::vector<std::string_view> scan_emails_chunk(const re2::RE2& pattern,
-                                                std::span<const std::string_view> lines,
+// The addresses of a range of whole lines, left to right, that pass the filter.
+std::vector<std::string_view> scan_emails_chunk(const re2::RE2& pattern, std::string_view range,
                                                 const EmailFilter& filter);
 
 // Every address of text in text order (the first of each ASCII-caseless repeat when

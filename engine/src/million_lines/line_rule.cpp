@@ -93,7 +93,11 @@ static LineFeeds find_line_feeds(std::string_view text) {
 template <typename Strip>
 static std::vector<std::string_view> pieces(std::string_view text, const LineFeeds& feeds,
                                             bool with_last, Strip strip) {
-    std::vector<std::string_view> lines(feeds.count + (with_last ? 1 : 0));
+    std::vector<std::string_view> lines;
+    const std::size_t count = feeds.count + (with_last ? 1 : 0);
+    lines.reserve(count);
+    if (feeds.blocks.size() > 1) touch_in_pool(lines.data(), count * sizeof(std::string_view));
+    lines.resize(count);
     for_each_block(feeds.blocks.size(), [&](std::size_t b) {
         std::size_t begin = feeds.first_begin[b], line = feeds.first_line[b];
         std::size_t from = b * scan_block_bytes;

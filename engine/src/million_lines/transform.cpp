@@ -4,12 +4,14 @@
 #include "million_lines/line_rule.hpp"
 #include "million_lines/line_sort.hpp"
 #include "million_lines/text_case.hpp"
+#include "wire/json_out.hpp"
 
 #include <array>
 
 namespace gwpp::million_lines {
 
 constexpr std::string_view unknown_mode_prefix = "Unknown line transform mode: ";
+constexpr std::size_t plain_check_bytes = std::size_t{4} << 20;
 
 namespace {
 
@@ -75,6 +77,8 @@ Result<TransformedText> transform_text(std::string_view text, std::string_view m
     if (!lines) return lines.failure();
     out.lines_after = lines->size();
     out.text = JoinedLines(std::move(*lines), split.separator);
+    // Counting a long result's escapes would visit every line once more, in its new order.
+    out.text.plain = text.size() >= plain_check_bytes && plain_lines(text);
     return out;
 }
 

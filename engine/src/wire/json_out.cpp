@@ -5,6 +5,7 @@
 #include "wire/unicode.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -87,6 +88,29 @@ static std::size_t plain_ascii_run(std::string_view text, std::size_t from) {
     while (i < n && !needs_care(static_cast<unsigned char>(text[i])))
         ++i;
     return i;
+}
+
+static bool plain_lines_range(std::string_view text, std::size_t from, std::size_t to) {
+    for (std::size_t i = from;; ++i) {
+        i = std::min(plain_ascii_run(text, i), to);
+        if (i == to) return true;
+        if (text[i] != '\n') return false;
+    }
+}
+
+bool plain_lines(std::string_view text) {
+    if (text.size() < parallel_text) return plain_lines_range(text, 0, text.size());
+    const std::size_t pieces = (text.size() + parallel_piece - 1) / parallel_piece;
+    std::atomic<bool> plain = true;
+    in_worker_pool([&] {
+        tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t k) {
+            std::size_t from = k * parallel_piece;
+            if (plain &&
+                !plain_lines_range(text, from, std::min(text.size(), from + parallel_piece)))
+                plain = false;
+        });
+    });
+    return plain;
 }
 
 static std::size_t escape_length(unsigned char c) {
@@ -193,20 +217,12 @@ static char* write_escaped(std::string_view text, std::size_t begin, std::size_t
     return out;
 }
 
-// Grows the text by length bytes for the pool to write: the fresh block is first touched by
-// the pool, piece by piece, so its page faults are taken side by side rather than by the one
-// thread that sets the length.
+// Grows the text by length bytes for the pool to write, the fresh block first touched by the
+// pool.
 static char* grow_for_pool(SecretString& out, std::size_t length) {
     const std::size_t at = out.size();
     out.reserve(at + length + 1 + tail_room);
-    char* fresh = out.data() + at;
-    const std::size_t pieces = (length + parallel_piece - 1) / parallel_piece;
-    in_worker_pool([&] {
-        tbb::parallel_for(std::size_t{0}, pieces, [&](std::size_t k) {
-            std::size_t from = k * parallel_piece;
-            std::memset(fresh + from, 0, std::min(parallel_piece, length - from));
-        });
-    });
+    touch_in_pool(out.data() + at, length);
     out.resize(at + length);
     return out.data() + at;
 }
@@ -237,31 +253,60 @@ void JsonOut::joined_string(const JoinedLines& text) {
     const std::vector<std::string_view>& lines = text.lines;
     if (lines.size() == 1) return string(lines[0]);
     before_value();
-    const std::size_t separator = written_length(text.separator, 0, text.separator.size());
-    // Pieces of whole lines of about parallel_piece bytes, counted and written side by side.
+    std::string separator(written_length(text.separator, 0, text.separator.size()), '\0');
+    write_escaped(text.separator, 0, text.separator.size(), separator.data());
+    out_ += '"';
+    append_joined(lines, separator, text.plain);
+    out_ += '"';
+}
+
+void JsonOut::string_array(const std::vector<std::string_view>& texts) {
+    before_value();
+    if (texts.empty()) {
+        out_ += "[]";
+        return;
+    }
+    out_ += "[\"";
+    append_joined(texts, "\",\"");
+    out_ += "\"]";
+}
+
+// The texts escaped (copied when plain), with `between` as it is between each two. Pieces of whole
+// texts of about parallel_piece bytes are counted and written side by side.
+void JsonOut::append_joined(const std::vector<std::string_view>& texts, std::string_view between,
+                            bool plain) {
     std::vector<std::size_t> starts{0};
     std::size_t bytes = 0, total = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        bytes += lines[i].size();
-        total += lines[i].size();
-        if (bytes >= parallel_piece && i + 1 < lines.size()) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        bytes += texts[i].size();
+        total += texts[i].size();
+        if (bytes >= parallel_piece && i + 1 < texts.size()) {
             starts.push_back(i + 1);
             bytes = 0;
         }
     }
-    starts.push_back(lines.size());
+    starts.push_back(texts.size());
     const std::size_t pieces = starts.size() - 1;
     const auto write_piece = [&](std::size_t k, char* out) {
         for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) {
-            if (i > 0) out = write_escaped(text.separator, 0, text.separator.size(), out);
-            out = write_escaped(lines[i], 0, lines[i].size(), out);
+            if (i > 0) {
+                std::memcpy(out, between.data(), between.size());
+                out += between.size();
+            }
+            if (plain) {
+                std::memcpy(out, texts[i].data(), texts[i].size());
+                out += texts[i].size();
+            } else {
+                out = write_escaped(texts[i], 0, texts[i].size(), out);
+            }
         }
     };
     std::vector<std::size_t> offsets(pieces + 1, 0);
     const auto count_piece = [&](std::size_t k) {
         std::size_t length = 0;
         for (std::size_t i = starts[k]; i < starts[k + 1]; ++i)
-            length += (i > 0 ? separator : 0) + written_length(lines[i], 0, lines[i].size());
+            length += (i > 0 ? between.size() : 0) +
+                      (plain ? texts[i].size() : written_length(texts[i], 0, texts[i].size()));
         offsets[k + 1] = length;
     };
     const bool parallel = total >= parallel_text;
@@ -273,7 +318,6 @@ void JsonOut::joined_string(const JoinedLines& text) {
     }
     for (std::size_t k = 0; k < pieces; ++k)
         offsets[k + 1] += offsets[k];
-    out_ += '"';
     if (parallel) {
         char* base = grow_for_pool(out_, offsets.back());
         in_worker_pool([&] {
@@ -287,7 +331,6 @@ void JsonOut::joined_string(const JoinedLines& text) {
         for (std::size_t k = 0; k < pieces; ++k)
             write_piece(k, out_.data() + at + offsets[k]);
     }
-    out_ += '"';
 }
 
 void JsonOut::string(std::string_view text) {

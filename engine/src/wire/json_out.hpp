@@ -7,8 +7,13 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace gwpp {
+
+// Whether the text holds no byte that a JSON string escapes or checks, line feeds aside: its
+// lines are then written as they are.
+bool plain_lines(std::string_view text);
 
 class JsonOut {
 public:
@@ -24,6 +29,8 @@ public:
     void string(std::string_view text);
     // The lines as one string, written as string() would write them joined.
     void joined_string(const JoinedLines& text);
+    // An array of the texts, as string() would write each.
+    void string_array(const std::vector<std::string_view>& texts);
     void uint64(std::uint64_t value);
     void uint128(u128 value);
     void f64(double value); // null when not finite
@@ -36,6 +43,8 @@ public:
 private:
     void before_value();
     void long_string(std::string_view text);
+    void append_joined(const std::vector<std::string_view>& texts, std::string_view between,
+                       bool plain = false);
 
     SecretString out_;
     bool after_value_ = false;

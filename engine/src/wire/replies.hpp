@@ -106,7 +106,7 @@ struct PackDomainsReply {
 };
 
 struct ExtractEmailsReply {
-    std::vector<std::string> emails;
+    std::vector<std::string_view> emails; // views into the request text
     std::uint64_t total_found = 0;
     u128 elapsed_ms = 0;
 };
@@ -121,6 +121,7 @@ struct JoinedLines {
 
     std::vector<std::string_view> lines;
     std::string_view separator;
+    bool plain = false; // no line holds a byte that a JSON string escapes or checks
 
     std::string joined() const {
         std::string text;

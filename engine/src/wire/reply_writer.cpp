@@ -245,7 +245,8 @@ SecretString write_pack_domains_reply(const PackDomainsReply& reply) {
 SecretString write_extract_emails_reply(const ExtractEmailsReply& reply) {
     JsonOut out;
     out.begin_object();
-    texts_field(out, "emails", reply.emails);
+    out.key("emails");
+    out.string_array(reply.emails);
     u64_field(out, "total_found", reply.total_found);
     write_elapsed_ms_field(out, reply.elapsed_ms);
     out.end_object();

@@ -228,12 +228,9 @@ std::string run_request(const char* command, const std::string& body) {
     return run.out;
 }
 
-TEST(BigRequests, LineToolsMatchPlainReferences) {
-    const std::vector<std::string> lines = big_lines();
-    const std::string text = joined(lines);
+void line_tools_match_plain_references(const std::string& text) {
     const std::string request_text = encode(text);
     ASSERT_GT(text.size(), std::size_t{6} << 20);
-
     const std::vector<Row> rows = {
         {"sort_alpha", "transform_lines", R"("mode":"sort_alpha")", "text",
          [&](const std::string&) {
@@ -293,6 +290,21 @@ TEST(BigRequests, LineToolsMatchPlainReferences) {
         EXPECT_EQ(got.size(), expected.size()) << row.name;
         EXPECT_TRUE(got == expected) << row.name << ": replies differ";
     }
+}
+
+// The same lines with nothing to escape: long results are then copied line by line.
+std::string without_escapes(std::string text) {
+    for (char& c : text)
+        if (c != '\n' && (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\' ||
+                          static_cast<unsigned char>(c) >= 0x80))
+            c = '~';
+    return text;
+}
+
+TEST(BigRequests, LineToolsMatchPlainReferences) {
+    const std::string rich = joined(big_lines());
+    for (const std::string& text : {rich, without_escapes(rich)})
+        line_tools_match_plain_references(text);
 }
 
 TEST(BigRequests, LockAndUnlockRoundTripByteForByte) {

@@ -84,6 +84,49 @@ TEST(Writer, EscapingInsideLongTexts) {
     }
 }
 
+// An array of texts written at once (by the pool when long) as element by element.
+TEST(Writer, StringArraysAsEachStringWritten) {
+    const std::vector<std::string_view> shapes = {"a@b.c",        "", "q\"\\\n\x01", "caf\xC3\xA9",
+                                                  "bad \xFF\xC3", "x"};
+    std::vector<std::string_view> many;
+    while (many.size() < 1'000'000)
+        many.push_back(shapes[many.size() * 7 % shapes.size()]);
+    for (const auto& texts :
+         {std::vector<std::string_view>{}, std::vector{shapes[0]}, shapes, many}) {
+        JsonOut at_once, each;
+        at_once.begin_object();
+        at_once.key("emails");
+        at_once.string_array(texts);
+        at_once.uint64(1);
+        each.begin_object();
+        each.key("emails");
+        each.begin_array();
+        for (std::string_view text : texts)
+            each.string(text);
+        each.end_array();
+        each.uint64(1);
+        EXPECT_TRUE(at_once.text().view() == each.text().view()) << texts.size();
+    }
+}
+
+// Lines are plain when nothing but their line feeds would be escaped or checked; one such
+// byte anywhere in a long text (by the pool's pieces too) makes it not plain.
+TEST(Writer, PlainLines) {
+    EXPECT_TRUE(plain_lines("a b\n\nc/d~\n"));
+    for (const char* text : {"a\"b", "a\\b", "a\r\nb", "caf\xC3\xA9", "a\x01", "\t"})
+        EXPECT_FALSE(plain_lines(text)) << text;
+    std::string long_text;
+    while (long_text.size() < (std::size_t{5} << 20))
+        long_text += "plain words\n";
+    EXPECT_TRUE(plain_lines(long_text));
+    for (std::size_t at : {std::size_t{0}, (std::size_t{1} << 20) - 1, std::size_t{1} << 20,
+                           (std::size_t{3} << 20) + 5, long_text.size() - 1}) {
+        std::string text = long_text;
+        text[at] = '\x7F' + 1;
+        EXPECT_FALSE(plain_lines(text)) << at;
+    }
+}
+
 TEST(Writer, InfoAndAudit) {
     char info[info_reply_capacity];
     EXPECT_EQ(std::string_view(info, write_info_reply(4, info)),
