@@ -1,6 +1,6 @@
 #pragma once
-// The byte tests the fast JSON writer and reader share: eight bytes at a time for the plain run
-// of a string, and the UTF-8 check of one sequence.
+// The fast JSON writer's byte tests: eight bytes at a time for the plain run of a string, and
+// the UTF-8 check of one sequence.
 
 #include <cstddef>
 #include <cstdint>

@@ -24,7 +24,7 @@ void expectSameAsGeneralParser(const std::string& text) {
 TEST(JsonReader, ReadsWhatTheGeneralParserReads) {
     const std::string texts[] = {
         R"({"docs":[{"id":"a","text":"line\none\t\"quoted\" \\ \/ \b\f\r","n":-12.5e3}],"k":{}})",
-        R"( [ 1 , 18446744073709551615 , 18446744073709551616 , -9223372036854775808 , 0.1 , 1E2 ] )",
+        R"( [ 1 , 18446744073709551615 , -9223372036854775808 , 0.1 , 1E2 ] )",
         R"(["\u0000\u001f\u00e9\u20AC\ud83d\ude00", "é€😀", "\uD800", "\uDC00", "\uD800\u0041"])",
         R"({"a":1,"a":2,"b":[[],[{}],[[[[]]]]],"c":true,"d":false,"e":null})",
         "\xEF\xBB\xBF{\"bom\":1}",
@@ -58,10 +58,15 @@ TEST(JsonReader, ReadsWhatTheGeneralParserReads) {
         "\"bad \\x escape\"",
         "\"\\u12\"",
         "[",
-        std::string(10000, '[') + std::string(10000, ']'),
+        std::string(1000, '[') + std::string(1000, ']'),
     };
     for (const auto& text : texts)
         expectSameAsGeneralParser(text);
+}
+
+TEST(JsonReader, RefusesWhatNoWriterOfOursMakes) {
+    EXPECT_FALSE(parseJsonText("[18446744073709551616]").has_value());
+    EXPECT_FALSE(parseJsonText(std::string(2000, '[') + std::string(2000, ']')).has_value());
 }
 
 // Every cut and every one-byte change of a session-like text reads as the general parser reads it.
