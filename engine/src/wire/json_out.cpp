@@ -67,10 +67,11 @@ static bool needs_care(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
 }
 
-// Index of the first byte at or after from that needs escaping or a UTF-8 check: long texts
-// (a whole unlocked document) are scanned sixteen bytes at a time.
-static std::size_t plain_ascii_run(std::string_view text, std::size_t from) {
-    std::size_t i = from, n = text.size();
+// Index of the first byte in [from, to) that needs escaping or a UTF-8 check, else to: long
+// texts (a whole unlocked document) are scanned sixteen bytes at a time. The bound keeps a
+// piece of a long plain text from scanning on to the text's end.
+static std::size_t plain_ascii_run(std::string_view text, std::size_t from, std::size_t to) {
+    std::size_t i = from, n = to;
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
@@ -92,7 +93,7 @@ static std::size_t plain_ascii_run(std::string_view text, std::size_t from) {
 
 static bool plain_lines_range(std::string_view text, std::size_t from, std::size_t to) {
     for (std::size_t i = from;; ++i) {
-        i = std::min(plain_ascii_run(text, i), to);
+        i = plain_ascii_run(text, i, to);
         if (i == to) return true;
         if (text[i] != '\n') return false;
     }
@@ -135,7 +136,7 @@ static std::size_t escape_length(unsigned char c) {
 static std::size_t written_length(std::string_view text, std::size_t begin, std::size_t end) {
     std::size_t length = 0, i = begin;
     while (i < end) {
-        std::size_t run = std::min(plain_ascii_run(text, i), end);
+        std::size_t run = plain_ascii_run(text, i, end);
         length += run - i;
         i = run;
         if (i == end) break;
@@ -156,7 +157,7 @@ static std::size_t written_length(std::string_view text, std::size_t begin, std:
 static char* write_escaped(std::string_view text, std::size_t begin, std::size_t end, char* out) {
     std::size_t i = begin;
     while (i < end) {
-        std::size_t run = std::min(plain_ascii_run(text, i), end);
+        std::size_t run = plain_ascii_run(text, i, end);
         std::memcpy(out, text.data() + i, run - i);
         out += run - i;
         i = run;
