@@ -37,4 +37,8 @@ struct FileContents {
 // Follows symbolic links. A folder or special file fails with its sentence (code 2).
 Result<FileContents> readRegularFile(const std::string& path);
 
+// Up to `count` bytes from the descriptor's position, fewer where it ends; a read cut short by a
+// signal goes on. The system's error unchanged when a read fails.
+Result<std::string> readUpTo(int fd, std::size_t count);
+
 } // namespace gwpp::base

@@ -1,5 +1,6 @@
 #include "tools/command_line_launcher.hpp"
 
+#include "base/file_reading.hpp"
 #include "base/random_uuid.hpp"
 #include "base/unique_fd.hpp"
 
@@ -27,17 +28,7 @@ Failure systemFailure(int error) {
 Result<std::string> readAtMost(const std::string& path, std::size_t limit) {
     base::UniqueFd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (file.get() < 0) return systemFailure(errno);
-    std::string bytes(limit + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return systemFailure(errno);
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-    return bytes;
+    return base::readUpTo(file.get(), limit + 1);
 }
 
 bool writeAll(int fd, std::string_view bytes) {

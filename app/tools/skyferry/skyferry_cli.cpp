@@ -54,17 +54,9 @@ std::optional<std::string> readWhole(const std::string& path, std::size_t limit)
     struct stat status {};
     if (::fstat(handle->fd(), &status) != 0 || static_cast<std::size_t>(status.st_size) > limit)
         return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(handle->fd(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    if (filled > limit) return std::nullopt;
-    bytes.resize(filled);
-    return bytes;
+    auto bytes = base::readUpTo(handle->fd(), static_cast<std::size_t>(status.st_size) + 1);
+    if (!bytes || bytes->size() > limit) return std::nullopt;
+    return std::move(*bytes);
 }
 
 bool headHoldsLauncherText(const std::string& head) {

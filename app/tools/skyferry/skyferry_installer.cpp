@@ -1,5 +1,6 @@
 #include "tools/skyferry/skyferry_installer.hpp"
 
+#include "base/file_reading.hpp"
 #include "base/lossy_utf8.hpp"
 #include "base/random_uuid.hpp"
 #include "base/remove_tree.hpp"
@@ -38,18 +39,9 @@ std::optional<std::string> readBounded(const std::string& path, std::size_t limi
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         static_cast<std::size_t>(status.st_size) > limit)
         return std::nullopt;
-    std::string bytes(limit + 1, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    if (filled > limit) return std::nullopt;
-    bytes.resize(filled);
-    return bytes;
+    auto bytes = base::readUpTo(file.get(), limit + 1);
+    if (!bytes || bytes->size() > limit) return std::nullopt;
+    return std::move(*bytes);
 }
 
 // A copy that keeps the mode, flushed before it counts. The target must not exist.
@@ -312,17 +304,9 @@ Result<std::string> readToEnd(const std::string& path) {
     const off_t from =
         size > static_cast<off_t>(tail_bytes) ? size - static_cast<off_t>(tail_bytes) : 0;
     if (::lseek(file.get(), from, SEEK_SET) < 0) return systemFailure(errno);
-    std::string bytes(tail_bytes, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return systemFailure(errno);
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-    return base::replacingInvalidUtf8(bytes);
+    auto bytes = base::readUpTo(file.get(), tail_bytes);
+    if (!bytes) return bytes.failure();
+    return base::replacingInvalidUtf8(*bytes);
 }
 
 Result<Done> moveIfAbsent(const std::string& source, const std::string& destination) {
