@@ -85,11 +85,6 @@ export class TitleStrip {
     this.queueLayout();
   }
 
-  // Whether a control is in the More list rather than in the strip.
-  inOverflow(control: HTMLElement): boolean {
-    return this.overflow.contains(control);
-  }
-
   private queueLayout(): void {
     if (this.layoutQueued) return;
     this.layoutQueued = true;
