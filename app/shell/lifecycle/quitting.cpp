@@ -90,11 +90,14 @@ void App::quitFailed(const std::string& error) {
 
 void App::shutDownEditors() {
     folderTools.cancelAll();
+    // The watchers close side by side, each on its own queue; all are closed before going on.
     for (const auto& editor : editors) {
         stopEditorProcesses(*editor);
         FileWatch* watch = editor->fileWatch.get();
-        watch->queue().sync([watch] { watch->close(); });
+        watch->queue().async([watch] { watch->close(); });
     }
+    for (const auto& editor : editors)
+        editor->fileWatch->queue().sync([] {});
     stopSkyferryForQuit();
 }
 
