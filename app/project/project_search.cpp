@@ -15,7 +15,9 @@
 #include <fcntl.h>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
+#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <unistd.h>
 
@@ -25,26 +27,40 @@ namespace {
 
 // The file's bytes when it is a regular file of at most `limit` bytes (checked on the open
 // descriptor, so a swapped-in FIFO or a grown file is refused too). O_NONBLOCK: opening a FIFO
-// must not wait for a writer; reads of a regular file do not heed it.
-std::optional<std::string> readBounded(const std::string& path, std::size_t limit) {
-    const base::FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+// must not wait for a writer; reads of a regular file do not heed it. `folder` is a descriptor
+// of the file's folder, or AT_FDCWD with a whole path.
+std::optional<std::string> readBounded(int folder, const char* name, std::size_t limit) {
+    const base::FileHandle file(
+        ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
     struct stat status {};
     if (file.fd() < 0 || ::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode) ||
         std::size_t(status.st_size) > limit)
         return std::nullopt;
-    std::string bytes(std::size_t(status.st_size), '\0');
+    // One byte more than the size: a file that grew is seen by the same read. A regular file's
+    // read comes up short only at its end.
+    std::string bytes(std::size_t(status.st_size) + 1, '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t n = ::read(file.fd(), bytes.data() + filled, bytes.size() - filled);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
-        if (n == 0) break;
         filled += std::size_t(n);
+        if (n == 0 || filled >= bytes.size() - 1) break;
     }
+    if (filled > std::size_t(status.st_size)) return std::nullopt; // grew
     bytes.resize(filled);
-    char extra;
-    if (::read(file.fd(), &extra, 1) > 0) return std::nullopt; // grew past the limit
     return bytes;
+}
+
+std::optional<std::string> readBounded(const std::string& path, std::size_t limit) {
+    return readBounded(AT_FDCWD, path.c_str(), limit);
+}
+
+// The folder part of a listed file's path.
+std::string_view folderOf(const ProjectEntry& entry) {
+    const std::string_view path = entry.path;
+    const std::size_t cut = path.size() - entry.name.size();
+    return path.substr(0, cut > 1 ? cut - 1 : cut);
 }
 
 std::optional<std::string> decodedText(std::string bytes) {
@@ -89,11 +105,24 @@ nlohmann::json projectDocuments(const std::vector<std::string>& roots,
         admitted += size;
         wanted.push_back(&entry);
     }
+    // Each run of files in one folder opens them relative to the folder's descriptor: one name
+    // to look up per file instead of the whole path.
     std::vector<std::optional<nlohmann::json>> rows(wanted.size());
-    tbb::parallel_for(std::size_t(0), wanted.size(), [&](std::size_t i) {
-        if (auto bytes = readBounded(wanted[i]->path, text_limit))
-            if (auto text = decodedText(std::move(*bytes)))
-                rows[i] = row(*wanted[i], std::move(*text));
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, wanted.size()), [&](const auto& range) {
+        base::FileHandle folder;
+        std::string_view folderPath;
+        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            const std::string_view here = folderOf(*wanted[i]);
+            if (folder.fd() < 0 || here != folderPath) {
+                folderPath = here;
+                folder = base::FileHandle(
+                    ::open(std::string(here).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            }
+            if (folder.fd() < 0) continue;
+            if (auto bytes = readBounded(folder.fd(), wanted[i]->name.c_str(), text_limit))
+                if (auto text = decodedText(std::move(*bytes)))
+                    rows[i] = row(*wanted[i], std::move(*text));
+        }
     });
     nlohmann::json documents = nlohmann::json::array();
     documents.get_ref<nlohmann::json::array_t&>().reserve(rows.size());

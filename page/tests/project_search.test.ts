@@ -2,7 +2,8 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { linkedNotes, linkTargets } from "../src/project_search/linked_notes";
 import { previewFiles, replaceRequest } from "../src/project_search/replace_changes";
-import { makeMatcher, parseIncludeFilter, runQuery, type SearchOptions } from "../src/project_search/search_query";
+import { rareLiteral, requiredLiterals } from "../src/project_search/required_literal";
+import { makeMatcher, matchesIn, parseIncludeFilter, runQuery, type SearchOptions } from "../src/project_search/search_query";
 import { summaryText } from "../src/project_search/search_panel";
 
 const plain: SearchOptions = { matchCase: false, wholeWord: false, regex: false };
@@ -23,6 +24,7 @@ test("the query's options", () => {
     ["any case by default", "Foo foo FOO", "foo", {}, ["Foo", "foo", "FOO"]],
     ["match case", "Foo foo FOO", "foo", { matchCase: true }, ["foo"]],
     ["literal text is not a pattern", "a.c abc", "a.c", {}, ["a.c"]],
+    ["literal text with a dash", "a-b a_b", "a-b", {}, ["a-b"]],
     ["whole word", "cat concat cat_x cat.", "cat", { wholeWord: true }, ["cat", "cat"]],
     ["whole word, non-ASCII letters", "été étés", "été", { wholeWord: true }, ["été"]],
     ["regular expression", "a1 b22 c", "[a-z]\\d+", { regex: true }, ["a1", "b22"]],
@@ -116,4 +118,89 @@ test("linked notes: those that link here, then those linked from here", () => {
     { name: "log.md", path: "/n/log.md", direction: "from" },
     { name: "ideas.md", path: "/n/ideas.md", direction: "to" },
   ]);
+});
+
+test("a pattern with a literal runs only on the lines that hold it, with the same hits", () => {
+  const filler = "lorem ipsum dolor sit amet\n".repeat(3000);
+  const lines = [
+    "queue alpha fn_12(x) and queue beta fn_7(x)\r\n",
+    "needle at the start, the end needle\r\n",
+    "x\n",
+    "needle after x; a needle\n",
+    "thread\n",
+    "fooneedle barneedle needles\n",
+    "a-b(c) a-b(c)\n",
+    "4242 and 4242\n",
+    "NEEDLE Needle\n",
+    "\u{1F600}needle\n",
+  ];
+  const texts = [
+    filler + lines.join("") + filler + "last needle",
+    lines.slice().reverse().join("") + filler,
+    "needle",
+    "",
+  ].map((text, i) => ({ name: `t${i}`, path: `/t${i}`, text }));
+  const spans = (found: ReturnType<typeof runQuery>) => found.files.map((file) => file.hits.map((hit) => [hit.from, hit.to]));
+  // What a plain scan of each whole text finds.
+  const expected = (re: RegExp) =>
+    texts
+      .map((doc) => [...doc.text.matchAll(new RegExp(re.source, re.flags))].filter((m) => m[0] !== "").map((m) => [m.index, m.index + m[0].length]))
+      .filter((hits) => hits.length > 0);
+  const cases: [string, Partial<SearchOptions>, boolean][] = [
+    // query, options, whether it looks for a literal first
+    ["queue \\w+ fn_\\d+\\(x\\)", { regex: true, matchCase: true }, true],
+    ["^needle", { regex: true, matchCase: true }, true],
+    ["needle$", { regex: true, matchCase: true }, true],
+    ["(?<!x)needle", { regex: true, matchCase: true }, true],
+    ["(?<![a-z])needle(?!s)", { regex: true, matchCase: true }, true],
+    ["(?:foo|bar)needle", { regex: true, matchCase: true }, true],
+    ["(\\w)\\1?needle", { regex: true, matchCase: true }, false],
+    ["needle", { wholeWord: true, matchCase: true }, true],
+    ["a-b(c)", { matchCase: true }, true],
+    ["4242", {}, true],
+    ["\u{1F600}needle", { matchCase: true }, true],
+    // Patterns that may match a line break, or have no literal every match holds.
+    ["needle\\s+thread", { regex: true, matchCase: true }, false],
+    ["x[^a]needle", { regex: true, matchCase: true }, false],
+    ["x\\nneedle", { regex: true, matchCase: true }, false],
+    ["needle|thread", { regex: true, matchCase: true }, false],
+    ["needle", {}, false],
+  ];
+  for (const [query, options, looksFirst] of cases) {
+    const re = pattern(query, options);
+    assert.equal(rareLiteral(re, texts.map((doc) => doc.text)) !== null, looksFirst, query);
+    const found = runQuery(texts, re);
+    assert.deepEqual(spans(found), expected(re), query);
+    assert.ok(found.total > 0, query);
+  }
+  // A match's groups are those of its own line.
+  const groups = [...matchesIn(texts[0]?.text ?? "", pattern("fn_(\\d+)\\((\\w)\\)", { regex: true, matchCase: true }))];
+  assert.deepEqual(
+    groups.map((m) => [m[1], m[2], texts[0]?.text.slice(m.index, m.index + m[0].length)]),
+    [["12", "x", "fn_12(x)"], ["7", "x", "fn_7(x)"]],
+  );
+});
+
+test("the literals every match holds, read cautiously", () => {
+  const cases: [string, string, string[] | null][] = [
+    ["abc\\(d\\)e", "gmu", ["abc(d)e"]],
+    ["ab+cd", "gmu", ["a", "b", "cd"]],
+    ["ab*cd", "gmu", ["a", "cd"]],
+    ["x(?:abc){2,}(def)?y", "gmu", ["x", "abc", "y"]],
+    ["(?=abc)def", "gmu", ["def"]],
+    ["(?<name>abc)\\d{3}", "gmu", ["abc"]],
+    ["Ab-12", "gmui", ["-12"]],
+    ["[\\p{L}\\p{N}_]abc", "gmu", ["abc"]],
+    ["abc.def", "gmu", ["abc", "def"]],
+    ["abc.def", "gmsu", null],
+    ["abc", "gm", null],
+    ["abc\\sdef", "gmu", null],
+    ["abc[^d]", "gmu", null],
+    ["abc[\\t-z]", "gmu", null],
+    ["abc\\x0a", "gmu", null],
+    ["abc\\p{Cc}", "gmu", null],
+    ["(?<=\\n)abc", "gmu", null],
+    ["abc|def", "gmu", []],
+  ];
+  for (const [source, flags, expected] of cases) assert.deepEqual(requiredLiterals(new RegExp(source, flags)), expected, `/${source}/${flags}`);
 });

@@ -41,9 +41,14 @@ struct ArmorFields {
     std::optional<std::string> recovery_base64;
 };
 
-// The whole locked text, a line feed after every line; the container becomes the body.
+// The whole locked text, a line feed after every line; the container becomes the body. It is
+// written into `block` when that holds room enough.
 std::string assemble_locked_text(const ArmorFields& fields,
-                                 std::span<const unsigned char> container);
+                                 std::span<const unsigned char> container, std::string block = {});
+
+// An empty text with room for the locked text of a container of at most `container_bytes`, its
+// pages first touched by the pool.
+std::string locked_text_block(const ArmorFields& fields, std::size_t container_bytes);
 
 // The pieces strictly between the first and the last line of the trimmed text, each
 // trimmed. Fewer than three pieces: none.

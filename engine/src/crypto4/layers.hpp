@@ -19,6 +19,9 @@ struct SealSentences {
 
 inline constexpr std::size_t sealing_overhead = 16 + 2 * 16; // padding at most, two tags
 
+// From this payload size on, the layers and the key derivation run side by side.
+inline constexpr std::size_t long_payload = std::size_t{4} << 20;
+
 // Seals buffer[from, end) in place; the bytes before `from` are the additional data. The
 // buffer grows by the padding and the two tags.
 Result<bool> seal_in_place(const LayerKeys& keys, Bytes outer_key, const LayerNonces& nonces,

@@ -1,3 +1,4 @@
+#include "common/worker_pool.hpp"
 #include "crypto4/armor.hpp"
 #include "crypto4/container.hpp"
 #include "crypto4/crypto4.hpp"
@@ -11,6 +12,7 @@
 #include "wire/bundle.hpp"
 
 #include <array>
+#include <future>
 
 namespace gwpp::crypto4 {
 
@@ -72,29 +74,43 @@ Result<std::string> lock(std::string_view text, const SecretString& password,
     if (!random_bytes(header.salt) || !random_bytes(header.n1) || !random_bytes(header.iv2) ||
         !random_bytes(header.n3) || !random_bytes(header.n4) || !random_bytes(outer_key))
         return fail(random_failed);
-    Result<LayerKeys> keys = derive_layer_keys(bytes_of(password.view()), header.salt,
-                                               header.iterations, header.nonces());
-    if (!keys) return keys.failure();
+    // A long payload's keys are derived on a thread of their own while its blocks are filled;
+    // the outcomes are still looked at in the same order.
+    const bool long_text = payload.size() >= long_payload;
+    std::future<Result<LayerKeys>> derived =
+        std::async(long_text ? std::launch::async : std::launch::deferred, [&] {
+            return derive_layer_keys(bytes_of(password.view()), header.salt, header.iterations,
+                                     header.nonces());
+        });
 
     Result<std::vector<unsigned char>> wrapped = rsa_oaep_wrap(public_key, outer_key);
-    if (!wrapped) return fail(wrap_failed + wrapped.error());
-    header.wrapped_key = std::move(wrapped).value();
-
-    const std::vector<unsigned char> head = encode_header(header);
-    SecretBytes container;
-    container.reserve(head.size() + payload.size() + sealing_overhead);
-    container.insert(container.end(), head.begin(), head.end());
-    container.insert(container.end(), payload.begin(), payload.end());
-    Result<bool> sealed =
-        seal_in_place(*keys, outer_key, header.nonces(), container, head.size(), seal_sentences);
-    if (!sealed) return sealed.failure();
+    if (wrapped) header.wrapped_key = std::move(wrapped).value();
 
     ArmorFields fields;
     fields.version = header.version;
     if (personal) fields.key_id = personal->fingerprint;
     fields.require_private_key = personal_key && personal_key->require_private_key;
     fields.recovery_base64 = std::move(recovery_base64);
-    return assemble_locked_text(fields, container);
+
+    const std::vector<unsigned char> head = encode_header(header);
+    const std::size_t sealed_size = head.size() + payload.size() + sealing_overhead;
+    SecretBytes container;
+    container.reserve(sealed_size);
+    std::string locked_text;
+    if (long_text) {
+        touch_in_pool(container.data(), container.capacity());
+        locked_text = locked_text_block(fields, sealed_size);
+    }
+    container.insert(container.end(), head.begin(), head.end());
+    container.insert(container.end(), payload.begin(), payload.end());
+
+    Result<LayerKeys> keys = derived.get();
+    if (!keys) return keys.failure();
+    if (!wrapped) return fail(wrap_failed + wrapped.error());
+    Result<bool> sealed =
+        seal_in_place(*keys, outer_key, header.nonces(), container, head.size(), seal_sentences);
+    if (!sealed) return sealed.failure();
+    return assemble_locked_text(fields, container, std::move(locked_text));
 }
 
 } // namespace gwpp::crypto4

@@ -16,10 +16,6 @@
 
 namespace gwpp::crypto4 {
 
-struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 struct PkeyCtxFree {
     void operator()(EVP_PKEY_CTX* ctx) const noexcept { EVP_PKEY_CTX_free(ctx); }
 };
@@ -55,19 +51,6 @@ SecretBytes hmac_sha512(Bytes key, std::initializer_list<Bytes> parts) {
          length == out.size();
     // Only allocation can fail here; going on with a zero key would be silently weak.
     if (!ok) throw std::bad_alloc();
-    return out;
-}
-
-std::optional<SecretBytes> pbkdf2_sha512(Bytes password, Bytes salt, std::uint32_t iterations,
-                                         std::size_t length) {
-    SecretBytes out(length);
-    // An explicit length: -1 would mean a C string and stop at the first NUL.
-    if (int_size(password.size()) < 0 || iterations > INT_MAX ||
-        PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()),
-                          static_cast<int>(password.size()), salt.data(), int_size(salt.size()),
-                          static_cast<int>(iterations), EVP_sha512(), int_size(length),
-                          out.data()) != 1)
-        return std::nullopt;
     return out;
 }
 
@@ -235,6 +218,36 @@ bool gcm_open_in_place(Bytes key, Bytes nonce, Bytes aad, MutableBytes sealed) {
                              static_cast<int>(length)) == 1 &&
            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, gcm_tag_bytes, tag.data()) == 1 &&
            EVP_DecryptFinal_ex(ctx.get(), sealed.data() + written, &last) == 1;
+}
+
+std::optional<SealStream> SealStream::cbc(Bytes key, Bytes iv) {
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || key.size() != 32 || iv.size() != 16 ||
+        !cipher_start(ctx.get(), EVP_aes_256_cbc(), true, key, iv))
+        return std::nullopt;
+    return SealStream(std::move(ctx), false);
+}
+
+std::optional<SealStream> SealStream::gcm(Bytes key, Bytes nonce, Bytes aad) {
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || !gcm_start(ctx.get(), true, key, nonce, aad)) return std::nullopt;
+    return SealStream(std::move(ctx), true);
+}
+
+std::optional<std::size_t> SealStream::update(unsigned char* data, std::size_t length) {
+    int written = 0;
+    if (int_size(length) < 0 ||
+        EVP_EncryptUpdate(ctx_.get(), data, &written, data, static_cast<int>(length)) != 1)
+        return std::nullopt;
+    return static_cast<std::size_t>(written);
+}
+
+bool SealStream::finish(unsigned char* out) {
+    int last = 0;
+    if (EVP_EncryptFinal_ex(ctx_.get(), out, &last) != 1) return false;
+    if (!gcm_) return last == 16;
+    return last == 0 &&
+           EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_GET_TAG, gcm_tag_bytes, out) == 1;
 }
 
 std::optional<SecretBytes> gcm_seal(Bytes key, Bytes nonce, Bytes aad, Bytes data) {

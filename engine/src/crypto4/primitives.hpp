@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <openssl/evp.h>
 #include <optional>
 #include <span>
@@ -58,6 +59,29 @@ std::optional<SecretBytes> gcm_open(Bytes key, Bytes nonce, Bytes aad, Bytes sea
 [[nodiscard]] bool gcm_seal_in_place(Bytes key, Bytes nonce, Bytes aad, MutableBytes buffer,
                                      std::size_t length);
 [[nodiscard]] bool gcm_open_in_place(Bytes key, Bytes nonce, Bytes aad, MutableBytes sealed);
+
+struct CipherCtxFree {
+    void operator()(EVP_CIPHER_CTX* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+
+// One encryption fed in order and in place, for layers that follow each other piece by piece:
+// the bytes are those of the one-call forms above.
+class SealStream {
+public:
+    // AES-256-CBC with PKCS#7 padding, or AES-256-GCM over `aad`; nothing on a bad key.
+    static std::optional<SealStream> cbc(Bytes key, Bytes iv);
+    static std::optional<SealStream> gcm(Bytes key, Bytes nonce, Bytes aad);
+    // The bytes written at data: CBC keeps a partial last block back until finish.
+    std::optional<std::size_t> update(unsigned char* data, std::size_t length);
+    // Writes the padded last block (CBC) or the tag (GCM) at `out`: 16 bytes.
+    [[nodiscard]] bool finish(unsigned char* out);
+
+private:
+    SealStream(CipherCtx ctx, bool gcm) : ctx_(std::move(ctx)), gcm_(gcm) {}
+    CipherCtx ctx_;
+    bool gcm_;
+};
 
 // RSA-OAEP with SHA-256 and MGF1-SHA-256, empty label. A wrap failure is the library's text.
 Result<std::vector<unsigned char>> rsa_oaep_wrap(EVP_PKEY* public_key, Bytes data);

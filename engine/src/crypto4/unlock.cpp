@@ -1,3 +1,4 @@
+#include "common/worker_pool.hpp"
 #include "crypto4/armor.hpp"
 #include "crypto4/container.hpp"
 #include "crypto4/crypto4.hpp"
@@ -8,6 +9,8 @@
 #include "crypto4/utf8.hpp"
 #include "vault_keys/app_keys.hpp"
 #include "wire/bundle.hpp"
+
+#include <future>
 
 namespace gwpp::crypto4 {
 
@@ -28,6 +31,14 @@ Result<Unlocked> unlock(std::string_view text, const SecretString& password,
     Result<LockedFile> file = parse_locked_file(text);
     if (!file) return file.failure();
     const LockedFileHeader& header = file->header;
+    // A long file's keys are derived on a thread of their own beside the key unwrap and the
+    // outer layer; the outcomes are still looked at in the same order.
+    const bool long_file = file->sealed().size() >= long_payload;
+    std::future<Result<LayerKeys>> derived =
+        std::async(long_file ? std::launch::async : std::launch::deferred, [&] {
+            return derive_layer_keys(bytes_of(password.view()), header.salt, header.iterations,
+                                     header.nonces());
+        });
 
     std::optional<SecretBytes> outer_key;
     if (header.version == 3) {
@@ -51,8 +62,7 @@ Result<Unlocked> unlock(std::string_view text, const SecretString& password,
     Result<std::size_t> inner =
         open_outer_in_place(*outer_key, header.n4, file->header_bytes(), file->sealed(), modified);
     if (!inner) return inner.failure();
-    Result<LayerKeys> keys = derive_layer_keys(bytes_of(password.view()), header.salt,
-                                               header.iterations, header.nonces());
+    Result<LayerKeys> keys = derived.get();
     if (!keys) return keys.failure();
     Result<std::size_t> plain = open_inner_in_place(*keys, header.nonces(), file->header_bytes(),
                                                     file->sealed().first(*inner), wrong_password);
@@ -64,7 +74,11 @@ Result<Unlocked> unlock(std::string_view text, const SecretString& password,
     const bool bundle =
         header.version == 2 || (header.version == 3 && (header.flags & flag_bundle) != 0);
     if (!bundle) {
-        unlocked.text = SecretString(plaintext);
+        if (long_file) {
+            unlocked.text.reserve(plaintext.size());
+            touch_in_pool(unlocked.text.data(), unlocked.text.capacity());
+        }
+        unlocked.text.assign(plaintext);
         return unlocked;
     }
     Result<DecryptedBundleJson> read = wire::parse_decrypted_bundle(plaintext);

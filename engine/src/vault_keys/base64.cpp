@@ -129,8 +129,14 @@ Result<SecretBytes> decode(std::string_view text) {
     std::size_t padding = 0;
     if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
 
-    SecretBytes out(text.size() / 4 * 3 - padding);
     const std::size_t full = padding > 0 ? text.size() - 4 : text.size();
+    SecretBytes out;
+    if (full >= parallel_bytes) {
+        // The fresh block's page faults are taken by the pool before the serial zero-fill.
+        out.reserve(text.size() / 4 * 3);
+        touch_in_pool(out.data(), out.capacity());
+    }
+    out.resize(text.size() / 4 * 3 - padding);
     std::size_t bad = std::string_view::npos;
     if (full >= parallel_bytes) {
         // Pieces of whole groups side by side; the first bad symbol of the text is reported.

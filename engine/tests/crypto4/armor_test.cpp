@@ -77,6 +77,47 @@ std::string text_of_bytes(std::size_t n, std::string_view magic = "GW++CR4\x01")
     return begin + "\n" + base64::encode(bytes) + "\n" + end;
 }
 
+// A long text's body is joined by the pool in units of whole lines; it must be the join of
+// every inner line's share taken alone, whatever lands at the unit borders.
+TEST(Armor, LongBodiesJoinAsEachLineAlone) {
+    const std::string kinds[] = {"QUJD",
+                                 "  QUJD\t",
+                                 "\xC2\xA0QUJDQUJD\xE3\x80\x80",
+                                 "QUJD\r",
+                                 "",
+                                 " \t ",
+                                 "Format: GWPP-CRYPTO4-V1",
+                                 "KEY-ID: ABC",
+                                 "layers: 4",
+                                 " Recovery: UkVD",
+                                 "abcdef:gh",
+                                 "Key-Mod: no",
+                                 std::string((std::size_t{3} << 20) / 2, 'Q'),
+                                 std::string(76, 'A')};
+    std::vector<std::string> lines;
+    std::size_t size = 0;
+    for (std::size_t i = 0; size < (std::size_t{9} << 20); ++i) {
+        const std::string& line = kinds[(i * 7 + i / 13) % std::size(kinds)];
+        lines.push_back(line);
+        size += line.size() + 1;
+    }
+    lines.push_back(""); // the inner lines end in a line feed
+    std::string text = " \n" + begin + "\n", expected;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+        expected += *body_text(begin + "\n" + line + "\n" + end);
+    }
+    text += end + "\n\xC2\xA0";
+    Result<std::string> body = body_text(text);
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(*body == expected) << body->size() << " " << expected.size();
+
+    EXPECT_EQ(body_text(begin + std::string(std::size_t{5} << 20, 'A') + "\n" + end).error(),
+              incomplete);
+    EXPECT_EQ(*body_text(begin + "\n" + std::string(std::size_t{5} << 20, 'A') + "\n" + end),
+              std::string(std::size_t{5} << 20, 'A'));
+}
+
 TEST(ParseLockedFile, ChecksTheBoundsInOrder) {
     const std::string ok = "";
     const std::string short_text = "This locked file is incomplete or corrupted.";

@@ -245,6 +245,34 @@ TEST_F(LockUnlock, EveryChangeIsCaughtBeforeThePasswordIsTried) {
     }
 }
 
+// A long file's keys are derived beside the outer layer: the outcomes keep their order.
+TEST_F(LockUnlock, LongFilesRefuseInTheSameOrder) {
+    std::string text(std::size_t{5} << 20, 'a');
+    for (std::size_t i = 0; i < text.size(); i += 61)
+        text[i] = '\n';
+    const std::string v1 = locked(text);
+    struct Row {
+        const char* name;
+        std::string locked;
+        std::string password;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"changed body, wrong password", flipped(v1, 354), "wrong", modified},
+        {"changed tag", flipped(v1, -1), password.view().data(), modified},
+        {"wrong password", v1, "wrong", wrong_password},
+    };
+    for (const Row& row : rows) {
+        Result<Unlocked> out =
+            unlock(SecretString(row.locked), SecretString(row.password), std::nullopt);
+        ASSERT_FALSE(out) << row.name;
+        EXPECT_EQ(out.error(), row.error) << row.name;
+    }
+    Result<Unlocked> out = unlock(SecretString(v1), password, std::nullopt);
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->text.view() == text);
+}
+
 TEST_F(LockUnlock, AChangedWrappedKeyNamesThePersonalKey) {
     const auto& key = test_key(2048);
     const std::string v3 = locked("x", {}, PersonalKeyLockInput{key.spki_b64(), false});

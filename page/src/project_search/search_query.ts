@@ -1,5 +1,7 @@
-// The project search's query over file texts, and the replacements built from it. No DOM and
-// no imports: the search worker runs this same code.
+// The project search's query over file texts, and the replacements built from it. No DOM: the
+// search worker runs this same code.
+
+import { rareLiteral } from "./required_literal";
 
 export interface SearchOptions {
   matchCase: boolean;
@@ -41,8 +43,9 @@ export type Matcher = { ok: true; pattern: RegExp } | { ok: false; message: stri
 // Longest line text carried with a hit; the hit itself stays inside what is shown.
 const lineTextLimit = 400;
 
+// Only the characters "u" lets a pattern escape outside a class ("\-" is an error there).
 function escapeRegExp(text: string): string {
-  return text.replace(/[.*+?^${}()|[\]\\/-]/g, "\\$&");
+  return text.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&");
 }
 
 export function makeMatcher(query: string, options: SearchOptions): Matcher {
@@ -57,13 +60,35 @@ export function makeMatcher(query: string, options: SearchOptions): Matcher {
 }
 
 // Each non-empty match, in order; an empty match moves one position on.
-export function* matchesIn(text: string, pattern: RegExp): Generator<RegExpExecArray> {
-  const re = new RegExp(pattern.source, pattern.flags);
+export function matchesIn(text: string, pattern: RegExp): Generator<RegExpExecArray> {
+  return matchesWith(text, new RegExp(pattern.source, pattern.flags), rareLiteral(pattern, [text]));
+}
+
+// matchesIn with a pattern of its own (its lastIndex is used). Given a literal every match
+// holds (the pattern cannot match across lines then), it runs only on the lines that hold it.
+function* matchesWith(text: string, re: RegExp, literal: string | null): Generator<RegExpExecArray> {
+  if (literal === null) {
+    yield* scan(text, re, 0);
+    return;
+  }
+  for (let at = text.indexOf(literal); at >= 0; ) {
+    const start = text.lastIndexOf("\n", at) + 1;
+    let end = text.indexOf("\n", at + literal.length);
+    if (end < 0) end = text.length;
+    yield* scan(text.slice(start, end), re, start);
+    at = end < text.length ? text.indexOf(literal, end + 1) : -1;
+  }
+}
+
+// The matches in text, their index moved by offset.
+function* scan(text: string, re: RegExp, offset: number): Generator<RegExpExecArray> {
+  re.lastIndex = 0;
   for (let m = re.exec(text); m !== null; m = re.exec(text)) {
     if (m[0].length === 0) {
       re.lastIndex += 1;
       continue;
     }
+    m.index += offset;
     yield m;
   }
 }
@@ -103,11 +128,16 @@ export function runQuery(texts: readonly SearchText[], pattern: RegExp, listLimi
   let total = 0;
   let fileCount = 0;
   let listed = 0;
+  const re = new RegExp(pattern.source, pattern.flags);
+  const literal = rareLiteral(
+    pattern,
+    texts.map((doc) => doc.text),
+  );
   for (const doc of texts) {
     let starts: number[] | null = null;
     const hits: Hit[] = [];
     let count = 0;
-    for (const m of matchesIn(doc.text, pattern)) {
+    for (const m of matchesWith(doc.text, re, literal)) {
       count += 1;
       if (listed + hits.length >= listLimit) continue;
       starts ??= lineStarts(doc.text);
