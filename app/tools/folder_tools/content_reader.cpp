@@ -40,15 +40,16 @@ Result<std::uint64_t> ContentReader::sampleFile(const FolderScanRoot& root, cons
                                                 FolderJob& job) {
     // Only the check before the read: a sample merely rules files out, and every file still
     // in play is read again, with both checks, before it is reported.
-    auto opened = openScanned(root, file.path, file.stamp.revision());
+    const std::string path = file.path();
+    auto opened = openScanned(root, path, file.stamp.revision());
     if (!opened) return opened.failure();
     if (auto cancelled = job.check()) return *cancelled;
     const auto total = std::size_t(std::max<std::int64_t>(opened->stamp.size, 0));
     const std::size_t head = std::min(total, sample_bytes);
     const std::size_t tail = std::min(total - head, sample_bytes);
     char* into = buffer(bufferA_);
-    if (auto failed = readAt(opened->file.fd(), 0, head, file.path, into)) return *failed;
-    if (auto failed = readAt(opened->file.fd(), total - tail, tail, file.path, into + head))
+    if (auto failed = readAt(opened->file.fd(), 0, head, path, into)) return *failed;
+    if (auto failed = readAt(opened->file.fd(), total - tail, tail, path, into + head))
         return *failed;
     job.addBytes(std::int64_t(total));
     return std::uint64_t(std::hash<std::string_view>{}({into, head + tail}));
@@ -56,42 +57,39 @@ Result<std::uint64_t> ContentReader::sampleFile(const FolderScanRoot& root, cons
 
 Result<std::string> ContentReader::hashFile(const FolderScanRoot& root, const FolderFile& file,
                                             FolderJob& job) {
-    return withScanned<std::string>(root, file.path, file.stamp.revision(),
-                                    [&](int fd, std::int64_t size) -> Result<std::string> {
-                                        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-                                        if (digest_)
-                                            digest_->restart();
-                                        else
-                                            digest_.emplace(base::DigestKind::sha256);
-                                        char* into = buffer(bufferA_);
-                                        auto remaining =
-                                            std::uint64_t(std::max<std::int64_t>(size, 0));
-                                        while (remaining > 0) {
-                                            if (auto cancelled = job.check()) return *cancelled;
-                                            const std::size_t count =
-                                                std::min<std::uint64_t>(remaining, chunk_bytes);
-                                            if (auto failed = readChunk(fd, count, file.path, into))
-                                                return *failed;
-                                            digest_->update({into, count});
-                                            job.addBytes(std::int64_t(count));
-                                            remaining -= count;
-                                        }
-                                        return digest_->hexDigest();
-                                    });
+    const std::string path = file.path();
+    return withScanned<std::string>(
+        root, path, file.stamp.revision(), [&](int fd, std::int64_t size) -> Result<std::string> {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+            if (digest_)
+                digest_->restart();
+            else
+                digest_.emplace(base::DigestKind::sha256);
+            char* into = buffer(bufferA_);
+            auto remaining = std::uint64_t(std::max<std::int64_t>(size, 0));
+            while (remaining > 0) {
+                if (auto cancelled = job.check()) return *cancelled;
+                const std::size_t count = std::min<std::uint64_t>(remaining, chunk_bytes);
+                if (auto failed = readChunk(fd, count, path, into)) return *failed;
+                digest_->update({into, count});
+                job.addBytes(std::int64_t(count));
+                remaining -= count;
+            }
+            return digest_->hexDigest();
+        });
 }
 
-Result<bool> ContentReader::sameContents(int fdA, std::int64_t sizeA, int fdB, std::int64_t sizeB,
-                                         const FolderFile& a, const FolderFile& b, FolderJob& job) {
+Result<bool> ContentReader::sameContents(const Side& a, const Side& b, FolderJob& job) {
     if (a.stamp == b.stamp) return true;
-    if (sizeA != sizeB) return false;
+    if (a.size != b.size) return false;
     char* intoA = buffer(bufferA_);
     char* intoB = buffer(bufferB_);
-    auto remaining = std::uint64_t(std::max<std::int64_t>(sizeA, 0));
+    auto remaining = std::uint64_t(std::max<std::int64_t>(a.size, 0));
     while (remaining > 0) {
         if (auto cancelled = job.check()) return *cancelled;
         const std::size_t count = std::min<std::uint64_t>(remaining, chunk_bytes);
-        if (auto failed = readChunk(fdA, count, a.path, intoA)) return *failed;
-        if (auto failed = readChunk(fdB, count, b.path, intoB)) return *failed;
+        if (auto failed = readChunk(a.fd, count, a.path, intoA)) return *failed;
+        if (auto failed = readChunk(b.fd, count, b.path, intoB)) return *failed;
         job.addBytes(2 * std::int64_t(count));
         if (std::memcmp(intoA, intoB, count) != 0) return false;
         remaining -= count;
@@ -102,20 +100,23 @@ Result<bool> ContentReader::sameContents(int fdA, std::int64_t sizeA, int fdB, s
 Result<bool> ContentReader::filesMatch(const FolderScanRoot& rootA, const FolderFile& a,
                                        const FolderScanRoot& rootB, const FolderFile& b,
                                        FolderJob& job) {
-    return withScanned<bool>(rootA, a.path, a.stamp.revision(), [&](int fdA, std::int64_t sizeA) {
-        return withScanned<bool>(rootB, b.path, b.stamp.revision(),
-                                 [&](int fdB, std::int64_t sizeB) {
-                                     return sameContents(fdA, sizeA, fdB, sizeB, a, b, job);
-                                 });
+    const std::string aPath = a.path(), bPath = b.path();
+    return withScanned<bool>(rootA, aPath, a.stamp.revision(), [&](int fdA, std::int64_t sizeA) {
+        return withScanned<
+            bool>(rootB, bPath, b.stamp.revision(), [&](int fdB, std::int64_t sizeB) {
+            return sameContents({fdA, sizeA, a.stamp, aPath}, {fdB, sizeB, b.stamp, bPath}, job);
+        });
     });
 }
 
 Result<bool> ContentReader::matchesOpen(const OpenedScan& a, const FolderFile& aFile,
-                                        const FolderScanRoot& rootB, const FolderFile& b,
+                                        const std::string& aPath, const FolderScanRoot& rootB,
+                                        const FolderFile& b, const std::string& bPath,
                                         FolderJob& job) {
     if (::lseek(a.file.fd(), 0, SEEK_SET) < 0) return Failure{std::strerror(errno), "POSIX", errno};
-    return withScanned<bool>(rootB, b.path, b.stamp.revision(), [&](int fdB, std::int64_t sizeB) {
-        return sameContents(a.file.fd(), a.stamp.size, fdB, sizeB, aFile, b, job);
+    return withScanned<bool>(rootB, bPath, b.stamp.revision(), [&](int fdB, std::int64_t sizeB) {
+        return sameContents({a.file.fd(), a.stamp.size, aFile.stamp, aPath},
+                            {fdB, sizeB, b.stamp, bPath}, job);
     });
 }
 

@@ -30,13 +30,20 @@ public:
     Result<bool> filesMatch(const FolderScanRoot& rootA, const FolderFile& a,
                             const FolderScanRoot& rootB, const FolderFile& b, FolderJob& job);
 
-    // The same with a already open (rewound first): a's own checks are the caller's.
-    Result<bool> matchesOpen(const OpenedScan& a, const FolderFile& aFile,
-                             const FolderScanRoot& rootB, const FolderFile& b, FolderJob& job);
+    // The same with a already open (rewound first): a's own checks are the caller's. The
+    // paths are the files' own, made once by the caller.
+    Result<bool> matchesOpen(const OpenedScan& a, const FolderFile& aFile, const std::string& aPath,
+                             const FolderScanRoot& rootB, const FolderFile& b,
+                             const std::string& bPath, FolderJob& job);
 
 private:
-    Result<bool> sameContents(int fdA, std::int64_t sizeA, int fdB, std::int64_t sizeB,
-                              const FolderFile& a, const FolderFile& b, FolderJob& job);
+    struct Side {
+        int fd;
+        std::int64_t size;                  // as opened
+        const base::FolderFileStamp& stamp; // as walked
+        const std::string& path;
+    };
+    Result<bool> sameContents(const Side& a, const Side& b, FolderJob& job);
 
     std::optional<base::RunningDigest> digest_;
     std::unique_ptr<char[]> bufferA_;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <unordered_map>
 
 namespace gwpp::folder_tools {
 namespace {
@@ -30,54 +29,60 @@ struct Confirmed {
 
 // Byte-identical clusters of one digest group, against a rotating reference (the smallest
 // path left). A failed comparison blames the candidate only while the reference still holds.
-std::optional<Confirmed> confirm(const FolderScanRoot& root, Files files, FolderJob& job,
+std::optional<Confirmed> confirm(const FolderScanRoot& root, const Files& files, FolderJob& job,
                                  ContentReader& reader) {
-    std::vector<KeyedPath> order;
-    std::unordered_map<std::string, const FolderFile*> byPath;
+    struct Candidate {
+        KeyedPath order;
+        const FolderFile* file;
+    };
+    std::vector<Candidate> candidates;
     for (const FolderFile* file : files) {
-        order.push_back({textKey(file->path), file->path});
-        byPath.emplace(file->path, file);
+        std::string path = file->path();
+        candidates.push_back({{textKey(path), std::move(path)}, file});
     }
-    std::sort(order.rbegin(), order.rend());
-    Files candidates;
-    for (const auto& keyed : order)
-        candidates.push_back(byPath.at(keyed.path));
+    // Descending, so that the smallest path is taken from the back.
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return b.order < a.order; });
     Confirmed out;
     while (!candidates.empty()) {
-        const FolderFile& reference = *candidates.back();
+        Candidate reference = std::move(candidates.back());
         candidates.pop_back();
+        const std::string& referencePath = reference.order.path;
         if (job.cancelled()) return std::nullopt;
         // The reference stays open for the pass; its checks before and after each
         // comparison are those of opening it anew for each.
-        auto opened = openScanned(root, reference.path, reference.stamp.revision());
+        auto opened = openScanned(root, referencePath, reference.file->stamp.revision());
         const auto holds = [&] {
-            return opened && !confirmUnchanged(root, *opened, reference.path);
+            return opened && !confirmUnchanged(root, *opened, referencePath);
         };
-        Files cluster{&reference}, rest;
-        for (const FolderFile* candidate : candidates) {
-            Result<bool> same = opened
-                                    ? reader.matchesOpen(*opened, reference, root, *candidate, job)
-                                    : Result<bool>(opened.failure());
-            if (same && !holds()) same = folderError(FolderToolError::changed, reference.path);
+        std::vector<Candidate> cluster, rest;
+        for (Candidate& candidate : candidates) {
+            Result<bool> same =
+                opened ? reader.matchesOpen(*opened, *reference.file, referencePath, root,
+                                            *candidate.file, candidate.order.path, job)
+                       : Result<bool>(opened.failure());
+            if (same && !holds()) same = folderError(FolderToolError::changed, referencePath);
             if (same) {
-                (*same ? cluster : rest).push_back(candidate);
+                (*same ? cluster : rest).push_back(std::move(candidate));
             } else if (isFolderError(same.failure(), FolderToolError::cancelled)) {
                 return std::nullopt;
             } else if (holds()) {
                 ++out.unreadable;
             } else {
-                rest.push_back(candidate);
+                rest.push_back(std::move(candidate));
             }
         }
         if (!holds()) {
             ++out.unreadable;
-            rest.insert(rest.end(), cluster.begin() + 1, cluster.end());
-        } else if (cluster.size() >= 2) {
-            Group group{reference.stamp.size, {}, {}};
-            for (const FolderFile* file : cluster)
-                group.paths.push_back(file->path);
-            sortByText(group.paths);
-            group.firstKey = textKey(group.paths.front());
+            rest.insert(rest.end(), std::make_move_iterator(cluster.begin()),
+                        std::make_move_iterator(cluster.end()));
+        } else if (!cluster.empty()) {
+            // The reference comes first and the cluster keeps the candidates' order.
+            Group group{reference.file->stamp.size, {}, std::move(reference.order.key)};
+            group.paths.reserve(cluster.size() + 1);
+            group.paths.push_back(std::move(reference.order.path));
+            for (auto it = cluster.rbegin(); it != cluster.rend(); ++it)
+                group.paths.push_back(std::move(it->order.path));
             out.groups.push_back(std::move(group));
         }
         candidates = std::move(rest);
@@ -85,27 +90,47 @@ std::optional<Confirmed> confirm(const FolderScanRoot& root, Files files, Folder
     return out;
 }
 
-} // namespace
+struct Found {
+    std::vector<Group> groups;
+    std::size_t files = 0;
+    std::int64_t unreadable = 0;
+    std::int64_t skipped = 0;
+};
 
-Result<nlohmann::json> findDuplicates(const std::string& rootPath, const JobContext& context) {
+// The confirmed groups, unsorted. The walk's records and every list of candidates are gone
+// when it returns: only the groups' paths are left for the reply.
+Result<Found> findGroups(const FolderScanRoot& root, const JobContext& context) {
     FolderJob& job = context.job;
-    auto root = FolderScanRoot::open(rootPath, true, context.calls);
-    if (!root) return root.failure();
-    auto walked = context.arena.execute([&] { return walk(*root, job); });
+    auto walked = context.arena.execute([&] { return walk(root, job); });
     if (!walked) return walked.failure();
     context.reached("walked");
-    std::int64_t unreadable = std::int64_t(walked->unreadable.size());
+    Found found;
+    found.files = walked->files.size();
+    found.skipped = walked->skipped;
+    found.unreadable = std::int64_t(walked->unreadable.size());
 
-    std::map<std::int64_t, Files> bySize;
-    for (const auto& [path, file] : walked->files)
-        bySize[file.stamp.size].push_back(&file);
+    // The files that share their size with another, by size.
     Files toSample;
+    toSample.reserve(walked->files.size());
+    for (const FolderFile& file : walked->files)
+        toSample.push_back(&file);
+    std::sort(toSample.begin(), toSample.end(), [](const FolderFile* a, const FolderFile* b) {
+        return a->stamp.size < b->stamp.size;
+    });
     std::int64_t sizeBytes = 0;
-    for (const auto& [size, files] : bySize) {
-        if (files.size() < 2) continue;
-        toSample.insert(toSample.end(), files.begin(), files.end());
-        sizeBytes += size * std::int64_t(files.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < toSample.size();) {
+        std::size_t end = i + 1;
+        while (end < toSample.size() && toSample[end]->stamp.size == toSample[i]->stamp.size)
+            ++end;
+        if (end - i >= 2) {
+            sizeBytes += toSample[i]->stamp.size * std::int64_t(end - i);
+            for (; i < end; ++i)
+                toSample[kept++] = toSample[i];
+        }
+        i = end;
     }
+    toSample.resize(kept);
 
     // Files of one size whose ends differ cannot be equal: sampling the ends first spares
     // reading them whole.
@@ -113,7 +138,7 @@ Result<nlohmann::json> findDuplicates(const std::string& rootPath, const JobCont
     std::vector<std::optional<std::uint64_t>> samples(toSample.size());
     const bool sampled =
         parallelEach(context, toSample.size(), [&](std::size_t i, ContentReader& r) {
-            auto sample = r.sampleFile(*root, *toSample[i], job);
+            auto sample = r.sampleFile(root, *toSample[i], job);
             if (sample) samples[i] = *sample;
             return sample || !isFolderError(sample.failure(), FolderToolError::cancelled);
         });
@@ -131,13 +156,15 @@ Result<nlohmann::json> findDuplicates(const std::string& rootPath, const JobCont
             if (samples[i])
                 bySample[*samples[i]].push_back(toSample[i]);
             else
-                ++unreadable;
+                ++found.unreadable;
         }
         for (auto& [sample, files] : bySample) {
             if (files.size() < 2) continue;
             (files.size() <= direct_compare_limit ? toConfirm : toHash).push_back(std::move(files));
         }
     }
+    Files().swap(toSample);
+    std::vector<std::optional<std::uint64_t>>().swap(samples);
 
     Files hashList;
     std::int64_t hashBytes = 0;
@@ -149,7 +176,7 @@ Result<nlohmann::json> findDuplicates(const std::string& rootPath, const JobCont
     std::vector<std::optional<std::string>> digests(hashList.size());
     const bool hashed =
         parallelEach(context, hashList.size(), [&](std::size_t i, ContentReader& r) {
-            auto digest = r.hashFile(*root, *hashList[i], job);
+            auto digest = r.hashFile(root, *hashList[i], job);
             if (digest) digests[i] = std::move(*digest);
             return digest || !isFolderError(digest.failure(), FolderToolError::cancelled);
         });
@@ -164,7 +191,7 @@ Result<nlohmann::json> findDuplicates(const std::string& rootPath, const JobCont
             if (digests[next])
                 byDigest[*digests[next]].push_back(hashList[next]);
             else
-                ++unreadable;
+                ++found.unreadable;
         }
         for (auto& [digest, group] : byDigest)
             if (group.size() >= 2) toConfirm.push_back(std::move(group));
@@ -176,31 +203,52 @@ Result<nlohmann::json> findDuplicates(const std::string& rootPath, const JobCont
     job.beginPhase("comparing", confirmBytes);
     std::vector<Confirmed> confirmed(toConfirm.size());
     const bool done = parallelEach(context, toConfirm.size(), [&](std::size_t i, ContentReader& r) {
-        auto out = confirm(*root, std::move(toConfirm[i]), job, r);
+        auto out = confirm(root, toConfirm[i], job, r);
         if (out) confirmed[i] = std::move(*out);
         return out.has_value();
     });
     if (!done) return folderError(FolderToolError::cancelled);
-
-    std::vector<Group> groups;
     for (auto& part : confirmed) {
-        unreadable += part.unreadable;
+        found.unreadable += part.unreadable;
         for (auto& group : part.groups)
-            groups.push_back(std::move(group));
+            found.groups.push_back(std::move(group));
     }
-    if (auto cancelled = job.check()) return *cancelled;
+    return found;
+}
+
+} // namespace
+
+Result<nlohmann::json> findDuplicates(const std::string& rootPath, const JobContext& context) {
+    auto root = FolderScanRoot::open(rootPath, true, context.calls);
+    if (!root) return root.failure();
+    auto found = findGroups(*root, context);
+    if (!found) return found.failure();
+    if (auto cancelled = context.job.check()) return *cancelled;
+    std::vector<Group>& groups = found->groups;
     std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
         if (a.size != b.size) return a.size > b.size;
         if (a.firstKey != b.firstKey) return a.firstKey < b.firstKey;
         return a.paths.front() < b.paths.front();
     });
+    // The paths move into the reply, and each group goes as soon as it is written.
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& group : groups)
-        list.push_back({{"size", group.size}, {"paths", group.paths}});
+    list.get_ref<nlohmann::json::array_t&>().reserve(groups.size());
+    for (Group& group : groups) {
+        nlohmann::json paths = nlohmann::json::array();
+        paths.get_ref<nlohmann::json::array_t&>().reserve(group.paths.size());
+        for (std::string& path : group.paths)
+            paths.push_back(std::move(path));
+        nlohmann::json entry = nlohmann::json::object();
+        entry["size"] = group.size;
+        entry["paths"] = std::move(paths);
+        list.push_back(std::move(entry));
+        group = Group{};
+    }
+    std::vector<Group>().swap(groups);
     return nlohmann::json{{"root", root->path()},
-                          {"files", walked->files.size()},
-                          {"unreadable", unreadable},
-                          {"skipped", walked->skipped},
+                          {"files", found->files},
+                          {"unreadable", found->unreadable},
+                          {"skipped", found->skipped},
                           {"groups", std::move(list)}};
 }
 

@@ -45,6 +45,23 @@ Result<std::string> readSide(const std::string& rootPath, const std::string& pat
     });
 }
 
+// Folder path first, then name: any one order serves, as long as both sides use it.
+int compareOrder(const FolderFile& a, const FolderFile& b) {
+    if (a.folder != b.folder)
+        if (const int folders = a.folder->compare(*b.folder); folders != 0) return folders;
+    return a.name.compare(b.name);
+}
+
+std::vector<const FolderFile*> inOrder(const WalkResult& walked) {
+    std::vector<const FolderFile*> files;
+    files.reserve(walked.files.size());
+    for (const FolderFile& file : walked.files)
+        files.push_back(&file);
+    std::sort(files.begin(), files.end(),
+              [](const FolderFile* a, const FolderFile* b) { return compareOrder(*a, *b) < 0; });
+    return files;
+}
+
 } // namespace
 
 bool isUnderUnreadable(const std::string& path, const std::unordered_set<std::string>& unreadable) {
@@ -84,27 +101,39 @@ Result<nlohmann::json> compareFolders(const std::string& leftPath, const std::st
     if (!rightWalk) return rightWalk.failure();
     context.reached("walked");
 
+    // Both sides in one order, walked together: a path on one side only is removed or added.
+    const std::vector<const FolderFile*> leftFiles = inOrder(*leftWalk);
+    const std::vector<const FolderFile*> rightFiles = inOrder(*rightWalk);
     std::vector<std::pair<const FolderFile*, const FolderFile*>> pairs;
     std::vector<Change> changes;
     std::int64_t compareBytes = 0;
-    for (const auto& [path, file] : leftWalk->files) {
-        if (auto cancelled = job.check()) return *cancelled;
-        if (const auto other = rightWalk->files.find(path); other != rightWalk->files.end()) {
-            pairs.emplace_back(&file, &other->second);
-            if (file.stamp.size == other->second.stamp.size && !(file.stamp == other->second.stamp))
-                compareBytes += 2 * file.stamp.size;
-        } else if (!isUnderUnreadable(path, rightWalk->unreadable)) {
+    for (std::size_t l = 0, r = 0; l < leftFiles.size() || r < rightFiles.size();) {
+        if ((l + r) % 4096 == 0)
+            if (auto cancelled = job.check()) return *cancelled;
+        const int order = l == leftFiles.size()    ? 1
+                          : r == rightFiles.size() ? -1
+                                                   : compareOrder(*leftFiles[l], *rightFiles[r]);
+        if (order == 0) {
+            const FolderFile& a = *leftFiles[l++];
+            const FolderFile& b = *rightFiles[r++];
+            pairs.emplace_back(&a, &b);
+            if (a.stamp.size == b.stamp.size && !(a.stamp == b.stamp))
+                compareBytes += 2 * a.stamp.size;
+        } else if (order < 0) {
+            const FolderFile& file = *leftFiles[l++];
+            std::string path = file.path();
+            if (isUnderUnreadable(path, rightWalk->unreadable)) continue;
             changes.push_back(
                 {{textKey(path), path},
                  {{"path", path}, {"kind", "removed"}, {"leftSize", file.stamp.size}}});
+        } else {
+            const FolderFile& file = *rightFiles[r++];
+            std::string path = file.path();
+            if (isUnderUnreadable(path, leftWalk->unreadable)) continue;
+            changes.push_back(
+                {{textKey(path), path},
+                 {{"path", path}, {"kind", "added"}, {"rightSize", file.stamp.size}}});
         }
-    }
-    for (const auto& [path, file] : rightWalk->files) {
-        if (auto cancelled = job.check()) return *cancelled;
-        if (leftWalk->files.contains(path) || isUnderUnreadable(path, leftWalk->unreadable))
-            continue;
-        changes.push_back({{textKey(path), path},
-                           {{"path", path}, {"kind", "added"}, {"rightSize", file.stamp.size}}});
     }
 
     job.beginPhase("comparing", compareBytes);
@@ -127,8 +156,9 @@ Result<nlohmann::json> compareFolders(const std::string& leftPath, const std::st
         } else if (outcomes[i].kind == PairOutcome::unreadable) {
             ++unreadable;
         } else {
-            changes.push_back({{textKey(a->path), a->path},
-                               {{"path", a->path},
+            std::string path = a->path();
+            changes.push_back({{textKey(path), path},
+                               {{"path", path},
                                 {"kind", "changed"},
                                 {"leftSize", a->stamp.size},
                                 {"rightSize", b->stamp.size},

@@ -11,6 +11,14 @@
 
 namespace gwpp::folder_tools {
 
+std::string FolderFile::path() const {
+    if (folder->empty()) return name;
+    std::string joined;
+    joined.reserve(folder->size() + 1 + name.size());
+    joined.append(*folder).append(1, '/').append(name);
+    return joined;
+}
+
 Result<std::vector<std::string>> pathComponents(std::string_view path) {
     std::vector<std::string> pieces;
     if (path.find('\0') != std::string_view::npos) return folderError(FolderToolError::invalidPath);

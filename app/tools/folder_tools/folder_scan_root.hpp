@@ -12,9 +12,15 @@
 
 namespace gwpp::folder_tools {
 
+// One regular file a walk found. Its folder's path is stored once, by the walk's result, for
+// all the files in it; short names stay inside the record.
 struct FolderFile {
-    std::string path; // relative to the root, components joined by "/"
+    const std::string* folder; // relative to the root, components joined by "/"; "" for the root
+    std::string name;
     base::FolderFileStamp stamp;
+
+    // The path relative to the root.
+    std::string path() const;
 };
 
 // The components of a relative path; empty pieces, ".", ".." and NUL are invalidPath.

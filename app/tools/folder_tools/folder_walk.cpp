@@ -9,7 +9,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for_each.h>
 #include <oneapi/tbb/task_group.h>
 #include <vector>
@@ -37,14 +36,10 @@ std::vector<std::string> piecesOf(const std::string& relative) {
 
 Result<WalkResult> walk(const FolderScanRoot& root, FolderJob& job) {
     const base::DirectoryCalls& calls = root.calls();
-    // Folders are read in parallel, each worker collecting its own part; the parts are
-    // merged at the end.
-    struct Part {
-        std::vector<FolderFile> files;
-        std::int64_t skipped = 0;
-        std::vector<std::string> unreadable;
-    };
-    tbb::enumerable_thread_specific<Part> parts;
+    // Folders are read in parallel; the records go straight into the result.
+    WalkResult result;
+    std::atomic<std::int64_t> skipped{0};
+    tbb::concurrent_vector<std::string> unreadable;
     std::atomic<bool> cancelled{false}, rootFailed{false};
     tbb::task_group_context group;
     const auto stop = [&](std::atomic<bool>& flag) {
@@ -54,20 +49,20 @@ Result<WalkResult> walk(const FolderScanRoot& root, FolderJob& job) {
     const std::vector<std::string> top{std::string()};
     tbb::parallel_for_each(
         top.begin(), top.end(),
-        [&](const std::string& folder, tbb::feeder<std::string>& feeder) {
-            Part& part = parts.local();
+        [&](const std::string& given, tbb::feeder<std::string>& feeder) {
             if (job.cancelled()) return stop(cancelled);
-            base::FileHandle descriptor = root.openDirectory(piecesOf(folder));
+            base::FileHandle descriptor = root.openDirectory(piecesOf(given));
             Stream stream(descriptor.fd() >= 0 ? calls.openStream(descriptor.fd()) : nullptr);
             if (!stream) {
-                if (folder.empty()) return stop(rootFailed);
-                part.unreadable.push_back(folder);
+                if (given.empty()) return stop(rootFailed);
+                unreadable.push_back(given);
                 return;
             }
             descriptor.release(); // the stream owns it now
+            const std::string& folder = *result.folders.push_back(given);
             const std::string prefix = folder.empty() ? std::string() : folder + '/';
             const int streamFd = ::dirfd(stream.get());
-            std::int64_t recorded = 0;
+            std::int64_t recorded = 0, others = 0;
             while (true) {
                 if (job.cancelled()) return stop(cancelled);
                 errno = 0;
@@ -75,50 +70,38 @@ Result<WalkResult> walk(const FolderScanRoot& root, FolderJob& job) {
                 if (!entry) {
                     if (errno != 0) {
                         if (folder.empty()) return stop(rootFailed);
-                        part.unreadable.push_back(folder);
+                        unreadable.push_back(folder);
                     }
                     break;
                 }
                 const std::string_view name = entry->d_name;
                 if (name == "." || name == "..") continue;
                 if (!documents::codecs::isValidUtf8(name)) {
-                    ++part.skipped;
+                    ++others;
                     continue;
                 }
-                std::string child = prefix + std::string(name);
                 struct stat status {};
                 if (calls.statAt(streamFd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                    part.unreadable.push_back(std::move(child));
+                    unreadable.push_back(prefix + std::string(name));
                 } else if (S_ISDIR(status.st_mode)) {
-                    feeder.add(std::move(child));
+                    feeder.add(prefix + std::string(name));
                 } else if (S_ISREG(status.st_mode) && status.st_size >= 0) {
-                    part.files.push_back({std::move(child), base::FolderFileStamp::of(status)});
+                    result.files.push_back(
+                        {&folder, std::string(name), base::FolderFileStamp::of(status)});
                     ++recorded;
                 } else {
-                    ++part.skipped;
+                    ++others;
                 }
             }
+            skipped += others;
             job.addFiles(recorded);
         },
         group);
     if (cancelled || job.cancelled()) return folderError(FolderToolError::cancelled);
     if (rootFailed) return folderError(FolderToolError::inaccessible, root.path());
-
-    WalkResult result;
-    std::size_t count = 0;
-    for (const Part& part : parts)
-        count += part.files.size();
-    result.files.reserve(count);
-    for (Part& part : parts) {
-        for (FolderFile& file : part.files) {
-            std::string key = file.path;
-            result.files.insert_or_assign(std::move(key), std::move(file));
-        }
-        std::vector<FolderFile>().swap(part.files);
-        result.skipped += part.skipped;
-        for (std::string& path : part.unreadable)
-            result.unreadable.insert(std::move(path));
-    }
+    result.skipped = skipped;
+    for (std::string& path : unreadable)
+        result.unreadable.insert(std::move(path));
     return result;
 }
 

@@ -5,15 +5,26 @@
 #include "tools/folder_tools/folder_scan_root.hpp"
 
 #include <cstdint>
+#include <oneapi/tbb/concurrent_vector.h>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace gwpp::folder_tools {
 
 struct WalkResult {
-    // Keyed by the exact bytes of each relative path: NFC and NFD spellings are two files.
-    std::unordered_map<std::string, FolderFile> files;
+    WalkResult() = default;
+    // Moves keep the folders where the files point; copies could not.
+    WalkResult(WalkResult&&) = default;
+    WalkResult& operator=(WalkResult&&) = default;
+    WalkResult(const WalkResult&) = delete;
+    WalkResult& operator=(const WalkResult&) = delete;
+
+    // In no particular order; a path is the exact bytes of a name below its folder, so NFC
+    // and NFD spellings are two files. Grown in place by the walk's workers: no record is
+    // ever moved or copied, and nothing is merged at the end.
+    tbb::concurrent_vector<FolderFile> files;
+    // The folders' paths that the files point to (their strings never move).
+    tbb::concurrent_vector<std::string> folders;
     // Entries neither folder nor regular file, and names that are not UTF-8.
     std::int64_t skipped = 0;
     // Folders that failed to open or to read to the end, entries whose status failed.

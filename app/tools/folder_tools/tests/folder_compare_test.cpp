@@ -23,7 +23,7 @@ protected:
     std::string revisionOf(const fs::path& root, const std::string& path) {
         auto opened = FolderScanRoot::open(root.string(), true, base::systemDirectoryCalls());
         FolderJob walkJob;
-        return walk(*opened, walkJob)->files.at(path).stamp.revision();
+        return fileAt(*walk(*opened, walkJob), path).stamp.revision();
     }
     Result<json> pair(const std::string& path, std::string leftRoot = {}) {
         if (leftRoot.empty()) leftRoot = left().string();
@@ -69,6 +69,25 @@ TEST_F(CompareFixture, ListsAddedRemovedAndChangedFilesInPathOrder) {
     EXPECT_EQ(edit["leftRevision"], revisionOf(left(), "sub/edit.txt"));
     EXPECT_EQ(edit["rightRevision"], revisionOf(right(), "sub/edit.txt"));
     EXPECT_FALSE((*reply)["changes"][2].contains("rightSize"));
+}
+
+// Folders whose names share a prefix sort differently by whole path and by folder: each file
+// still meets its counterpart.
+TEST_F(CompareFixture, PairsFilesAcrossFoldersWhoseNamesShareAPrefix) {
+    for (const std::string name : {"a/b/x", "a/z", "a-b/y", "a.txt", "ab", "a/b/c/d"}) {
+        makeFile(left() / name, name);
+        makeFile(right() / name, name);
+    }
+    makeFile(left() / "a/b/only-left", "l");
+    makeFile(right() / "a-b/only-right", "r");
+    const auto reply = compare();
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ((*reply)["unchanged"], 6);
+    json kinds = json::array();
+    for (const auto& change : (*reply)["changes"])
+        kinds.push_back(change["path"].get<std::string>() + " " +
+                        change["kind"].get<std::string>());
+    EXPECT_EQ(kinds, json({"a-b/only-right added", "a/b/only-left removed"}));
 }
 
 TEST_F(CompareFixture, NothingBelowAFolderTheOtherSideCannotReadIsRemoved) {

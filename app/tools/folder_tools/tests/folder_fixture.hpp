@@ -6,6 +6,7 @@
 #include "base/tests/temp_folder.hpp"
 #include "platform/headless/virtual_main_queue.hpp"
 #include "tools/folder_tools/folder_tools.hpp"
+#include "tools/folder_tools/folder_walk.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <linux/openat2.h>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +26,14 @@
 namespace gwpp::testing {
 
 namespace fs = std::filesystem;
+
+// The walk's record of one path (throws, failing the test, when there is none).
+inline const folder_tools::FolderFile& fileAt(const folder_tools::WalkResult& walked,
+                                              const std::string& path) {
+    for (const auto& file : walked.files)
+        if (file.path() == path) return file;
+    throw std::out_of_range("not walked: " + path);
+}
 
 // Fails openat2 (as an old kernel does) or the calls on chosen names.
 // Safe for the parallel walks: the counts are atomic and the failing listings a locked set.

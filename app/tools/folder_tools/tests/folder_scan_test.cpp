@@ -14,8 +14,8 @@ using namespace folder_tools;
 
 std::set<std::string> keysOf(const WalkResult& walked) {
     std::set<std::string> keys;
-    for (const auto& [path, file] : walked.files)
-        keys.insert(path);
+    for (const auto& file : walked.files)
+        keys.insert(file.path());
     return keys;
 }
 
@@ -72,7 +72,7 @@ TEST_F(WalkFixture, RecordsRegularFilesOnlyAndCountsTheRestAsSkipped) {
         ASSERT_TRUE(walked) << walked.error();
         EXPECT_EQ(keysOf(*walked), (std::set<std::string>{"a.txt", "empty", "sub/deep/b.txt",
                                                           "caf\xc3\xa9", "cafe\xcc\x81"}));
-        EXPECT_EQ(walked->files.at("empty").stamp.size, 0);
+        EXPECT_EQ(fileAt(*walked, "empty").stamp.size, 0);
         // two links, the FIFO and the name that is not UTF-8
         EXPECT_EQ(walked->skipped, 4);
         EXPECT_TRUE(walked->unreadable.empty());
@@ -88,7 +88,7 @@ TEST_F(WalkFixture, UnreadableFoldersAreListedAndOnlyAnUnreadableRootFails) {
     const auto walked = walkWith(calls);
     ASSERT_TRUE(walked) << walked.error();
     EXPECT_EQ(walked->unreadable, (std::unordered_set<std::string>{"sub/deep", "sub2"}));
-    EXPECT_TRUE(walked->files.contains("a.txt"));
+    EXPECT_TRUE(keysOf(*walked).contains("a.txt"));
 
     InjectedCalls unlistableRoot;
     unlistableRoot.unlistable = {temp.path().filename().string()};
@@ -181,16 +181,15 @@ TEST(ReopenTest, AFileThatIsNoLongerTheScannedOneIsChanged) {
         FolderJob job;
         auto walked = walk(*root, job);
         ASSERT_TRUE(walked);
-        const FolderFile file = walked->files.at("d/f");
+        const FolderFile file = fileAt(*walked, "d/f");
         c.before();
         const int descriptors = openDescriptors();
         const auto read = withScanned<std::string>(
-            *root, file.path, file.stamp.revision(),
+            *root, file.path(), file.stamp.revision(),
             [&](int fd, std::int64_t size) -> Result<std::string> {
                 c.during();
                 std::string bytes(std::size_t(size), '\0');
-                if (auto failed = readChunk(fd, bytes.size(), file.path, bytes.data()))
-                    return *failed;
+                if (auto failed = readChunk(fd, bytes.size(), "d/f", bytes.data())) return *failed;
                 return bytes;
             });
         EXPECT_EQ(openDescriptors(), descriptors) << c.name;
@@ -211,7 +210,7 @@ TEST(ReopenTest, AnEmptyFileRunsTheBodyWithSizeZero) {
     auto root = FolderScanRoot::open(temp.path().string(), true, base::systemDirectoryCalls());
     FolderJob job;
     const auto walked = walk(*root, job);
-    const auto& file = walked->files.at("empty");
+    const auto& file = fileAt(*walked, "empty");
     std::int64_t seen = -1;
     const auto done =
         withScanned<Done>(*root, "empty", file.stamp.revision(), [&](int, std::int64_t size) {
@@ -257,8 +256,8 @@ TEST(LongPathTest, Openat2AndTheComponentWalkAgreeBeyondFourKibibytes) {
         ASSERT_TRUE(walked) << walked.error();
         EXPECT_TRUE(walked->unreadable.empty());
         seen.push_back(keysOf(*walked));
-        const auto& leaf = walked->files.at(relative + "/leaf.txt");
-        EXPECT_FALSE(checkScannedFile(*root, leaf.path, leaf.stamp.revision()));
+        const auto& leaf = fileAt(*walked, relative + "/leaf.txt");
+        EXPECT_FALSE(checkScannedFile(*root, leaf.path(), leaf.stamp.revision()));
     }
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_EQ(seen[0], (std::set<std::string>{relative + "/leaf.txt"}));
