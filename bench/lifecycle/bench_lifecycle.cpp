@@ -2,9 +2,9 @@
 // "recovery <resources> <line>": once the restored document's first line `line` is on screen,
 // kills the page's web process and prints the milliseconds until the line is back.
 // "quit <resources> <windows>": once every window of the restored session has its page and the
-// pages' first saves are done, prints
-// the milliseconds of a full session save (median of 5), of the whole quit, and of the quit
-// until the main loop has ended (the rest is the toolkit's own shutdown).
+// pages' first saves are done, prints the milliseconds of a full session save (median of 5), of
+// the whole quit, and of the quit until the main loop has ended (the rest is the toolkit's own
+// shutdown).
 
 #include "base/xdg_folders.hpp"
 #include "platform/gtk/gtk_application.hpp"
