@@ -226,7 +226,7 @@ public:
 private:
     void restoreFrame(platform::Window& window, const std::string& autosaveName);
     bool canJudgeRendering(const EditorContext& editor) const;
-    void flushNextForQuit(std::vector<std::weak_ptr<EditorContext>> remaining);
+    void saveLayoutForQuit();
     void quitFailed(const std::string& error);
     void shutDownEditors();
 

@@ -107,7 +107,7 @@ TEST_F(WindowLifecycle, QuitWithoutWindowsEndsAtOnce) {
     EXPECT_FALSE(app->quitting);
 }
 
-TEST_F(WindowLifecycle, QuitFlushesEveryPageInOrderThenSavesTheLayout) {
+TEST_F(WindowLifecycle, QuitFlushesEveryPageThenSavesTheLayout) {
     auto first = openShown();
     auto hidden = openShown();
     windowOf(*hidden).userCloses();
@@ -122,10 +122,13 @@ TEST_F(WindowLifecycle, QuitFlushesEveryPageInOrderThenSavesTheLayout) {
     platform.requestTermination(); // a second request while quitting starts nothing
     settle();
     EXPECT_EQ(flushCalls(*first), 1u);
-    EXPECT_EQ(flushCalls(*hidden), 0u); // asked only once the first page has answered
-    webOf(*first).answerAsync("true");
-    EXPECT_EQ(flushCalls(*hidden), 1u);
+    EXPECT_EQ(flushCalls(*hidden), 1u); // every page is asked at once
+    // Answers are taken in window order: a later page's answer alone saves nothing.
     webOf(*hidden).answerAsync("true");
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(layout()));
+    EXPECT_TRUE(platform.terminationReplies.empty());
+    webOf(*first).answerAsync("true");
     settle();
 
     EXPECT_EQ(platform.terminationReplies, std::vector<bool>{true});
@@ -167,7 +170,6 @@ TEST_F(WindowLifecycle, AFailedQuitAsksAndKeepsTheAnswer) {
         test.page(webOf(*editor));
         settle();
 
-        EXPECT_EQ(flushCalls(*second), 0u); // the first failure ends the flushing
         ASSERT_EQ(platform.scriptedAlerts.shown.size(), 1u);
         const auto& alert = platform.scriptedAlerts.shown.front();
         EXPECT_EQ(alert.message, "The session could not be saved. Quit anyway?");
@@ -178,6 +180,43 @@ TEST_F(WindowLifecycle, AFailedQuitAsksAndKeepsTheAnswer) {
         EXPECT_FALSE(app->quitting);
         EXPECT_EQ(watcherClosed(*editor), test.answer == 1);
         EXPECT_TRUE(windowOf(*editor).isVisible());
+    }
+}
+
+// The first failure in window order is the one told, whatever order the answers come in.
+TEST_F(WindowLifecycle, AQuitTellsTheFirstFailureInWindowOrder) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> first; // the first window's failure, if any
+        std::string information;
+    };
+    const std::vector<Case> cases = {
+        {"both fail", "Error: first", "Error: first"},
+        {"only the second fails", std::nullopt, "Error: second"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        app = std::make_shared<App>(platform, defaults, store());
+        platform.delegate = app.get();
+        platform.terminationReplies.clear();
+        platform.scriptedAlerts.shown.clear();
+        auto editor = openShown();
+        auto second = openShown();
+        platform.scriptedAlerts.answers = {0};
+
+        platform.requestTermination();
+        settle();
+        webOf(*second).answerAsync(std::nullopt, "Error: second");
+        settle();
+        EXPECT_TRUE(platform.scriptedAlerts.shown.empty()); // the first window has not answered
+        if (test.first)
+            webOf(*editor).answerAsync(std::nullopt, *test.first);
+        else
+            webOf(*editor).answerAsync("true");
+        settle();
+        ASSERT_EQ(platform.scriptedAlerts.shown.size(), 1u);
+        EXPECT_EQ(platform.scriptedAlerts.shown.front().information, test.information);
+        EXPECT_EQ(platform.terminationReplies, std::vector<bool>{false});
     }
 }
 

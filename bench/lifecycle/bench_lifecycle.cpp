@@ -2,7 +2,8 @@
 // "recovery <resources> <line>": once the restored document's first line `line` is on screen,
 // kills the page's web process and prints the milliseconds until the line is back.
 // "quit <resources> <windows>": once every window of the restored session has its page, prints
-// the milliseconds of a full session save (median of 5), then of the whole quit.
+// the milliseconds of a full session save (median of 5), of the whole quit, and of the quit
+// until the main loop has ended (the rest is the toolkit's own shutdown).
 
 #include "base/xdg_folders.hpp"
 #include "platform/gtk/gtk_application.hpp"
@@ -27,6 +28,7 @@ struct Run {
     std::size_t windows = 0;
     const platform::WebView* killed = nullptr;
     double started = 0;
+    double loopEnded = 0;
     int step = 0;
 };
 
@@ -57,15 +59,21 @@ void saveRound(Run* run, std::vector<double> times) {
     if (times.size() == 5) {
         std::sort(times.begin(), times.end());
         std::printf("%.1f\n", times[2]);
+        g_signal_connect(g_application_get_default(), "shutdown",
+                         G_CALLBACK(+[](GApplication*, gpointer data) {
+                             static_cast<Run*>(data)->loopEnded = nowMs();
+                         }),
+                         run);
         run->started = nowMs();
         run->app->application.requestTermination();
         return;
     }
     const double started = nowMs();
-    run->app->saveSession(nullptr, false, [run, times, started](std::optional<std::string>) mutable {
-        times.push_back(nowMs() - started);
-        saveRound(run, std::move(times));
-    });
+    run->app->saveSession(nullptr, false,
+                          [run, times, started](std::optional<std::string>) mutable {
+                              times.push_back(nowMs() - started);
+                              saveRound(run, std::move(times));
+                          });
 }
 
 gboolean quitStep(gpointer data) {
@@ -101,6 +109,6 @@ int main(int argc, char** argv) {
     char name[] = "glyphwick++";
     char* args[] = {name, nullptr};
     const int status = application.run(1, args);
-    if (!recovery) std::printf("%.1f\n", nowMs() - run.started);
+    if (!recovery) std::printf("%.1f\n%.1f\n", nowMs() - run.started, run.loopEnded - run.started);
     return status;
 }

@@ -138,6 +138,46 @@ TEST_F(Gui, SecondStartHandsItsFilesToTheFirst) {
     EXPECT_EQ(app->editors.size(), 1u);
 }
 
+// WebKit goes on reporting the load of a page whose process ended; the view does not, so a
+// recovery asks the dead page (which fails at once) rather than waiting for its load.
+TEST_F(Gui, APageKilledWhileLoadingIsNotLoading) {
+    struct Quiet : platform::WebViewDelegate {
+        void scriptMessage(platform::WebView&, platform::ScriptMessage,
+                           platform::ScriptReply reply) override {
+            reply(std::nullopt, std::nullopt);
+        }
+        bool decideNavigation(platform::WebView&, const platform::NavigationRequest&) override {
+            return true;
+        }
+        void pageFinishedLoading(platform::WebView&) override {}
+        void webProcessTerminated(platform::WebView& web) override {
+            ended = true;
+            loadingThen = web.isLoading();
+        }
+        bool ended = false;
+        bool loadingThen = true;
+    } delegate;
+    std::unique_ptr<platform::WebView> web;
+    runSteps({
+        {"the application runs", [&] { return editor() != nullptr; },
+         [&] {
+             web = application->makeWebView(delegate);
+             auto* widget = static_cast<gtk::GtkFileDropWebView&>(*web).widget();
+             // Killed as soon as the load is under way, long before it can finish.
+             g_signal_connect(widget, "load-changed",
+                              G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                                  if (event == WEBKIT_LOAD_COMMITTED)
+                                      webkit_web_view_terminate_web_process(view);
+                              }),
+                              nullptr);
+             web->loadFile((root / "bundle" / "Resources" / "index.html").string(), "");
+         }},
+        {"its process has ended", [&] { return delegate.ended; }},
+    });
+    EXPECT_FALSE(delegate.loadingThen);
+    web.reset();
+}
+
 } // namespace
 } // namespace gwpp
 

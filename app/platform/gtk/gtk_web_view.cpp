@@ -266,7 +266,8 @@ void GtkFileDropWebView::takeSnapshot(int width, platform::SnapshotDone done) {
 }
 
 bool GtkFileDropWebView::isLoading() const {
-    return webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view_));
+    // WebKit still reports the load of a page whose process has ended as under way.
+    return !processEnded_ && webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view_));
 }
 
 void GtkFileDropWebView::stopLoading() {

@@ -18,27 +18,45 @@ bool App::shouldTerminate() {
     return false;
 }
 
+// Every page is asked at once, but the answers are taken in window order: the first failure
+// in that order ends the quit with its sentence, as when the pages are asked one after another,
+// and later answers are not looked at.
 void App::runQuitFlow() {
-    std::vector<std::weak_ptr<EditorContext>> pages(editors.begin(), editors.end());
-    flushNextForQuit(std::move(pages));
+    struct Answers {
+        // Per page: nothing until it answers, then its failure or none.
+        std::vector<std::optional<std::optional<std::string>>> pages;
+        std::size_t taken = 0;
+        bool decided = false;
+    };
+    const std::vector<std::shared_ptr<EditorContext>> pages = editors;
+    auto answers = std::make_shared<Answers>();
+    answers->pages.resize(pages.size());
+    std::weak_ptr<App> weak = weak_from_this();
+    auto answered = [weak, answers](std::size_t page, std::optional<std::string> error) {
+        answers->pages[page] = std::move(error);
+        const auto app = weak.lock();
+        if (!app || answers->decided) return;
+        for (; answers->taken < answers->pages.size(); ++answers->taken) {
+            const auto& answer = answers->pages[answers->taken];
+            if (!answer) return;
+            if (*answer) {
+                answers->decided = true;
+                return app->quitFailed(**answer);
+            }
+        }
+        answers->decided = true;
+        app->saveLayoutForQuit();
+    };
+    for (std::size_t page = 0; page < pages.size(); ++page)
+        flushPage(pages[page]->web, main, quit_flush_script, quit_flush_limit_seconds,
+                  [answered, page](std::optional<std::string> error) {
+                      answered(page, std::move(error));
+                  });
+    if (pages.empty()) saveLayoutForQuit();
 }
 
-// One page after another; the first that fails ends the flushing.
-void App::flushNextForQuit(std::vector<std::weak_ptr<EditorContext>> remaining) {
+void App::saveLayoutForQuit() {
     std::weak_ptr<App> weak = weak_from_this();
-    while (!remaining.empty()) {
-        const auto editor = remaining.front().lock();
-        remaining.erase(remaining.begin());
-        if (!editor || !shared(*editor)) continue;
-        flushPage(editor->web, main, quit_flush_script, quit_flush_limit_seconds,
-                  [weak, remaining](std::optional<std::string> error) {
-                      const auto app = weak.lock();
-                      if (!app) return;
-                      if (error) return app->quitFailed(*error);
-                      app->flushNextForQuit(remaining);
-                  });
-        return;
-    }
     enqueueRecovery(
         [weak](session::Finish finish) {
             const auto app = weak.lock();
@@ -72,11 +90,14 @@ void App::quitFailed(const std::string& error) {
 
 void App::shutDownEditors() {
     folderTools.cancelAll();
+    // The watchers close side by side, each on its own queue; all are closed before going on.
     for (const auto& editor : editors) {
         stopEditorProcesses(*editor);
         FileWatch* watch = editor->fileWatch.get();
-        watch->queue().sync([watch] { watch->close(); });
+        watch->queue().async([watch] { watch->close(); });
     }
+    for (const auto& editor : editors)
+        editor->fileWatch->queue().sync([] {});
     stopSkyferryForQuit();
 }
 
