@@ -65,7 +65,7 @@ bool servePurgeHistory(App&, EditorContext& editor, const nlohmann::json& reques
     }
     replyOnQueue(WorkspaceServices::queue(), reply,
                  [history = editor.workspace.history(), key = key->get<std::string>(), reply] {
-                     history->forget(key);
+                     WorkspaceServices::historyQueue().sync([&] { history->forget(key); });
                      reply.value(true);
                  });
     return true;

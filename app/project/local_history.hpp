@@ -1,6 +1,6 @@
 #pragma once
 // Earlier versions of the user's documents, one JSON file per version in a folder per history
-// key: <History>/<sha256 of the key>/<UUID>.json. State lives on the workspace queue only.
+// key: <History>/<sha256 of the key>/<UUID>.json. State lives on the history queue only.
 
 #include <functional>
 #include <map>

@@ -132,6 +132,8 @@ json typeScriptProject(ProjectRoots& project, const json& request, const Workspa
 struct QueuedAction {
     std::string_view name;
     json (*run)(ProjectRoots&, const json&, const WorkspaceTools&);
+    // Runs on the history queue, after the snapshots queued before it.
+    bool usesHistory = false;
 };
 
 json purgeImageCards(ProjectRoots&, const json& request, const WorkspaceTools& tools) {
@@ -148,11 +150,11 @@ constexpr std::array<QueuedAction, 18> queued_actions = {{
     {"projectRead", projectRead},
     {"projectDocuments", projectDocuments},
     {"projectNotes", projectNotes},
-    {"projectReplace", projectReplace},
-    {"historyList", historyList},
-    {"historySnapshot", historySnapshot},
-    {"renameFile", renameFile},
-    {"deleteFile", deleteFile},
+    {"projectReplace", projectReplace, true},
+    {"historyList", historyList, true},
+    {"historySnapshot", historySnapshot, true},
+    {"renameFile", renameFile, true},
+    {"deleteFile", deleteFile, true},
     {"inspectFiles", inspectFiles},
     {"openPaths", openPaths},
     {"typeScriptProject", typeScriptProject},
@@ -172,7 +174,12 @@ bool WorkspaceServices::isQueuedAction(std::string_view action) {
 json WorkspaceServices::handle(ProjectRoots& project, std::string_view action, const json& request,
                                const WorkspaceTools& tools) {
     for (const auto& row : queued_actions)
-        if (row.name == action) return row.run(project, request, tools);
+        if (row.name == action) {
+            if (!row.usesHistory) return row.run(project, request, tools);
+            json value;
+            historyQueue().sync([&] { value = row.run(project, request, tools); });
+            return value;
+        }
     throw makeError(unknown_workspace_action);
 }
 

@@ -55,7 +55,7 @@ WorkspaceServices::SaveSnapshots WorkspaceServices::afterSave(
     project::LocalHistory& history, documents::CardRecords* cards, bool skipHistory,
     const nlohmann::json& request, const std::string& destination,
     std::optional<documents::DocumentEncoding> loadEncoding, std::string_view bytes,
-    const std::string& text, std::optional<std::string_view> oldBytes) {
+    const std::string& text, std::optional<std::string> oldBytes) {
     SaveSnapshots snapshots;
     snapshots.key = base::pathForPage(destination);
     snapshots.name = base::pathForPage(base::lastPathComponent(destination));
@@ -66,19 +66,16 @@ WorkspaceServices::SaveSnapshots WorkspaceServices::afterSave(
     if (keep) {
         const auto historyKey = request.find("historyKey");
         if (historyKey != request.end() && historyKey->is_string())
-            history.carryOver(historyKey->get<std::string>(), snapshots.key);
-        std::optional<std::string> read;
+            historyQueue().sync(
+                [&] { history.carryOver(historyKey->get<std::string>(), snapshots.key); });
         if (!oldBytes)
-            if (auto old = base::readRegularFile(destination)) {
-                read = std::move(old->bytes);
-                oldBytes = *read;
-            }
-        if (oldBytes)
-            if (auto decoded = documents::decode(*oldBytes, std::nullopt, loadEncoding)) {
-                // Where the snapshot goes must exist before the old text is replaced.
-                history.makeKeyFolder(snapshots.key);
-                snapshots.oldText = std::move(decoded->text);
-            }
+            if (auto old = base::readRegularFile(destination)) oldBytes = std::move(old->bytes);
+        if (oldBytes) {
+            // Where the snapshot goes must exist before the old text is replaced.
+            history.makeKeyFolder(snapshots.key);
+            snapshots.oldBytes = std::move(oldBytes);
+            snapshots.oldEncoding = loadEncoding;
+        }
     }
     valueOrThrow(base::writeFileAtomically(destination, bytes));
     const auto purge = request.find("purgeImageCards");
@@ -93,8 +90,10 @@ void WorkspaceServices::recordSnapshots(project::LocalHistory& history,
                                         const SaveSnapshots& snapshots,
                                         const std::string& text) noexcept {
     try {
-        if (snapshots.oldText)
-            history.record(snapshots.key, snapshots.name, *snapshots.oldText, true);
+        if (snapshots.oldBytes)
+            if (auto old =
+                    documents::decode(*snapshots.oldBytes, std::nullopt, snapshots.oldEncoding))
+                history.record(snapshots.key, snapshots.name, old->text, true);
         if (snapshots.savedText) history.record(snapshots.key, snapshots.name, text, true);
     } catch (...) {
         // The file is saved; its history is a convenience.

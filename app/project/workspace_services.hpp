@@ -39,6 +39,14 @@ public:
         return shared;
     }
 
+    // Local History's own queue: snapshots of long texts are written there after a save or
+    // session save has answered, so they never hold the workspace queue. A workspace task
+    // that uses the history runs that part on it (sync), after the snapshots queued before.
+    static platform::SerialQueue& historyQueue() {
+        static platform::SerialQueue shared("history");
+        return shared;
+    }
+
     // Whether the name is one of the queued workspace actions that exist (exact comparison).
     static bool isQueuedAction(std::string_view action);
 
@@ -53,33 +61,36 @@ public:
     // On queue(): the first root while it can still be opened.
     std::optional<std::string> checkRoots() const { return project::firstOpenRoot(*project_); }
 
-    // Shared with the queued tasks like the project; touched on queue() only.
+    // Shared with the queued tasks like the project; touched on historyQueue() only.
     const std::shared_ptr<project::LocalHistory>& history() const { return history_; }
 
-    // What a save leaves for the history once it has answered: the old text (decoded as the
-    // file was loaded) and whether the saved text is kept too.
+    // What a save leaves for the history once it has answered: the file's bytes before the
+    // write with the encoding it was loaded in (decoded only then, off the save's path), and
+    // whether the saved text is kept too.
     struct SaveSnapshots {
         std::string key;
         std::string name;
-        std::optional<std::string> oldText;
+        std::optional<std::string> oldBytes;
+        std::optional<documents::DocumentEncoding> oldEncoding;
         bool savedText = false;
     };
 
-    // On queue(): the history steps before the write (carry-over from "historyKey", the store
-    // folder for a snapshot of the old text), the atomic write of the bytes to the destination
-    // (a symbolic link there is written through), then the image-card step after it. `oldBytes`
-    // are the destination's bytes when the caller read them already. A locked text gets no
-    // snapshot and carries nothing over. Throws AppError; a failure before or during the write
-    // leaves the file as it was. The snapshots themselves are left to recordSnapshots.
+    // On queue(): the history steps before the write (carry-over from "historyKey" on
+    // historyQueue(), the store folder for a snapshot of the old text), the atomic write of the
+    // bytes to the destination (a symbolic link there is written through), then the image-card step
+    // after it. `oldBytes` are the destination's bytes when the caller read them already. A locked
+    // text gets no snapshot and carries nothing over. Throws AppError; a failure before or during
+    // the write leaves the file as it was. The snapshots themselves are left to recordSnapshots.
     static SaveSnapshots afterSave(project::LocalHistory& history, documents::CardRecords* cards,
                                    bool skipHistory, const nlohmann::json& request,
                                    const std::string& destination,
                                    std::optional<documents::DocumentEncoding> loadEncoding,
                                    std::string_view bytes, const std::string& text,
-                                   std::optional<std::string_view> oldBytes = std::nullopt);
+                                   std::optional<std::string> oldBytes = std::nullopt);
 
-    // On queue(), after the save answered: the old text's snapshot, then the saved text's. A
-    // failure here no longer concerns the save, which is written and answered.
+    // On historyQueue(), after the save answered: the old text's snapshot (when its bytes
+    // decode), then the saved text's. A failure here no longer concerns the save, which is written
+    // and answered.
     static void recordSnapshots(project::LocalHistory& history, const SaveSnapshots& snapshots,
                                 const std::string& text) noexcept;
 

@@ -18,11 +18,13 @@ protected:
         return nlohmann::json::parse(readBytes(path), nullptr, false);
     }
 
-    // Runs queued work until the recovery queue, the workspace queue and the main queue are idle.
+    // Runs queued work until the recovery queue, the workspace and history queues and the main
+    // queue are idle.
     void settle() {
         for (int round = 0; round < 50; ++round) {
             app->recoveryIO.sync([] {});
             WorkspaceServices::queue().sync([] {});
+            WorkspaceServices::historyQueue().sync([] {});
             platform.queue.runPending();
             if (!app->recoveryChain.busy()) {
                 app->recoveryIO.sync([] {});

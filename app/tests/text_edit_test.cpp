@@ -84,5 +84,38 @@ TEST(TextEdit, AnEditThatDoesNotFitTheStoredTextIsRefused) {
     }
 }
 
+TEST(TextEdit, CountsALongTextAcrossItsPieces) {
+    // A pair straddles the first 4,096 bytes; two-byte characters follow far behind.
+    const std::string pair = "\xF0\x9F\x98\x80", e = "\xC3\xA9";
+    const std::string head(4094, 'a'), middle(5000, 'b');
+    std::string tail;
+    for (int n = 0; n < 3000; ++n)
+        tail += e;
+    const std::string text = head + pair + middle + tail;
+    const std::size_t length = 4094 + 2 + 5000 + 3000;
+    struct Case {
+        std::size_t from, to;
+        std::string text;
+    };
+    const Case cases[] = {
+        {4094, 4094, head + "X" + pair + middle + tail},
+        {4096, 4097, head + pair + "X" + middle.substr(1) + tail},
+        {4094, 4096, head + "X" + middle + tail},
+        {length - 1, length, head + pair + middle + tail.substr(0, tail.size() - 2) + "X"},
+        {length, length, text + "X"},
+    };
+    for (const auto& c : cases) {
+        const json edit = {{"from", c.from}, {"to", c.to}, {"insert", "X"}, {"length", length}};
+        EXPECT_EQ(session::editedText(text, edit), c.text) << c.from << ".." << c.to;
+    }
+    for (const std::size_t inside : {std::size_t{4095}, length + 1}) {
+        const json edit = {{"from", inside}, {"to", inside}, {"insert", "X"}, {"length", length}};
+        EXPECT_THROW(session::editedText(text, edit), AppError) << inside;
+    }
+    EXPECT_THROW(session::editedText(
+                     text, {{"from", 0}, {"to", 0}, {"insert", "X"}, {"length", length - 1}}),
+                 AppError);
+}
+
 } // namespace
 } // namespace gwpp::testing

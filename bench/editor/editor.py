@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The editor page with large files, in the real application driven through WebKitWebDriver:
 open and save of a 50 MB, 470,000-line file against cp of the same file, a key typed during the
-save, typing latency in a 100,000-line TypeScript file, and a 1 GiB CSV file opened to its first
-grid page against the engine's csv_page run directly. Usage: editor.py APP WORK_FOLDER"""
+save, typing latency in a 100,000-line TypeScript file against the same lines as plain text, and a
+1 GiB CSV file opened to its first grid page against the engine's csv_page run directly. Usage: editor.py APP WORK_FOLDER"""
 
 import json
 import os
@@ -88,6 +88,26 @@ def cp_seconds(source):
     return statistics.median(times)
 
 
+def typing_latencies(source, keys=300):
+    """Key-down to painted frame for each of `keys` keys typed at the start of the file."""
+    run = Run(source)
+    until(lambda: (run.first_line() or "").startswith("export function f0"))
+    # The first frames after the page shows are its first paint, not typing: wait them out.
+    run.driver.execute_async_script("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));")
+    run.driver.execute_script(LATENCY_PROBE)
+    for _ in range(keys):
+        ActionChains(run.driver).send_keys("a").perform()
+    until(lambda: len(run.driver.execute_script("return window.benchLatencies")) >= keys, 30)
+    latencies = run.driver.execute_script("return window.benchLatencies")
+    run.end()
+    return latencies
+
+
+def spread(latencies):
+    ordered = sorted(latencies)
+    return statistics.median(ordered), ordered[int(len(ordered) * 0.99) - 1]
+
+
 GRID_ROWS = "return document.querySelectorAll('.csv-rows .csv-row').length;"
 
 
@@ -148,34 +168,32 @@ def main():
     until(lambda: run.first_line().startswith("Z0,"))
     # The edit's own session save goes first, so that the save is measured alone.
     run.driver.execute_async_script("window.flushSession().then(arguments[0], arguments[0]);")
+    # The clock starts before the key goes: the page starts the save while it is delivered.
+    pressed = time.monotonic()
     ActionChains(run.driver).key_down(Keys.CONTROL).send_keys("s").key_up(Keys.CONTROL).perform()
-    started = time.monotonic()
+    delivered = time.monotonic()
     ActionChains(run.driver).send_keys("Q").perform()
     typed = until(lambda: run.first_line().startswith("ZQ0,"))  # typed after the Z
     until(lambda: head(big) == b"Z0,")  # the save replaces the file: read it afresh each time
-    saved = time.monotonic() - started
-    print(f"save: {saved:.2f} s (goal 0.5 s), ratio to cp {saved / floor:.1f}; "
+    saved = time.monotonic() - pressed
+    print(f"save: {saved:.2f} s from the key (goal 0.5 s), ratio to cp {saved / floor:.1f} "
+          f"({time.monotonic() - delivered:.2f} s after the key was delivered); "
           f"key typed during the save shown after {typed * 1000:.0f} ms (goal 50 ms)")
     run.end()
 
-    # Typing in a highlighted 100,000-line TypeScript file.
-    source = WORK / "long.ts"
-    with source.open("w") as out:
-        for n in range(100_000):
-            out.write(f"export function f{n}(value: number): string {{ return `${{value + {n}}}`; }}\n")
-    run = Run(source)
-    until(lambda: (run.first_line() or "").startswith("export function f0"))
-    # The first frames after the page shows are its first paint, not typing: wait them out.
-    run.driver.execute_async_script("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));")
-    run.driver.execute_script(LATENCY_PROBE)
-    for _ in range(300):
-        ActionChains(run.driver).send_keys("a").perform()
-    until(lambda: len(run.driver.execute_script("return window.benchLatencies")) >= 300, 30)
-    latencies = sorted(run.driver.execute_script("return window.benchLatencies"))
-    median = statistics.median(latencies)
-    p99 = latencies[int(len(latencies) * 0.99) - 1]
-    print(f"typing in 100,000 lines of TypeScript: median {median:.1f} ms (goal 16), p99 {p99:.1f} ms (goal 33)")
-    run.end()
+    # Typing in a highlighted 100,000-line TypeScript file, against the same lines as plain text
+    # (no highlighting: the editor and the renderer alone), alternately, two rounds each.
+    lines = [f"export function f{n}(value: number): string {{ return `${{value + {n}}}`; }}\n" for n in range(100_000)]
+    figures = {"long.ts": [], "long.txt": []}
+    for _ in range(2):
+        for name, kept in figures.items():
+            source = WORK / name
+            source.write_text("".join(lines))
+            kept.extend(typing_latencies(source))
+    (median, p99), (plain_median, plain_p99) = (spread(figures["long.ts"]), spread(figures["long.txt"]))
+    print(f"typing in 100,000 lines of TypeScript: median {median:.1f} ms (goal 16), p99 {p99:.1f} ms (goal 33); "
+          f"the same as plain text: median {plain_median:.1f} ms, p99 {plain_p99:.1f} ms "
+          f"(ratios {median / plain_median:.2f}, {p99 / plain_p99:.2f})")
 
     csv_grid(launch)
 

@@ -1,6 +1,6 @@
 // The page's behaviour: tabs, opening, saving, closing, and the messages the user sees.
 
-import { type Bridge, BridgeUnavailableError } from "./bridge";
+import { type Bridge, type BridgeMessage, BridgeUnavailableError } from "./bridge";
 import type { Command } from "./commands";
 import type { CursorPlace, DocumentShape } from "./editor_host";
 import { encodingFromReply } from "./encodings";
@@ -13,16 +13,18 @@ import {
   openingText,
   overwroteText,
   savingText,
+  sessionTextUnknownText,
   unknownActionText,
   unsavedChangesText,
 } from "./messages";
 import { MessageCenter, type PageMessage } from "./message_center";
 import { readOpenReply } from "./open_rows";
-import { readSaveReply, saveRequest } from "./save_request";
+import { readSaveReply, saveRequest, sessionSaveRequest } from "./save_request";
 import type { RestoredSession, SessionDocument, TextSource } from "./session/session_codec";
+import type { TextEdit } from "./session/text_edits";
 import { type DocumentTab, isModified, isPristineUntitled, type OpenedFile, TabModel } from "./tab_model";
 import { longestLine, longestLineShown } from "./line_breaks";
-import { sendLongTexts, takeText } from "./text_transfer";
+import { partLength, sendLongTexts, takeText } from "./text_transfer";
 import { titleText } from "./title";
 import type { MessageChoice, MessageKind } from "./ui/message_bar";
 import type { TabView } from "./ui/tab_bar";
@@ -75,8 +77,11 @@ export class EditorPage {
   // the cards the session keeps of a tab (undefined: what it had).
   documentRestored: ((id: string, extras: Record<string, unknown>) => void) | null = null;
   sessionCards: ((id: string) => unknown[] | undefined) | null = null;
+  // The edit that makes the window session's stored text of a document into its text now.
+  sessionEdit: ((id: string) => TextEdit | null) | null = null;
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
+  private readonly savesEnded: (() => void)[] = [];
   private readonly messages = new MessageCenter();
   // Opens folders handed to the window as its project.
   folderOpener: ((paths: string[]) => void) | null = null;
@@ -453,6 +458,12 @@ export class EditorPage {
     return this.saving.has(id);
   }
 
+  // While documents are being saved, what resolves once none is.
+  savesRunning(): Promise<void> | null {
+    if (this.saving.size === 0) return null;
+    return new Promise((resolve) => this.savesEnded.push(resolve));
+  }
+
   // The file changed on disk and the tab takes its new text, as if just opened.
   reloadFromDisk(doc: DocumentTab, file: { text: string; revision: string; encoding: string; digest: string | null }): void {
     this.editor.reload(doc.id, file.text);
@@ -486,14 +497,8 @@ export class EditorPage {
     try {
       if (!saveAs && this.confirmSave && !(await this.confirmSave(doc, shown))) return false;
       const text = this.saveTransform ? await this.saveTransform(doc.id, shown) : shown;
-      const request = await sendLongTexts(
-        this.bridge,
-        saveRequest(doc, text, this.tabs.otherPaths(doc.id), saveAs),
-        ["text", "original"],
-        (done, total) => this.parts.statusLine.showProgress(savingText(doc.name, Math.floor((100 * done) / total))),
-      );
-      this.parts.statusLine.showProgress(savingText(doc.name, null));
-      const reply = await this.bridge(request);
+      const request = saveRequest(doc, text, this.tabs.otherPaths(doc.id), saveAs);
+      const reply = await this.sendSave(doc, request, text === shown && !saveAs);
       const outcome = readSaveReply(reply, doc.encoding);
       if (outcome.kind === "cancelled") return false;
       this.tabs.markSaved(doc.id, { ...outcome, text });
@@ -509,10 +514,30 @@ export class EditorPage {
       return false;
     } finally {
       this.saving.delete(doc.id);
+      if (this.saving.size === 0) for (const done of this.savesEnded.splice(0)) done();
       this.parts.statusLine.showProgress(null);
       this.refresh();
       this.saveEnded?.();
     }
+  }
+
+  // A long text the window session holds goes as the edit since; anything else, or a session
+  // text that no longer fits, goes in parts.
+  private async sendSave(doc: DocumentTab, request: BridgeMessage, fromSession: boolean): Promise<unknown> {
+    const text = request["text"] as string;
+    const edit = fromSession && text.length > partLength ? (this.sessionEdit?.(doc.id) ?? null) : null;
+    if (edit) {
+      try {
+        return await this.bridge(sessionSaveRequest(request, doc.id, edit));
+      } catch (reason) {
+        if (!(reason instanceof Error) || reason.message !== sessionTextUnknownText) throw reason;
+      }
+    }
+    const moved = await sendLongTexts(this.bridge, request, ["text", "original"], (done, total) =>
+      this.parts.statusLine.showProgress(savingText(doc.name, Math.floor((100 * done) / total))),
+    );
+    this.parts.statusLine.showProgress(savingText(doc.name, null));
+    return this.bridge(moved);
   }
 
   closeTab(id: string): void {

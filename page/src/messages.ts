@@ -26,6 +26,8 @@ export function unsavedChangesText(name: string): string {
 
 // As the native side says it of a part it does not have.
 export const textPartMissingText = "Part of the document\u2019s text went missing on its way. Try again.";
+// The native side's answer to a save named by the window session's text that no longer fits.
+export const sessionTextUnknownText = "The text to save is not the one the window session holds.";
 
 export function openingText(name: string, percent: number): string {
   return `Opening ${name}\u2026 ${percent}%`;

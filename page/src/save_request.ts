@@ -3,6 +3,7 @@
 import { encodingFromReply } from "./encodings";
 import type { BridgeMessage } from "./bridge";
 import { historyKey } from "./local_history/history_rows";
+import type { TextEdit } from "./session/text_edits";
 import type { DocumentTab } from "./tab_model";
 
 // Suggested name in the save panel for a document that has no file yet.
@@ -30,6 +31,13 @@ export function saveRequest(doc: DocumentTab, text: string, openPaths: string[],
     request["historyKey"] = historyKey(doc);
   }
   return request;
+}
+
+// The same save with the text named as the window session's text of the document and the edit
+// that makes it of that; the native side answers sessionTextUnknownText when that does not fit.
+export function sessionSaveRequest(request: BridgeMessage, id: string, edit: TextEdit): BridgeMessage {
+  const { text: _text, ...rest } = request;
+  return { ...rest, sessionDocument: id, textEdit: edit };
 }
 
 export type SaveOutcome =

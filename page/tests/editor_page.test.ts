@@ -4,7 +4,8 @@ import type { Bridge, BridgeMessage } from "../src/bridge";
 import { BridgeUnavailableError } from "../src/bridge";
 import type { CursorPlace, DocumentShape } from "../src/editor_host";
 import { type DocumentEditor, EditorPage, type PageParts } from "../src/editor_page";
-import { bridgeUnavailableText, overwroteText, unsavedChangesText } from "../src/messages";
+import { bridgeUnavailableText, overwroteText, sessionTextUnknownText, unsavedChangesText } from "../src/messages";
+import { partLength } from "../src/text_transfer";
 import type { MessageChoice, MessageKind } from "../src/ui/message_bar";
 
 class FakeEditor implements DocumentEditor {
@@ -329,6 +330,36 @@ test("messages belong to their document and go with their cause", async () => {
   assert.equal(shown(), `x.bin: ${binary}`);
   page.dismissMessage();
   assert.equal(shown(), null);
+});
+
+test("a long text the window session holds is saved as the edit since, else in parts", async () => {
+  const long = "y".repeat(partLength + 1);
+  const edit = { from: 0, to: 0, insert: "", length: long.length };
+  let sessionFits = true;
+  const { page, editor, sent } = harness((message) => {
+    if (message.action === "pendingFiles") return [textRow("big.txt", "x")];
+    if (message.action === "putTextPart") return true;
+    if (message["sessionDocument"] !== undefined && !sessionFits) return new Error(sessionTextUnknownText);
+    return { path: "/d/big.txt", name: "big.txt", encoding: "utf8", revision: "r2", digest: "d2" };
+  });
+  const asked: string[] = [];
+  page.sessionEdit = (id) => (asked.push(id), edit);
+  await page.openPending();
+  editor.type(long);
+  const doc = page.activeTab!;
+  assert.equal(await page.save(false), true);
+  const saves = () => sent.filter((m) => m.action === "save");
+  assert.deepEqual(asked, [doc.id]);
+  assert.deepEqual(saves().map((m) => [m["sessionDocument"], m["textEdit"], "text" in m]), [[doc.id, edit, false]]);
+  assert.equal(doc.original, long);
+
+  sessionFits = false;
+  editor.type(`${long}!`);
+  sent.length = 0;
+  assert.equal(await page.save(false), true);
+  assert.deepEqual(saves().map((m) => [m["sessionDocument"], "textParts" in m]), [[doc.id, false], [undefined, true]]);
+  assert.equal(sent.filter((m) => m.action === "putTextPart").length, 2);
+  assert.equal(page.isModified(doc), false);
 });
 
 test("a long file comes in parts; one too long a line is refused with a sentence", async () => {

@@ -48,6 +48,10 @@ class FakePage implements SessionPage {
   removeMoved(id: string) {
     this.docs = this.docs.filter((d) => d.tab.id !== id);
   }
+  saving: Promise<void> | null = null;
+  fileSavesRunning() {
+    return this.saving;
+  }
   type(id: string, text: string) {
     const doc = this.docs.find((d) => d.tab.id === id);
     if (doc) doc.text = text;
@@ -175,6 +179,27 @@ test("flush resolves only after the native reply and rejects when the save fails
   release(true);
   await next;
   assert.equal(h.persisted().at(-1).docs[0].text, "again");
+});
+
+test("a session save waits for a running file save and then sends the text as it is", async () => {
+  const h = harness(stored);
+  await h.keeper.restore();
+  await settle();
+  const before = h.persisted().length;
+  let saved: () => void = () => {};
+  h.page.saving = new Promise((resolve) => (saved = resolve));
+  h.page.type("a", "typed during the save");
+  h.keeper.changed();
+  h.timer.fire();
+  await settle();
+  assert.equal(h.persisted().length, before);
+  h.page.type("a", "typed during the save, and more");
+  h.page.saving = null;
+  saved();
+  await settle();
+  await settle();
+  assert.equal(h.persisted().length, before + 1);
+  assert.equal(h.persisted().at(-1).docs[0].text, "typed during the save, and more");
 });
 
 test("nothing is saved before the stored session was read", async () => {
@@ -365,4 +390,13 @@ test("a versioned text is read only when it changed and goes as an edit of what 
   await h.keeper.flush();
   assert.equal(lastEntry().text, "Zone!?\ntwo");
   assert.ok(!("textEdit" in lastEntry()));
+
+  // A file save names the held text by the edit since; never while a session save is on its way.
+  show(doc.replace(0, 0, Text.of(["#"])));
+  assert.deepEqual(h.keeper.editSinceSaved("a"), { from: 0, to: 0, insert: "#", length: 10 });
+  const flushing = h.keeper.flush();
+  assert.equal(h.keeper.editSinceSaved("a"), null);
+  await flushing;
+  assert.deepEqual(h.keeper.editSinceSaved("a"), { from: 11, to: 11, insert: "", length: 11 });
+  assert.equal(h.keeper.editSinceSaved("nobody"), null);
 });

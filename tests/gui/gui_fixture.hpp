@@ -41,6 +41,7 @@ protected:
     // queued, then the application.
     void TearDown() override {
         WorkspaceServices::queue().sync([] {});
+        WorkspaceServices::historyQueue().sync([] {});
         drainMainLoop();
         app.reset();
         drainMainLoop();

@@ -19,6 +19,10 @@ inline constexpr const char* untitled_file_name = "Untitled.txt";
 inline constexpr const char* already_open_message = "That file is already open in another tab.";
 // The platform's generic file-write failure.
 inline constexpr const char* file_write_unknown_message = "The file couldn’t be saved.";
+// A save named the window session's text of a document, which no longer matches: the page then
+// sends the text itself.
+inline constexpr const char* session_text_unknown_message =
+    "The text to save is not the one the window session holds.";
 
 bool serveOpen(App& app, EditorContext& editor, const nlohmann::json& request,
                const PageReply& reply);

@@ -2,16 +2,19 @@
 #include "base/digest.hpp"
 #include "base/file_errors.hpp"
 #include "base/file_reading.hpp"
+#include "base/large_buffer.hpp"
 #include "base/page_path.hpp"
 #include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/revision_token.hpp"
 #include "bridge/documents/text_parts.hpp"
 #include "project/card_store_records.hpp"
 #include "shell/app.hpp"
+#include "shell/session/text_edit.hpp"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace gwpp {
 
@@ -126,16 +129,15 @@ Result<std::optional<SavePlan>> planForPanel(App& app, const json& request, cons
 }
 
 // On the workspace queue: the write, after any project work the window queued before it. The
-// answer goes as soon as the bytes are written; the history's snapshots follow it.
-void finishSave(project::LocalHistory& history, const SavePlan& plan,
+// answer goes as soon as the bytes are written; the history's snapshots follow it on its own
+// queue, so the next workspace task does not wait for them.
+void finishSave(const std::shared_ptr<project::LocalHistory>& history, SavePlan plan,
                 std::optional<DocumentEncoding> requested, bool skipHistory, const json& request,
-                const std::string& text, const PageReply& reply) {
+                std::string text, const PageReply& reply) {
     project::CardStoreRecords cards;
-    std::optional<std::string_view> disk;
-    if (plan.disk) disk = *plan.disk;
-    const auto snapshots =
-        WorkspaceServices::afterSave(history, &cards, skipHistory, request, plan.destination,
-                                     plan.loadEncoding, plan.bytes, text, disk);
+    auto snapshots =
+        WorkspaceServices::afterSave(*history, &cards, skipHistory, request, plan.destination,
+                                     plan.loadEncoding, plan.bytes, text, std::move(plan.disk));
     const DocumentEncoding now =
         requested.value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
     json answer = {{"path", base::pathForPage(plan.destination)},
@@ -146,16 +148,53 @@ void finishSave(project::LocalHistory& history, const SavePlan& plan,
         answer["revision"] = *revision;
     if (plan.overwrote) answer["overwrote"] = true;
     reply.value(std::move(answer));
-    WorkspaceServices::recordSnapshots(history, snapshots, text);
+    WorkspaceServices::historyQueue().async(
+        [history, snapshots = std::move(snapshots), text = std::move(text)] {
+            WorkspaceServices::recordSnapshots(*history, snapshots, text);
+        });
+}
+
+// What a save writes: the request's text, or the window session's text of a document that an
+// edit then turns into it (a long document the session holds need not cross again).
+struct SaveText {
+    std::string text;
+    std::optional<json> edit;
+};
+
+Result<SaveText> saveText(App& app, const EditorContext& editor, const json& request) {
+    if (const auto id = stringAt(request, "sessionDocument")) {
+        const json* stored = session::storedText(editor.session(), *id);
+        const auto edit = request.find("textEdit");
+        if (!stored || edit == request.end()) return fail(session_text_unknown_message);
+        // The one copy of a long text, made quickly: the window waits for it.
+        const auto& kept = stored->get_ref<const std::string&>();
+        std::string text = base::largeBuffer(kept.size());
+        std::memcpy(text.data(), kept.data(), kept.size());
+        return SaveText{std::move(text), *edit};
+    }
+    // A long text arrives in parts ahead of the request, which then names them.
+    auto text = documents::requestText(*app.textParts, request, "text");
+    if (!text) return fail(file_write_unknown_message);
+    return SaveText{std::move(*text), std::nullopt};
+}
+
+// Throws AppError(session_text_unknown_message) for an edit that does not fit.
+void applyEdit(SaveText& text) {
+    if (!text.edit) return;
+    try {
+        text.text = session::editedText(std::move(text.text), *text.edit);
+    } catch (const AppError&) {
+        throw AppError(session_text_unknown_message);
+    }
+    text.edit.reset();
 }
 
 } // namespace
 
 bool serveSave(App& app, EditorContext& editor, const json& request, const PageReply& reply) {
-    // A long text arrives in parts ahead of the request, which then names them.
-    auto text = documents::requestText(*app.textParts, request, "text");
+    auto text = saveText(app, editor, request);
     if (!text) {
-        reply.error(file_write_unknown_message);
+        reply.error(text.error());
         return true;
     }
     auto requested = documents::fromRequest(request, "encoding");
@@ -181,15 +220,23 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
         replyOnQueue(WorkspaceServices::queue(), reply,
                      [history = editor.workspace.history(),
                       base = baseCopy(*app.textParts, request), text = std::move(*text),
-                      path = *path, requested = *requested, load, skipHistory, request, reply] {
-                         auto planned = planForPath(base, text, path, requested, load);
+                      path = *path, requested = *requested, load, skipHistory, request,
+                      reply]() mutable {
+                         applyEdit(text);
+                         auto planned = planForPath(base, text.text, path, requested, load);
                          if (!planned) return reply.error(planned.error());
-                         finishSave(*history, *planned, requested, skipHistory, request, text,
-                                    reply);
+                         finishSave(history, std::move(*planned), requested, skipHistory, request,
+                                    std::move(text.text), reply);
                      });
         return true;
     }
-    auto planned = planForPanel(app, request, *text, *requested, load);
+    try {
+        applyEdit(*text);
+    } catch (const AppError& error) {
+        reply.error(error.what());
+        return true;
+    }
+    auto planned = planForPanel(app, request, text->text, *requested, load);
     if (!planned) {
         reply.error(planned.error());
         return true;
@@ -200,8 +247,10 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
     }
     replyOnQueue(WorkspaceServices::queue(), reply,
                  [history = editor.workspace.history(), plan = std::move(**planned),
-                  text = std::move(*text), requested = *requested, skipHistory, request, reply] {
-                     finishSave(*history, plan, requested, skipHistory, request, text, reply);
+                  text = std::move(text->text), requested = *requested, skipHistory, request,
+                  reply]() mutable {
+                     finishSave(history, std::move(plan), requested, skipHistory, request,
+                                std::move(text), reply);
                  });
     return true;
 }

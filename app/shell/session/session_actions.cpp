@@ -86,7 +86,7 @@ static std::string stringOr(const json& entry, const char* key, std::string fall
 
 static void recordHistory(EditorContext& editor, std::vector<json> entries) {
     if (entries.empty()) return;
-    WorkspaceServices::queue().async(
+    WorkspaceServices::historyQueue().async(
         [history = editor.workspace.history(), entries = std::move(entries)] {
             for (const auto& entry : entries) {
                 const auto text = entry.find("text");

@@ -3,6 +3,8 @@
 #include "base/app_error.hpp"
 #include "shell/session/session_files.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,21 +33,58 @@ struct Offsets {
     std::size_t units = 0;
 };
 
+// One unit for every byte that begins a character, two for a four-byte one.
+std::size_t unitsOf(std::string_view bytes) {
+    std::size_t units = 0, at = 0;
+    // Eight ASCII bytes at once: most text is.
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        if ((word & 0x8080808080808080ULL) == 0) {
+            units += 8;
+            continue;
+        }
+        for (std::size_t k = at; k < at + 8; ++k) {
+            const auto byte = static_cast<unsigned char>(bytes[k]);
+            units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+        }
+    }
+    for (; at < bytes.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+    }
+    return units;
+}
+
 Offsets offsetsOf(std::string_view text, std::size_t from, std::size_t to) {
+    // Texts are megabytes long: only the pieces where a count falls are read character by
+    // character.
+    constexpr std::size_t piece_bytes = 4096;
     Offsets found;
     std::size_t units = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if ((byte & 0xC0) == 0x80) continue;
-        if (units == from) found.from = at;
-        if (units == to) found.to = at;
-        units += byte >= 0xF0 ? 2 : 1;
+    for (std::size_t start = 0; start < text.size(); start += piece_bytes) {
+        const auto piece = text.substr(start, piece_bytes);
+        const std::size_t last = units + unitsOf(piece);
+        const auto within = [&](std::size_t count) { return count >= units && count <= last; };
+        if (!within(from) && !within(to)) {
+            units = last;
+            continue;
+        }
+        for (std::size_t at = 0; at < piece.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(piece[at]);
+            if ((byte & 0xC0) == 0x80) continue;
+            if (units == from) found.from = start + at;
+            if (units == to) found.to = start + at;
+            units += byte >= 0xF0 ? 2 : 1;
+        }
     }
     if (units == from) found.from = text.size();
     if (units == to) found.to = text.size();
     found.units = units;
     return found;
 }
+
+} // namespace
 
 const json* storedText(const json& stored, const std::string& id) {
     const auto docs = stored.find("docs");
@@ -60,7 +99,17 @@ const json* storedText(const json& stored, const std::string& id) {
     return nullptr;
 }
 
-} // namespace
+std::string editedText(std::string text, const json& edit) {
+    if (!edit.is_object()) corrupt();
+    const auto insert = edit.find("insert");
+    if (insert == edit.end() || !insert->is_string()) corrupt();
+    const std::size_t from = unitsAt(edit, "from"), to = unitsAt(edit, "to");
+    const auto offsets = offsetsOf(text, from, to);
+    if (offsets.units != unitsAt(edit, "length") || from > to || !offsets.from || !offsets.to)
+        corrupt();
+    text.replace(*offsets.from, *offsets.to - *offsets.from, insert->get_ref<const std::string&>());
+    return text;
+}
 
 void applyTextEdits(json& sent, const json& stored) {
     const auto docs = sent.find("docs");
@@ -70,21 +119,10 @@ void applyTextEdits(json& sent, const json& stored) {
         const auto edit = doc.find("textEdit");
         if (edit == doc.end()) continue;
         const auto id = doc.find("id");
-        if (!edit->is_object() || doc.contains("text") || id == doc.end() || !id->is_string())
-            corrupt();
-        const auto insert = edit->find("insert");
-        if (insert == edit->end() || !insert->is_string()) corrupt();
+        if (doc.contains("text") || id == doc.end() || !id->is_string()) corrupt();
         const json* base = storedText(stored, id->get<std::string>());
         if (!base) corrupt();
-        const std::size_t from = unitsAt(*edit, "from"), to = unitsAt(*edit, "to");
-        const auto& text = base->get_ref<const std::string&>();
-        const auto offsets = offsetsOf(text, from, to);
-        if (offsets.units != unitsAt(*edit, "length") || from > to || !offsets.from || !offsets.to)
-            corrupt();
-        const auto& inserted = insert->get_ref<const std::string&>();
-        std::string result;
-        result.reserve(text.size() - (*offsets.to - *offsets.from) + inserted.size());
-        result.append(text, 0, *offsets.from).append(inserted).append(text, *offsets.to);
+        std::string result = editedText(base->get_ref<const std::string&>(), *edit);
         doc.erase("textEdit");
         doc["text"] = std::move(result);
     }

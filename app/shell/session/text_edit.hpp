@@ -4,13 +4,21 @@
 // page counts, and the text now there.
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace gwpp::session {
 
-// Each sent entry's "textEdit" ({"from", "to", "insert", "length"}) becomes the "text" it makes
-// of the stored entry of the same id: the stored text must be `length` units long and the
-// stretch from..to must lie within it, on character boundaries. Throws
-// AppError(corrupt_session_message) otherwise, or when nothing of that id is stored.
+// The "text" of the entry of that id in a window session, or null.
+const nlohmann::json* storedText(const nlohmann::json& session, const std::string& id);
+
+// What an edit ({"from", "to", "insert", "length"}) makes of `text`: `text` must be `length`
+// units long and from..to must lie within it, on character boundaries. Throws
+// AppError(corrupt_session_message) otherwise.
+std::string editedText(std::string text, const nlohmann::json& edit);
+
+// Each sent entry's "textEdit" becomes the "text" editedText makes of the stored entry of the
+// same id. Throws AppError(corrupt_session_message) when it does not fit, or when nothing of
+// that id is stored.
 void applyTextEdits(nlohmann::json& sent, const nlohmann::json& stored);
 
 } // namespace gwpp::session

@@ -5,24 +5,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <openssl/crypto.h>
 #include <string.h> // explicit_bzero: a wipe the compiler may not drop, at memset speed
 #include <string>
 #include <string_view>
 #include <sys/mman.h>
+#include <utility>
 #include <vector>
 
 namespace gwpp {
 
+inline constexpr std::size_t large_secret_block = std::size_t{4} << 20;
+
 // Large blocks (a whole request text) ask for huge pages: far fewer page faults while they
 // are filled and wiped.
 inline void advise_huge_pages(void* block, std::size_t bytes) noexcept {
-    constexpr std::size_t page = 4096, large = std::size_t{4} << 20;
-    if (bytes < large) return;
+    constexpr std::size_t page = 4096;
+    if (bytes < large_secret_block) return;
     auto start = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
     auto end = reinterpret_cast<std::uintptr_t>(block) + bytes;
     madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
+
+// Zeroes the block so that the compiler may not drop it; a large block is wiped by the worker
+// pool, piece by piece side by side.
+void wipe_block(void* block, std::size_t bytes) noexcept;
 
 template <typename T>
 struct WipingAllocator {
@@ -38,7 +46,7 @@ struct WipingAllocator {
         return block;
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        explicit_bzero(p, n * sizeof(T));
+        wipe_block(p, n * sizeof(T));
         std::allocator<T>{}.deallocate(p, n);
     }
 
@@ -48,8 +56,33 @@ struct WipingAllocator {
     }
 };
 
+// The same, but growth leaves new elements unset: no zero-filling pass before they are written.
+template <typename T>
+struct UnsetWipingAllocator : WipingAllocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnsetWipingAllocator<U>;
+    };
+    UnsetWipingAllocator() noexcept = default;
+    template <typename U>
+    UnsetWipingAllocator(const UnsetWipingAllocator<U>&) noexcept {}
+
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Wiping bytes whose growth leaves them unset: for blocks written whole at once.
+using UnsetSecretBytes = std::vector<unsigned char, UnsetWipingAllocator<unsigned char>>;
+
 // The small-string buffer lives inside the object and is not freed through the allocator,
-// so the destructor wipes the whole capacity itself.
+// so the destructor wipes the whole capacity itself; a large block is left to the allocator,
+// which wipes it as it frees it.
 class SecretString : public std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> {
 public:
     using Base = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
@@ -67,13 +100,15 @@ public:
         other.wipe();
         return *this;
     }
-    ~SecretString() { wipe(); }
+    ~SecretString() {
+        if (capacity() < large_secret_block) wipe();
+    }
 
     std::string_view view() const noexcept { return {data(), size()}; }
 
     // Zeroes every byte up to capacity, then empties the string.
     void wipe() noexcept {
-        if (capacity() > 0) explicit_bzero(data(), capacity());
+        if (capacity() > 0) wipe_block(data(), capacity());
         clear();
     }
 };

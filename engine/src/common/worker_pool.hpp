@@ -21,4 +21,7 @@ auto in_worker_pool(F&& f) {
 // side rather than by the one thread that fills it next.
 void touch_in_pool(void* block, std::size_t bytes);
 
+// Copies bytes into a fresh block piece by piece on the pool, which takes its page faults.
+void copy_in_pool(void* to, const void* from, std::size_t bytes);
+
 } // namespace gwpp

@@ -4,6 +4,7 @@
 #include "crypto4/unicode_space.hpp"
 #include "vault_keys/base64.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <tbb/parallel_for.h>
@@ -161,6 +162,21 @@ static Result<std::string> body_text_in_units(std::string_view text) {
         });
     });
     return body;
+}
+
+std::string body_prefix(std::string_view text, std::size_t chars) {
+    const std::string_view trimmed = trim_space(text);
+    std::string prefix;
+    // Inner lines only: each must have a line feed after it.
+    for (std::size_t at = trimmed.find('\n');
+         at != std::string_view::npos && prefix.size() < chars;) {
+        const std::size_t cut = trimmed.find('\n', at + 1);
+        if (cut == std::string_view::npos) break;
+        prefix += body_part(trim_space(trimmed.substr(at + 1, cut - at - 1)));
+        at = cut;
+    }
+    prefix.resize(std::min(prefix.size(), chars));
+    return prefix;
 }
 
 Result<std::string> body_text(std::string_view text) {

@@ -57,6 +57,10 @@ std::optional<std::vector<std::string_view>> inner_lines(std::string_view text);
 // Whether a trimmed line begins with the prefix, ASCII letter case aside.
 bool starts_with_ascii_ci(std::string_view line, std::string_view prefix);
 
+// The first `chars` characters of the body, read from the front alone; fewer when the body
+// holds fewer or the text is not a locked text.
+std::string body_prefix(std::string_view text, std::size_t chars);
+
 // The body text of a locked text: inner lines that are neither empty nor header lines,
 // joined. Failure: "incomplete" for fewer than three lines.
 Result<std::string> body_text(std::string_view text);

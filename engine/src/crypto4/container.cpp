@@ -72,6 +72,27 @@ private:
     std::size_t at_ = 0;
 };
 
+std::optional<LockedFileHeader> peek_key_inputs(std::string_view text) {
+    // 160 characters hold the first 120 bytes: the layer-3 nonce ends by byte 117.
+    static constexpr std::size_t front_chars = 160;
+    Result<SecretBytes> front = base64::decode(body_prefix(text, front_chars));
+    if (!front || front->size() < front_chars / 4 * 3) return std::nullopt;
+    LockedFileHeader h;
+    h.version = (*front)[magic_stem.size()];
+    if (!std::equal(magic_stem.begin(), magic_stem.end(), front->begin()) || h.version < 1 ||
+        h.version > 3)
+        return std::nullopt;
+    FieldReader read(*front);
+    read.skip(magic_stem.size() + 1 + (h.version == 3 ? 1 + 32 : 0));
+    h.iterations = read.be(4);
+    if (h.iterations < min_iterations || h.iterations > max_iterations) return std::nullopt;
+    read.take(h.salt);
+    read.take(h.n1);
+    read.take(h.iv2);
+    read.take(h.n3);
+    return h;
+}
+
 Result<LockedFile> parse_locked_file(std::string_view text) {
     Result<std::string> body = body_text(text);
     if (!body) return body.failure();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,12 @@ struct LockedFile {
     Bytes header_bytes() const { return Bytes(bytes).first(header_size); }
     MutableBytes sealed() { return MutableBytes(bytes).subspan(header_size); }
 };
+
+// The derivation's inputs (round count, salt and the three layer nonces) read from the front
+// of a locked text's body alone, so that the keys can be derived before the whole body is
+// decoded; the other fields stay unset. Nothing when they cannot be read so or the round count
+// is out of bounds: the full reader then decides.
+std::optional<LockedFileHeader> peek_key_inputs(std::string_view text);
 
 // Reads the body of a locked text and its header, checking every bound in order.
 Result<LockedFile> parse_locked_file(std::string_view text);

@@ -95,27 +95,24 @@ static Result<std::size_t> seal_in_stages(const LayerKeys& keys, Bytes outer_key
     return *written;
 }
 
-Result<bool> seal_in_place(const LayerKeys& keys, Bytes outer_key, const LayerNonces& nonces,
-                           SecretBytes& buffer, std::size_t from, const SealSentences& sentences) {
-    const std::size_t payload = buffer.size() - from;
-    buffer.resize(buffer.size() + sealing_overhead);
-    const Bytes aad(buffer.data(), from);
-    const MutableBytes body(buffer.data() + from, buffer.size() - from);
+Result<std::size_t> seal_in_place(const LayerKeys& keys, Bytes outer_key, const LayerNonces& nonces,
+                                  MutableBytes buffer, std::size_t from, std::size_t payload,
+                                  const SealSentences& sentences) {
+    const Bytes aad = buffer.first(from);
+    const MutableBytes body = buffer.subspan(from, payload + sealing_overhead);
     if (!chacha20_in_place(keys.k1, nonces.n1, body.first(payload))) return fail(sentences.layer1);
     if (payload >= long_payload) {
         Result<std::size_t> padded =
             seal_in_stages(keys, outer_key, nonces, aad, body, payload, sentences);
         if (!padded) return padded.failure();
-        buffer.resize(from + *padded + 2 * gcm_tag_bytes);
-        return true;
+        return *padded + 2 * gcm_tag_bytes;
     }
     std::optional<std::size_t> padded = cbc_encrypt_in_place(keys.k2, nonces.iv2, body, payload);
     if (!padded) return fail(sentences.layer2);
     if (!gcm_seal_in_place(keys.k3, nonces.n3, aad, body, *padded)) return fail(sentences.layer3);
     if (!gcm_seal_in_place(outer_key, nonces.n4, aad, body, *padded + gcm_tag_bytes))
         return fail(sentences.layer4);
-    buffer.resize(from + *padded + 2 * gcm_tag_bytes);
-    return true;
+    return *padded + 2 * gcm_tag_bytes;
 }
 
 Result<SecretBytes> seal_layers(const LayerKeys& keys, Bytes outer_key, const LayerNonces& nonces,
@@ -124,9 +121,12 @@ Result<SecretBytes> seal_layers(const LayerKeys& keys, Bytes outer_key, const La
     buffer.reserve(aad.size() + payload.size() + sealing_overhead);
     buffer.insert(buffer.end(), aad.begin(), aad.end());
     buffer.insert(buffer.end(), payload.begin(), payload.end());
-    Result<bool> sealed = seal_in_place(keys, outer_key, nonces, buffer, aad.size(), sentences);
+    buffer.resize(buffer.size() + sealing_overhead);
+    Result<std::size_t> sealed =
+        seal_in_place(keys, outer_key, nonces, buffer, aad.size(), payload.size(), sentences);
     if (!sealed) return sealed.failure();
-    return SecretBytes(buffer.begin() + static_cast<std::ptrdiff_t>(aad.size()), buffer.end());
+    const auto from = buffer.begin() + static_cast<std::ptrdiff_t>(aad.size());
+    return SecretBytes(from, from + static_cast<std::ptrdiff_t>(*sealed));
 }
 
 Result<std::size_t> open_outer_in_place(Bytes outer_key, Bytes nonce, Bytes aad,

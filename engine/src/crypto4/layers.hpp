@@ -22,10 +22,12 @@ inline constexpr std::size_t sealing_overhead = 16 + 2 * 16; // padding at most,
 // From this payload size on, the layers and the key derivation run side by side.
 inline constexpr std::size_t long_payload = std::size_t{4} << 20;
 
-// Seals buffer[from, end) in place; the bytes before `from` are the additional data. The
-// buffer grows by the padding and the two tags.
-Result<bool> seal_in_place(const LayerKeys& keys, Bytes outer_key, const LayerNonces& nonces,
-                           SecretBytes& buffer, std::size_t from, const SealSentences& sentences);
+// Seals the `payload` bytes at buffer[from] in place; the bytes before `from` are the additional
+// data and at least `sealing_overhead` bytes of room follow the payload. The sealed length
+// (padding and two tags included) from `from`.
+Result<std::size_t> seal_in_place(const LayerKeys& keys, Bytes outer_key, const LayerNonces& nonces,
+                                  MutableBytes buffer, std::size_t from, std::size_t payload,
+                                  const SealSentences& sentences);
 
 // The same on a copy: the layer-4 output alone.
 Result<SecretBytes> seal_layers(const LayerKeys& keys, Bytes outer_key, const LayerNonces& nonces,

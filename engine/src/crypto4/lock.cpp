@@ -11,6 +11,7 @@
 #include "vault_keys/base64.hpp"
 #include "wire/bundle.hpp"
 
+#include <algorithm>
 #include <array>
 #include <future>
 
@@ -93,24 +94,26 @@ Result<std::string> lock(std::string_view text, const SecretString& password,
     fields.recovery_base64 = std::move(recovery_base64);
 
     const std::vector<unsigned char> head = encode_header(header);
-    const std::size_t sealed_size = head.size() + payload.size() + sealing_overhead;
-    SecretBytes container;
-    container.reserve(sealed_size);
-    std::string locked_text;
+    UnsetSecretBytes container(head.size() + payload.size() + sealing_overhead);
+    std::copy(head.begin(), head.end(), container.begin());
+    std::future<std::string> locked_text;
     if (long_text) {
-        touch_in_pool(container.data(), container.capacity());
-        locked_text = locked_text_block(fields, sealed_size);
+        copy_in_pool(container.data() + head.size(), payload.data(), payload.size());
+        // The armor's block is touched by the pool while the layers run.
+        locked_text = std::async(std::launch::async,
+                                 [&] { return locked_text_block(fields, container.size()); });
+    } else {
+        std::copy(payload.begin(), payload.end(), container.begin() + head.size());
     }
-    container.insert(container.end(), head.begin(), head.end());
-    container.insert(container.end(), payload.begin(), payload.end());
 
     Result<LayerKeys> keys = derived.get();
     if (!keys) return keys.failure();
     if (!wrapped) return fail(wrap_failed + wrapped.error());
-    Result<bool> sealed =
-        seal_in_place(*keys, outer_key, header.nonces(), container, head.size(), seal_sentences);
+    Result<std::size_t> sealed = seal_in_place(*keys, outer_key, header.nonces(), container,
+                                               head.size(), payload.size(), seal_sentences);
     if (!sealed) return sealed.failure();
-    return assemble_locked_text(fields, container, std::move(locked_text));
+    container.resize(head.size() + *sealed);
+    return assemble_locked_text(fields, container, long_text ? locked_text.get() : std::string());
 }
 
 } // namespace gwpp::crypto4

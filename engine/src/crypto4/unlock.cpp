@@ -28,17 +28,25 @@ Result<Unlocked> unlock(std::string_view text, const SecretString& password,
                         const std::optional<SecretString>& private_key) {
     if (password.empty()) return fail(enter_password);
     if (!is_locked(text)) return fail(not_locked);
+    // A long file's keys are derived on a thread of its own from the front of its body, beside
+    // the decoding, the key unwrap and the outer layer; the outcomes are still looked at in the
+    // same order.
+    const bool long_file = text.size() >= long_payload;
+    const std::optional<LockedFileHeader> front = long_file ? peek_key_inputs(text) : std::nullopt;
+    const auto derive_from = [&password](const LockedFileHeader& inputs, std::launch when) {
+        return std::async(when, [&password, inputs] {
+            return derive_layer_keys(bytes_of(password.view()), inputs.salt, inputs.iterations,
+                                     inputs.nonces());
+        });
+    };
+    std::future<Result<LayerKeys>> derived;
+    if (front) derived = derive_from(*front, std::launch::async);
     Result<LockedFile> file = parse_locked_file(text);
     if (!file) return file.failure();
     const LockedFileHeader& header = file->header;
-    // A long file's keys are derived on a thread of their own beside the key unwrap and the
-    // outer layer; the outcomes are still looked at in the same order.
-    const bool long_file = file->sealed().size() >= long_payload;
-    std::future<Result<LayerKeys>> derived =
-        std::async(long_file ? std::launch::async : std::launch::deferred, [&] {
-            return derive_layer_keys(bytes_of(password.view()), header.salt, header.iterations,
-                                     header.nonces());
-        });
+    if (!front || front->iterations != header.iterations || front->salt != header.salt ||
+        front->n1 != header.n1 || front->iv2 != header.iv2 || front->n3 != header.n3)
+        derived = derive_from(header, long_file ? std::launch::async : std::launch::deferred);
 
     std::optional<SecretBytes> outer_key;
     if (header.version == 3) {

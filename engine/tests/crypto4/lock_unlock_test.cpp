@@ -273,6 +273,29 @@ TEST_F(LockUnlock, LongFilesRefuseInTheSameOrder) {
     EXPECT_TRUE(out->text.view() == text);
 }
 
+// The derivation inputs read from the front of the body alone are those of the full reader,
+// and nothing is read from a front that the full reader would refuse.
+TEST_F(LockUnlock, KeyInputsPeekedFromTheFrontMatchTheHeader) {
+    const auto& key = test_key(2048);
+    for (const std::string& text : {locked("x"), locked("x", {card("a")}),
+                                    locked("x", {}, PersonalKeyLockInput{key.spki_b64(), true})}) {
+        std::optional<LockedFileHeader> front = peek_key_inputs("\n " + text);
+        Result<LockedFile> file = parse_locked_file(text);
+        ASSERT_TRUE(front && file);
+        EXPECT_EQ(front->version, file->header.version);
+        EXPECT_EQ(front->iterations, file->header.iterations);
+        EXPECT_EQ(front->salt, file->header.salt);
+        EXPECT_EQ(front->n1, file->header.n1);
+        EXPECT_EQ(front->iv2, file->header.iv2);
+        EXPECT_EQ(front->n3, file->header.n3);
+    }
+    const std::string v1 = locked("x");
+    const std::vector<std::string> lines = lines_of(v1);
+    EXPECT_FALSE(peek_key_inputs(lines[0] + "\n" + lines[3].substr(0, 100) + "\n" + lines.back()));
+    EXPECT_FALSE(peek_key_inputs(flipped(v1, 0)));
+    EXPECT_FALSE(peek_key_inputs(flipped(v1, 8)));
+}
+
 TEST_F(LockUnlock, AChangedWrappedKeyNamesThePersonalKey) {
     const auto& key = test_key(2048);
     const std::string v3 = locked("x", {}, PersonalKeyLockInput{key.spki_b64(), false});

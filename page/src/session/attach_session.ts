@@ -34,11 +34,13 @@ export function attachSession(
       windowKeys: () => ({ wordWrap: settings.wordWrap }),
       restoreWindow: (keys) => (settings.wordWrap = keys["wordWrap"]),
       removeMoved: (id) => page.removeMoved(id),
+      fileSavesRunning: () => page.savesRunning(),
     },
     newId,
     report,
   );
   page.onSessionChange = () => keeper.changed();
+  page.sessionEdit = (id) => keeper.editSinceSaved(id);
   settings.subscribe(() => keeper.changed());
   window.flushSession = () => keeper.flush();
   window.addEventListener("tabs-transferred", () => void keeper.takeTransferred().catch(() => {}));

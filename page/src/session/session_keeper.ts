@@ -5,6 +5,7 @@
 import type { Bridge, BridgeMessage } from "../bridge";
 import { partLength, sendLongTexts } from "../text_transfer";
 import { buildUpdate, type ContentMark, contentMark, type Entry, type RestoredSession, readRestoredSession, type SessionDocument } from "./session_codec";
+import type { TextEdit } from "./text_edits";
 
 // What the keeper needs of the page.
 export interface SessionPage {
@@ -18,6 +19,9 @@ export interface SessionPage {
   restoreWindow(keys: Entry): void;
   // Removes a tab that now lives in another window, without asking about its edits.
   removeMoved(id: string): void;
+  // While a file save runs, what resolves once none does (else null): a long document's
+  // session save meanwhile would hold the native side's main thread the save's text needs.
+  fileSavesRunning(): Promise<void> | null;
 }
 
 // Another editor window, a target for a tab.
@@ -106,6 +110,16 @@ export class SessionKeeper {
     await this.flush();
   }
 
+  // The edit that makes the text the native side holds of a document into its text now; null
+  // while a session save is on its way, or when that text is not known by its version.
+  editSinceSaved(id: string): TextEdit | null {
+    if (this.running !== null || !this.restored) return null;
+    const held = this.held.get(id);
+    if (held?.version === undefined) return null;
+    const doc = this.page.documents().find((entry) => entry.tab.id === id);
+    return doc?.source?.editSince(held.version) ?? null;
+  }
+
   // The other editor windows, as the native side lists them.
   async otherWindows(): Promise<EditorWindow[]> {
     const reply = await this.bridge({ action: "editorWindows" });
@@ -162,6 +176,8 @@ export class SessionKeeper {
   }
 
   private async send(): Promise<void> {
+    const saving = this.page.fileSavesRunning();
+    if (saving) await saving;
     const docs = this.page.documents();
     const windowKeys = { ...this.windowExtras, ...this.page.windowKeys() };
     const update = buildUpdate(docs, this.page.activeId(), windowKeys, this.docExtras, this.held);

@@ -1,6 +1,7 @@
 #include "app_fixture.hpp"
 #include "base/digest.hpp"
 #include "base/tests/temp_folder.hpp"
+#include "bridge/documents/document_actions.hpp"
 #include "bridge/documents/revision_token.hpp"
 #include "project/workspace_services.hpp"
 
@@ -207,6 +208,44 @@ TEST_F(DocumentActions, RefusedSavesWriteNothing) {
     EXPECT_EQ(refusal({{"action", "save"}, {"path", folder.file("no/such.txt")}, {"text", "x"}}),
               "The file “such.txt” couldn’t be saved because the folder doesn’t exist.");
     EXPECT_TRUE(panels.saved.empty());
+}
+
+TEST_F(DocumentActions, SavesTheWindowSessionsTextOfADocumentWithAnEdit) {
+    editor->setSession({{"docs", {{{"id", "d"}, {"text", "h\xC3\xA9llo"}, {"original", "x"}}}}});
+    const auto edit = [](std::size_t from, std::size_t to, std::string insert, std::size_t length) {
+        return json{{"from", from}, {"to", to}, {"insert", insert}, {"length", length}};
+    };
+    const std::string path = folder.file("session.txt");
+    struct Case {
+        const char* name;
+        json edit;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"as the session holds it", edit(5, 5, "", 5), "h\xC3\xA9llo"},
+        {"typed since, after a two-byte character", edit(2, 2, "-", 5), "h\xC3\xA9-llo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json answer = ask({{"action", "save"},
+                                 {"path", path},
+                                 {"sessionDocument", "d"},
+                                 {"textEdit", c.edit},
+                                 {"originalDigest", "00"}});
+        EXPECT_EQ(answer["digest"], base::hexDigestOf(base::DigestKind::sha256, c.written));
+        EXPECT_EQ(readBytes(path), c.written);
+    }
+    // The page then sends the text itself.
+    writeBytes(path, "kept");
+    for (const json& request : {json{{"sessionDocument", "d"}, {"textEdit", edit(0, 0, "", 4)}},
+                                json{{"sessionDocument", "e"}, {"textEdit", edit(0, 0, "", 5)}},
+                                json{{"sessionDocument", "d"}}}) {
+        json save = request;
+        save["action"] = "save";
+        save["path"] = path;
+        EXPECT_EQ(refusal(save), gwpp::session_text_unknown_message) << request;
+        EXPECT_EQ(readBytes(path), "kept");
+    }
 }
 
 TEST_F(DocumentActions, SaveWritesThroughALinkAndKeepsTheMode) {
