@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <sys/stat.h>
 #include <tbb/blocked_range.h>
@@ -61,6 +63,32 @@ std::string_view folderOf(const ProjectEntry& entry) {
     const std::string_view path = entry.path;
     const std::size_t cut = path.size() - entry.name.size();
     return path.substr(0, cut > 1 ? cut - 1 : cut);
+}
+
+// glibc grows a thread's heap by each allocation that does not fit, one system call each, and
+// those calls take the process's memory map lock in turn: with thousands of texts read at once
+// the threads mostly wait there. One block the size of the next few texts, freed at once, grows
+// the heap one time and leaves the room for them. Blocks stay below the sizes at which glibc
+// would map a block of its own or give freed memory back.
+constexpr std::size_t room_limit = 120 * 1024;
+constexpr std::size_t row_bytes = 512; // a row's own allocations besides its text
+
+std::size_t roomFor(const ProjectEntry& entry) {
+    return std::size_t(entry.size) + entry.path.size() + row_bytes;
+}
+
+// Room for the files ahead, as many as one block holds; its size.
+std::size_t makeRoom(std::span<const ProjectEntry* const> ahead) {
+    std::size_t bytes = 0;
+    for (const auto* entry : ahead) {
+        if (bytes + roomFor(*entry) > room_limit) break;
+        bytes += roomFor(*entry);
+    }
+    if (bytes > 0) {
+        void* volatile block = std::malloc(bytes); // volatile: kept, not optimised away
+        std::free(block);
+    }
+    return bytes;
 }
 
 std::optional<std::string> decodedText(std::string bytes) {
@@ -111,7 +139,11 @@ nlohmann::json projectDocuments(const std::vector<std::string>& roots,
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, wanted.size()), [&](const auto& range) {
         base::FileHandle folder;
         std::string_view folderPath;
+        std::size_t room = 0;
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
+            if (roomFor(*wanted[i]) > room)
+                room = makeRoom(std::span(wanted).subspan(i, range.end() - i));
+            room -= std::min(room, roomFor(*wanted[i]));
             const std::string_view here = folderOf(*wanted[i]);
             if (folder.fd() < 0 || here != folderPath) {
                 folderPath = here;

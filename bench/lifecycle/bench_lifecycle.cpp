@@ -1,9 +1,10 @@
 // Our side: the real App on the GTK platform, as the program starts it.
 // "recovery <resources> <line>": once the restored document's first line `line` is on screen,
 // kills the page's web process and prints the milliseconds until the line is back.
-// "quit <resources> <windows>": once every window of the restored session has its page, prints
-// the milliseconds of a full session save (median of 5), of the whole quit, and of the quit
-// until the main loop has ended (the rest is the toolkit's own shutdown).
+// "quit <resources> <windows>": once every window of the restored session has its page and the
+// pages' first saves are done, prints the milliseconds of a full session save (median of 5), of
+// the whole quit, and of the quit until the main loop has ended (the rest is the toolkit's own
+// shutdown).
 
 #include "base/xdg_folders.hpp"
 #include "platform/gtk/gtk_application.hpp"
@@ -29,8 +30,11 @@ struct Run {
     const platform::WebView* killed = nullptr;
     double started = 0;
     double loopEnded = 0;
+    double shown = 0; // when every page first showed its documents
     int step = 0;
 };
+
+constexpr double settle_ms = 1000;
 
 WebKitWebView* viewOf(const EditorContext& editor) {
     return WEBKIT_WEB_VIEW(static_cast<gtk::GtkFileDropWebView&>(*editor.web).widget());
@@ -89,6 +93,10 @@ gboolean quitStep(gpointer data) {
         if (!title || std::strncmp(title, "line:", 5) != 0 || std::strlen(title) == 5)
             return G_SOURCE_CONTINUE;
     }
+    // Each page saves once shortly after its restore; the quit is measured on a settled
+    // application, as a user quits it, not on top of those saves.
+    if (run->shown == 0) run->shown = nowMs();
+    if (nowMs() - run->shown < settle_ms || app.recoveryChain.busy()) return G_SOURCE_CONTINUE;
     saveRound(run, {});
     return G_SOURCE_REMOVE;
 }

@@ -2,6 +2,7 @@
 document back from its Local History."""
 
 import json
+import time
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -131,9 +132,11 @@ def test_restore_a_version_from_local_history(launch, tmp_path):
     app.press("h", Keys.CONTROL, Keys.ALT)
     app.wait_for("the panel again", lambda: app.driver.find_element(By.CSS_SELECTOR, ".history-panel").is_displayed())
     app.button("Clear History\u2026", within=".history-panel").click()
+    cleared = time.time()
     app.button("Clear History", within=".history-clear-dialog").click()
     app.wait_for("no versions", lambda: app.run("return document.querySelector('.history-note').textContent") == "No earlier versions yet.")
-    assert app.bridge({"action": "historyList", "key": str(note)})["value"] == []
+    # Every earlier version is gone; the edited tab's session recordings may keep its text anew.
+    assert all(row["time"] >= cleared for row in app.bridge({"action": "historyList", "key": str(note)})["value"])
 
 
 def test_linked_notes_of_a_markdown_note(launch, tmp_path):
