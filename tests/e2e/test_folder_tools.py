@@ -81,7 +81,8 @@ def test_compare_two_folders_and_open_a_changed_pair(launch, tmp_path):
     app.driver.find_element(By.CSS_SELECTOR, ".folder-change.changed").click()
     app.wait_for("the pair's error", lambda: "changed after the scan began" in text_of(app, ".folder-pair-note"))
     app.button("Compare again", within=".folder-pair").click()
-    app.wait_for("the list again", lambda: app.run(TEXTS, ".change-list .change-path-text") == ["src/note.txt"])
+    # The old row stays until the new results come: wait for the new size.
+    app.wait_for("the new results", lambda: app.run(TEXTS, ".change-list .change-sizes") == ["14 bytes \u2192 19 bytes"])
     app.driver.find_element(By.CSS_SELECTOR, ".folder-change.changed").click()
     app.wait_for("the new text", lambda: app.run(PAIR_TEXTS) == ["one\ntwo\nthree", "one\nTWO\nthree\nfour"])
 

@@ -97,16 +97,19 @@ Result<bool> ContentReader::sameContents(const Side& a, const Side& b, FolderJob
     return true;
 }
 
-Result<bool> ContentReader::filesMatch(const FolderScanRoot& rootA, const FolderFile& a,
-                                       const FolderScanRoot& rootB, const FolderFile& b,
+Result<bool> ContentReader::filesMatch(const OpenFolder& folderA, const FolderFile& a,
+                                       const OpenFolder& folderB, const FolderFile& b,
                                        FolderJob& job) {
     const std::string aPath = a.path(), bPath = b.path();
-    return withScanned<bool>(rootA, aPath, a.stamp.revision(), [&](int fdA, std::int64_t sizeA) {
-        return withScanned<
-            bool>(rootB, bPath, b.stamp.revision(), [&](int fdB, std::int64_t sizeB) {
-            return sameContents({fdA, sizeA, a.stamp, aPath}, {fdB, sizeB, b.stamp, bPath}, job);
-        });
-    });
+    return withScannedIn<bool>(folderA.root, folderA.fd, a.name, aPath, a.stamp.revision(),
+                               [&](int fdA, std::int64_t sizeA) {
+                                   return withScannedIn<bool>(
+                                       folderB.root, folderB.fd, b.name, bPath, b.stamp.revision(),
+                                       [&](int fdB, std::int64_t sizeB) {
+                                           return sameContents({fdA, sizeA, a.stamp, aPath},
+                                                               {fdB, sizeB, b.stamp, bPath}, job);
+                                       });
+                               });
 }
 
 Result<bool> ContentReader::matchesOpen(const OpenedScan& a, const FolderFile& aFile,

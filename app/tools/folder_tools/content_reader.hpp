@@ -14,6 +14,12 @@
 
 namespace gwpp::folder_tools {
 
+// A folder below a scan root that the caller opened for a run of its files.
+struct OpenFolder {
+    const FolderScanRoot& root;
+    int fd;
+};
+
 class ContentReader {
 public:
     // A fingerprint of the file's first and last sample_bytes (all of a smaller file): files
@@ -25,10 +31,10 @@ public:
     Result<std::string> hashFile(const FolderScanRoot& root, const FolderFile& file,
                                  FolderJob& job);
 
-    // Opens a (under rootA) and b (under rootB) and tells whether their bytes are equal. Equal
+    // Opens a (in folderA) and b (in folderB) and tells whether their bytes are equal. Equal
     // stamps (one file under two names) answer true unread.
-    Result<bool> filesMatch(const FolderScanRoot& rootA, const FolderFile& a,
-                            const FolderScanRoot& rootB, const FolderFile& b, FolderJob& job);
+    Result<bool> filesMatch(const OpenFolder& folderA, const FolderFile& a,
+                            const OpenFolder& folderB, const FolderFile& b, FolderJob& job);
 
     // The same with a already open (rewound first): a's own checks are the caller's. The
     // paths are the files' own, made once by the caller.

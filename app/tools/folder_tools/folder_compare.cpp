@@ -17,6 +17,9 @@ struct Change {
     nlohmann::json entry;
 };
 
+// At most this many pairs of one folder go to one worker at a time.
+constexpr std::size_t folder_run_limit = 64;
+
 struct PairOutcome {
     enum { unchanged, changed, unreadable } kind = unreadable;
 };
@@ -136,12 +139,27 @@ Result<nlohmann::json> compareFolders(const std::string& leftPath, const std::st
         }
     }
 
+    // The pairs go in runs of one folder, each run opening its two folders once: opening and
+    // closing are what eight workers contend for.
+    std::vector<std::size_t> runs;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        if (runs.empty() || pairs[i].first->folder != pairs[i - 1].first->folder ||
+            i - runs.back() == folder_run_limit)
+            runs.push_back(i);
+    runs.push_back(pairs.size());
     job.beginPhase("comparing", compareBytes);
     std::vector<PairOutcome> outcomes(pairs.size());
-    const bool done = parallelEach(context, pairs.size(), [&](std::size_t i, ContentReader& r) {
-        const auto same = r.filesMatch(*left, *pairs[i].first, *right, *pairs[i].second, job);
-        if (!same) return !isFolderError(same.failure(), FolderToolError::cancelled);
-        outcomes[i].kind = *same ? PairOutcome::unchanged : PairOutcome::changed;
+    const bool done = parallelEach(context, runs.size() - 1, [&](std::size_t k, ContentReader& r) {
+        const base::FileHandle leftFolder = left->openFolder(*pairs[runs[k]].first->folder);
+        const base::FileHandle rightFolder = right->openFolder(*pairs[runs[k]].second->folder);
+        for (std::size_t i = runs[k]; i < runs[k + 1]; ++i) {
+            const auto same = r.filesMatch({*left, leftFolder.fd()}, *pairs[i].first,
+                                           {*right, rightFolder.fd()}, *pairs[i].second, job);
+            if (same)
+                outcomes[i].kind = *same ? PairOutcome::unchanged : PairOutcome::changed;
+            else if (isFolderError(same.failure(), FolderToolError::cancelled))
+                return false;
+        }
         return true;
     });
     if (!done) return folderError(FolderToolError::cancelled);

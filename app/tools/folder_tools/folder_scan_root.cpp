@@ -73,4 +73,8 @@ base::FileHandle FolderScanRoot::openDirectory(const std::vector<std::string>& c
     return base::openFolderBeneath(*calls_, descriptor_.fd(), components);
 }
 
+base::FileHandle FolderScanRoot::openFolder(std::string_view relative) const {
+    return openDirectory(nonEmptyPieces(relative));
+}
+
 } // namespace gwpp::folder_tools

@@ -36,6 +36,8 @@ public:
     // A new descriptor of the folder below the root (the root again for no components), or
     // an invalid handle.
     base::FileHandle openDirectory(const std::vector<std::string>& components) const;
+    // The same for a relative path as a walk records it ("" for the root).
+    base::FileHandle openFolder(std::string_view relative) const;
 
     int descriptor() const { return descriptor_.fd(); }
     const std::string& path() const { return path_; }

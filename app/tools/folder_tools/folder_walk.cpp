@@ -21,17 +21,6 @@ struct StreamCloser {
 };
 using Stream = std::unique_ptr<DIR, StreamCloser>;
 
-std::vector<std::string> piecesOf(const std::string& relative) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start < relative.size()) {
-        const std::size_t slash = std::min(relative.find('/', start), relative.size());
-        if (slash > start) pieces.push_back(relative.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return pieces;
-}
-
 } // namespace
 
 Result<WalkResult> walk(const FolderScanRoot& root, FolderJob& job) {
@@ -51,7 +40,7 @@ Result<WalkResult> walk(const FolderScanRoot& root, FolderJob& job) {
         top.begin(), top.end(),
         [&](const std::string& given, tbb::feeder<std::string>& feeder) {
             if (job.cancelled()) return stop(cancelled);
-            base::FileHandle descriptor = root.openDirectory(piecesOf(given));
+            base::FileHandle descriptor = root.openFolder(given);
             Stream stream(descriptor.fd() >= 0 ? calls.openStream(descriptor.fd()) : nullptr);
             if (!stream) {
                 if (given.empty()) return stop(rootFailed);

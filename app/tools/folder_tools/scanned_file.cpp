@@ -10,18 +10,13 @@
 
 namespace gwpp::folder_tools {
 
-Result<OpenedScan> openScanned(const FolderScanRoot& root, const std::string& path,
-                               const std::string& revision) {
-    auto components = pathComponents(path);
-    if (!components) return components.failure();
-    OpenedScan opened;
-    opened.name = std::move(components->back());
-    components->pop_back();
-    opened.parent = root.openDirectory(*components);
-    if (opened.parent.fd() < 0) return folderError(FolderToolError::inaccessible, path);
+namespace {
+
+Result<OpenedScan> openBelow(const FolderScanRoot& root, OpenedScan opened, const std::string& path,
+                             const std::string& revision) {
     const base::DirectoryCalls& calls = root.calls();
     opened.file =
-        base::FileHandle(calls.openAt(opened.parent.fd(), opened.name.c_str(), base::fileFlags()));
+        base::FileHandle(calls.openAt(opened.parent, opened.name.c_str(), base::fileFlags()));
     struct stat status {};
     if (opened.file.fd() < 0 || calls.statOpen(opened.file.fd(), &status) != 0 ||
         !S_ISREG(status.st_mode) || status.st_size < 0)
@@ -31,6 +26,30 @@ Result<OpenedScan> openScanned(const FolderScanRoot& root, const std::string& pa
     return opened;
 }
 
+} // namespace
+
+Result<OpenedScan> openScanned(const FolderScanRoot& root, const std::string& path,
+                               const std::string& revision) {
+    auto components = pathComponents(path);
+    if (!components) return components.failure();
+    OpenedScan opened;
+    opened.name = std::move(components->back());
+    components->pop_back();
+    opened.heldParent = root.openDirectory(*components);
+    opened.parent = opened.heldParent.fd();
+    if (opened.parent < 0) return folderError(FolderToolError::inaccessible, path);
+    return openBelow(root, std::move(opened), path, revision);
+}
+
+Result<OpenedScan> openScannedIn(const FolderScanRoot& root, int parent, const std::string& name,
+                                 const std::string& path, const std::string& revision) {
+    OpenedScan opened;
+    opened.parent = parent;
+    opened.name = name;
+    if (opened.parent < 0) return folderError(FolderToolError::inaccessible, path);
+    return openBelow(root, std::move(opened), path, revision);
+}
+
 std::optional<Failure> confirmUnchanged(const FolderScanRoot& root, const OpenedScan& opened,
                                         const std::string& path) {
     const base::DirectoryCalls& calls = root.calls();
@@ -38,7 +57,7 @@ std::optional<Failure> confirmUnchanged(const FolderScanRoot& root, const Opened
     }, named{};
     const bool same =
         calls.statOpen(opened.file.fd(), &open) == 0 &&
-        calls.statAt(opened.parent.fd(), opened.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        calls.statAt(opened.parent, opened.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(named.st_mode) && base::FolderFileStamp::of(open) == opened.stamp &&
         base::FolderFileStamp::of(named) == opened.stamp;
     if (!same) return folderError(FolderToolError::changed, path);

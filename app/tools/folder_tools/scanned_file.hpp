@@ -18,7 +18,8 @@ inline constexpr std::size_t chunk_bytes = 65'536;
 inline constexpr std::size_t sample_bytes = 4'096;
 
 struct OpenedScan {
-    base::FileHandle parent;
+    base::FileHandle heldParent; // when the open went through the path; else borrowed
+    int parent = -1;
     base::FileHandle file;
     std::string name; // the last component, for the check through the name
     base::FolderFileStamp stamp;
@@ -27,6 +28,10 @@ struct OpenedScan {
 // Opens path below the root; inaccessible, or changed when the revision differs.
 Result<OpenedScan> openScanned(const FolderScanRoot& root, const std::string& path,
                                const std::string& revision);
+// The same for name in a folder below the root that the caller opened (for a run of files in
+// one folder) and keeps open until the checks after the body are done.
+Result<OpenedScan> openScannedIn(const FolderScanRoot& root, int parent, const std::string& name,
+                                 const std::string& path, const std::string& revision);
 // After the body: changed unless both the descriptor and the name still show the same stamp.
 std::optional<Failure> confirmUnchanged(const FolderScanRoot& root, const OpenedScan& opened,
                                         const std::string& path);
@@ -36,6 +41,18 @@ template <typename T, typename Body>
 Result<T> withScanned(const FolderScanRoot& root, const std::string& path,
                       const std::string& revision, Body&& body) {
     auto opened = openScanned(root, path, revision);
+    if (!opened) return opened.failure();
+    Result<T> outcome = body(opened->file.fd(), opened->stamp.size);
+    if (!outcome) return outcome;
+    if (auto changed = confirmUnchanged(root, *opened, path)) return *changed;
+    return outcome;
+}
+
+// The same in a folder the caller opened.
+template <typename T, typename Body>
+Result<T> withScannedIn(const FolderScanRoot& root, int parent, const std::string& name,
+                        const std::string& path, const std::string& revision, Body&& body) {
+    auto opened = openScannedIn(root, parent, name, path, revision);
     if (!opened) return opened.failure();
     Result<T> outcome = body(opened->file.fd(), opened->stamp.size);
     if (!outcome) return outcome;

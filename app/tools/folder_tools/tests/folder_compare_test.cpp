@@ -90,6 +90,34 @@ TEST_F(CompareFixture, PairsFilesAcrossFoldersWhoseNamesShareAPrefix) {
     EXPECT_EQ(kinds, json({"a-b/only-right added", "a/b/only-left removed"}));
 }
 
+// What changes between the walk and the comparison counts as unreadable, never as a change;
+// the other files of the same folders are compared as ever.
+TEST_F(CompareFixture, FilesChangedAfterTheWalkAreUnreadable) {
+    for (const std::string name : {"d/grown", "d/swapped", "d/kept", "moved/f", "left-grown"}) {
+        makeFile(left() / name, "same");
+        makeFile(right() / name, "same");
+    }
+    makeFile(left() / "d/edited", "abcd");
+    makeFile(right() / "d/edited", "abce");
+    const auto changeTree = [&](const char* stage) {
+        if (std::string(stage) != "walked") return;
+        makeFile(right() / "d/grown", "same, grown");
+        fs::remove(right() / "d/swapped");
+        fs::create_symlink(right() / "d/kept", right() / "d/swapped");
+        fs::rename(right() / "moved", right() / "elsewhere");
+        makeFile(left() / "left-grown", "same, grown");
+    };
+    const auto reply =
+        compareFolders(left().string(), right().string(),
+                       JobContext{job, arena, base::systemDirectoryCalls(), changeTree});
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ((*reply)["unreadable"], 4);
+    EXPECT_EQ((*reply)["unchanged"], 1);
+    ASSERT_EQ((*reply)["changes"].size(), 1u);
+    EXPECT_EQ((*reply)["changes"][0]["path"], "d/edited");
+    EXPECT_EQ((*reply)["changes"][0]["kind"], "changed");
+}
+
 TEST_F(CompareFixture, NothingBelowAFolderTheOtherSideCannotReadIsRemoved) {
     makeFile(left() / "locked/a.txt", "a");
     makeFile(left() / "locked/b/c.txt", "c");
