@@ -84,9 +84,18 @@ static Result<std::size_t> seal_in_stages(const LayerKeys& keys, Bytes outer_key
     {
         std::jthread third(
             [&] { sealed3 = gcm_stage(*gcm3, body.data(), padded, layer2, layer3); });
+        // Should the next thread not start, the one above is told to stop rather than wait.
+        struct StopUnlessStarted {
+            Progress& progress;
+            bool started = false;
+            ~StopUnlessStarted() {
+                if (!started) progress.publish(0, true);
+            }
+        } stop{layer2};
         std::jthread fourth([&] {
             sealed4 = gcm_stage(*gcm4, body.data(), padded + gcm_tag_bytes, layer3, layer4);
         });
+        stop.started = true;
         written = cbc_stage(*cbc, body.data(), payload, layer2);
     }
     if (!written) return fail(sentences.layer2);
