@@ -200,7 +200,9 @@ nlohmann::json LocalHistory::list(const std::string& key) const {
 }
 
 void LocalHistory::forget(const std::string& key) {
-    last_.erase(key);
+    // The same text may be kept again at once, but an automatic snapshot (of a change the
+    // session had not saved yet) keeps its spacing: clearing brings no old text back.
+    if (const auto last = last_.find(key); last != last_.end()) last->second.hash.clear();
     std::error_code ignored;
     std::filesystem::remove_all(keyFolder(key), ignored);
 }

@@ -55,7 +55,7 @@ WorkspaceServices::SaveSnapshots WorkspaceServices::afterSave(
     project::LocalHistory& history, documents::CardRecords* cards, bool skipHistory,
     const nlohmann::json& request, const std::string& destination,
     std::optional<documents::DocumentEncoding> loadEncoding, std::string_view bytes,
-    const std::string& text, std::optional<std::string> oldBytes) {
+    const std::string& text, std::optional<std::string> oldBytes, base::FileHandle oldFile) {
     SaveSnapshots snapshots;
     snapshots.key = base::pathForPage(destination);
     snapshots.name = base::pathForPage(base::lastPathComponent(destination));
@@ -68,12 +68,13 @@ WorkspaceServices::SaveSnapshots WorkspaceServices::afterSave(
         if (historyKey != request.end() && historyKey->is_string())
             historyQueue().sync(
                 [&] { history.carryOver(historyKey->get<std::string>(), snapshots.key); });
-        if (!oldBytes)
+        if (!oldBytes && oldFile.fd() < 0)
             if (auto old = base::readRegularFile(destination)) oldBytes = std::move(old->bytes);
-        if (oldBytes) {
+        if (oldBytes || oldFile.fd() >= 0) {
             // Where the snapshot goes must exist before the old text is replaced.
             history.makeKeyFolder(snapshots.key);
             snapshots.oldBytes = std::move(oldBytes);
+            snapshots.oldFile = std::move(oldFile);
             snapshots.oldEncoding = loadEncoding;
         }
     }
@@ -90,9 +91,15 @@ void WorkspaceServices::recordSnapshots(project::LocalHistory& history,
                                         const SaveSnapshots& snapshots,
                                         const std::string& text) noexcept {
     try {
-        if (snapshots.oldBytes)
-            if (auto old =
-                    documents::decode(*snapshots.oldBytes, std::nullopt, snapshots.oldEncoding))
+        std::optional<std::string> read;
+        struct stat status {};
+        if (!snapshots.oldBytes && snapshots.oldFile.fd() >= 0 &&
+            ::fstat(snapshots.oldFile.fd(), &status) == 0)
+            if (auto bytes = base::readUpTo(snapshots.oldFile.fd(), status.st_size))
+                read = std::move(*bytes);
+        const auto& oldBytes = snapshots.oldBytes ? snapshots.oldBytes : read;
+        if (oldBytes)
+            if (auto old = documents::decode(*oldBytes, std::nullopt, snapshots.oldEncoding))
                 history.record(snapshots.key, snapshots.name, old->text, true);
         if (snapshots.savedText) history.record(snapshots.key, snapshots.name, text, true);
     } catch (...) {

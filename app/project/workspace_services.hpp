@@ -2,6 +2,7 @@
 // The window's project and document services. Their state is touched only on the one
 // workspace queue that every window shares.
 
+#include "base/file_reading.hpp"
 #include "bridge/documents/card_records.hpp"
 #include "bridge/documents/document_encoding.hpp"
 #include "platform/file_manager.hpp"
@@ -71,6 +72,8 @@ public:
         std::string key;
         std::string name;
         std::optional<std::string> oldBytes;
+        // Or the old file itself, open, read only then.
+        base::FileHandle oldFile;
         std::optional<documents::DocumentEncoding> oldEncoding;
         bool savedText = false;
     };
@@ -86,7 +89,8 @@ public:
                                    const std::string& destination,
                                    std::optional<documents::DocumentEncoding> loadEncoding,
                                    std::string_view bytes, const std::string& text,
-                                   std::optional<std::string> oldBytes = std::nullopt);
+                                   std::optional<std::string> oldBytes = std::nullopt,
+                                   base::FileHandle oldFile = base::FileHandle());
 
     // On historyQueue(), after the save answered: the old text's snapshot (when its bytes
     // decode), then the saved text's. A failure here no longer concerns the save, which is written

@@ -23,9 +23,12 @@ export function saveRequest(doc: DocumentTab, text: string, openPaths: string[],
   };
   if (!saveAs && doc.path !== null) {
     request["path"] = doc.path;
-    // The file's digest stands for the loaded text, which then need not cross again.
-    if (doc.digest) request["originalDigest"] = doc.digest;
-    else request["original"] = doc.original;
+    // The file's digest stands for the loaded text, which then need not cross again; with the
+    // file's revision unchanged, it need not even be read again before the write.
+    if (doc.digest) {
+      request["originalDigest"] = doc.digest;
+      if (doc.revision !== null) request["originalRevision"] = doc.revision;
+    } else request["original"] = doc.original;
   } else {
     // The document's Local History follows it to the file it is saved as.
     request["historyKey"] = historyKey(doc);

@@ -26,12 +26,14 @@ test("saving a file sends its path, base text and both encodings", () => {
   });
 });
 
-test("a file read with its digest is saved with the digest in place of its base text", () => {
+test("a file read with its digest is saved with the digest and revision in place of its base text", () => {
   const { opened } = tabs();
   opened.digest = "d1";
   const request = saveRequest(opened, "new text", [], false);
-  assert.equal(request["originalDigest"], "d1");
+  assert.deepEqual([request["originalDigest"], request["originalRevision"]], ["d1", "r1"]);
   assert.equal("original" in request, false);
+  opened.revision = null;
+  assert.equal("originalRevision" in saveRequest(opened, "new text", [], false), false);
 });
 
 test("save as and untitled documents leave the path out, so the native side asks where", () => {

@@ -32,6 +32,9 @@ struct SavePlan {
     bool overwrote = false;
     // The destination's bytes as read for the plan, kept for the history.
     std::optional<std::string> disk;
+    // Or the destination as the page loaded it, open, to be read for the history after the
+    // write: the replacing rename leaves the old file to this handle.
+    base::FileHandle unread;
 };
 
 // Links resolved as far as the path exists; the missing rest is kept as chosen.
@@ -65,17 +68,39 @@ bool listContains(const json& request, const char* key, const std::string& path)
 struct BaseCopy {
     std::string text;
     std::optional<std::string> digest;
+    // The revision of the file the digest was taken of.
+    std::optional<std::string> revision;
 };
 
 BaseCopy baseCopy(TextParts& parts, const json& request) {
-    if (auto digest = stringAt(request, "originalDigest")) return {"", std::move(digest)};
-    return {documents::requestText(parts, request, "original").value_or(""), std::nullopt};
+    if (auto digest = stringAt(request, "originalDigest"))
+        return {"", std::move(digest), stringAt(request, "originalRevision")};
+    return {documents::requestText(parts, request, "original").value_or(""), std::nullopt,
+            std::nullopt};
+}
+
+// The destination open, when it is still the file of that revision.
+std::optional<base::FileHandle> unchangedFile(const std::string& path,
+                                              const std::string& revision) {
+    auto handle = base::openForReading(path);
+    if (!handle) return std::nullopt;
+    struct stat status {};
+    if (::fstat(handle->fd(), &status) != 0 || documents::revisionToken(status) != revision)
+        return std::nullopt;
+    return std::move(*handle);
 }
 
 // Saving to the document's own file: the base copy tells whether the disk copy changed.
 Result<SavePlan> planForPath(const BaseCopy& base, const std::string& text, const std::string& path,
                              std::optional<DocumentEncoding> requested,
                              std::optional<DocumentEncoding> load) {
+    // Unchanged since the page loaded it: not read before the write.
+    if (base.digest && base.revision && load)
+        if (auto unread = unchangedFile(path, *base.revision)) {
+            auto bytes = documents::encodeText(text, requested.value_or(*load));
+            if (!bytes) return bytes.failure();
+            return SavePlan{path, std::move(*bytes), load, false, std::nullopt, std::move(*unread)};
+        }
     std::optional<std::string> disk;
     if (auto contents = base::readRegularFile(path)) disk = std::move(contents->bytes);
 
@@ -89,7 +114,8 @@ Result<SavePlan> planForPath(const BaseCopy& base, const std::string& text, cons
         auto bytes = documents::encodeText(text, requested.value_or(compare));
         if (!bytes) return bytes.failure();
         const bool overwrote = disk && !same;
-        return SavePlan{path, std::move(*bytes), load, overwrote, std::move(disk)};
+        return SavePlan{path,      std::move(*bytes), load,
+                        overwrote, std::move(disk),   base::FileHandle()};
     }
 
     const std::string& original = base.text;
@@ -108,7 +134,7 @@ Result<SavePlan> planForPath(const BaseCopy& base, const std::string& text, cons
     auto baseBytes = documents::encodeText(original, compare);
     if (!baseBytes) return baseBytes.failure();
     const bool overwrote = disk && *disk != *baseBytes;
-    return SavePlan{path, std::move(*bytes), load, overwrote, std::move(disk)};
+    return SavePlan{path, std::move(*bytes), load, overwrote, std::move(disk), base::FileHandle()};
 }
 
 // Save As: encoded before the panel, so text that cannot be saved shows no panel.
@@ -124,8 +150,8 @@ Result<std::optional<SavePlan>> planForPanel(App& app, const json& request, cons
     if (!chosen || chosen->empty()) return std::optional<SavePlan>{};
     std::string destination = resolvedChosenPath(*chosen);
     if (listContains(request, "openPaths", destination)) return fail(already_open_message);
-    return std::optional<SavePlan>{
-        SavePlan{std::move(destination), std::move(*bytes), load, false, std::nullopt}};
+    return std::optional<SavePlan>{SavePlan{std::move(destination), std::move(*bytes), load, false,
+                                            std::nullopt, base::FileHandle()}};
 }
 
 // On the workspace queue: the write, after any project work the window queued before it. The
@@ -135,9 +161,9 @@ void finishSave(const std::shared_ptr<project::LocalHistory>& history, SavePlan 
                 std::optional<DocumentEncoding> requested, bool skipHistory, const json& request,
                 std::string text, const PageReply& reply) {
     project::CardStoreRecords cards;
-    auto snapshots =
-        WorkspaceServices::afterSave(*history, &cards, skipHistory, request, plan.destination,
-                                     plan.loadEncoding, plan.bytes, text, std::move(plan.disk));
+    auto snapshots = WorkspaceServices::afterSave(
+        *history, &cards, skipHistory, request, plan.destination, plan.loadEncoding, plan.bytes,
+        text, std::move(plan.disk), std::move(plan.unread));
     const DocumentEncoding now =
         requested.value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
     json answer = {{"path", base::pathForPage(plan.destination)},
@@ -149,8 +175,10 @@ void finishSave(const std::shared_ptr<project::LocalHistory>& history, SavePlan 
     if (plan.overwrote) answer["overwrote"] = true;
     reply.value(std::move(answer));
     WorkspaceServices::historyQueue().async(
-        [history, snapshots = std::move(snapshots), text = std::move(text)] {
-            WorkspaceServices::recordSnapshots(*history, snapshots, text);
+        [history,
+         snapshots = std::make_shared<WorkspaceServices::SaveSnapshots>(std::move(snapshots)),
+         text = std::move(text)] {
+            WorkspaceServices::recordSnapshots(*history, *snapshots, text);
         });
 }
 
@@ -246,10 +274,11 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
         return true;
     }
     replyOnQueue(WorkspaceServices::queue(), reply,
-                 [history = editor.workspace.history(), plan = std::move(**planned),
+                 [history = editor.workspace.history(),
+                  plan = std::make_shared<SavePlan>(std::move(**planned)),
                   text = std::move(text->text), requested = *requested, skipHistory, request,
                   reply]() mutable {
-                     finishSave(history, std::move(plan), requested, skipHistory, request,
+                     finishSave(history, std::move(*plan), requested, skipHistory, request,
                                 std::move(text), reply);
                  });
     return true;

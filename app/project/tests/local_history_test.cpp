@@ -168,9 +168,13 @@ TEST_F(LocalHistoryTest, ListingForgettingAndADamagedFile) {
 
     history.forget("k");
     EXPECT_FALSE(fs::exists(key));
-    // Forgetting also drops the last snapshot: the same text is written again.
+    // Forgetting also drops the last snapshot: the same text is written again; an automatic
+    // snapshot still keeps its spacing.
     history.record("k", "k", "two", true);
     EXPECT_EQ(files(history, "k").size(), 1u);
+    history.forget("k");
+    history.record("k", "k", "three", false);
+    EXPECT_FALSE(fs::exists(key));
 }
 
 TEST_F(LocalHistoryTest, CarryOverCopiesWhatIsMissingWithModesAndTimes) {

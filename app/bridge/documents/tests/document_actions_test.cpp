@@ -248,6 +248,31 @@ TEST_F(DocumentActions, SavesTheWindowSessionsTextOfADocumentWithAnEdit) {
     }
 }
 
+TEST_F(DocumentActions, AFileOfTheLoadedRevisionIsNotReadBeforeTheWrite) {
+    const std::string path = folder.file("same.txt");
+    writeBytes(path, "old");
+    const std::string loaded = *documents::currentRevision(path);
+    const auto save = [&](const std::string& text, const std::string& digest) {
+        return ask({{"action", "save"},
+                    {"path", path},
+                    {"text", text},
+                    {"encoding", "utf8"},
+                    {"originalDigest", digest},
+                    {"originalRevision", loaded}});
+    };
+    // A digest of other bytes would say it changed: the unchanged revision decides.
+    EXPECT_FALSE(save("new", "00").contains("overwrote"));
+    EXPECT_EQ(readBytes(path), "new");
+    // The old text still reaches the history, read from the replaced file after the write.
+    json texts = json::array();
+    for (const auto& row : ask({{"action", "historyList"}, {"key", path}}))
+        texts.push_back(row["text"]);
+    EXPECT_EQ(texts, (json{"new", "old"}));
+    // Another revision: the digest is compared as before.
+    writeBytes(path, "theirs");
+    EXPECT_EQ(save("mine", base::hexDigestOf(base::DigestKind::sha256, "new"))["overwrote"], true);
+}
+
 TEST_F(DocumentActions, SaveWritesThroughALinkAndKeepsTheMode) {
     const std::string target = folder.file("target.sh");
     writeBytes(target, "echo old");
