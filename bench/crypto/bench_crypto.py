@@ -6,9 +6,11 @@ Usage: bench/crypto/run [--engine PATH] [--work DIR] [--runs R]
   against the sum of one PBKDF2-HMAC-SHA512 of 210,000 rounds (python3 hashlib, own process)
   and `openssl enc -aes-256-ctr` of the same bytes (openssl enc refuses AEAD ciphers such as
   GCM, so CTR stands in). Goal: engine / peer within 1.3 for 1 MiB, within 2 for 100 MiB.
-  Printed as one table with the engine's peak memory.
+  Each round runs lock, unlock and both peers once; the medians of R rounds are printed as one
+  table with the engine's peak memory.
 - batch lock of 64 small files with the full worker pool against the same batch pinned to one
-  CPU (taskset -c 0, so the pool has one thread). Goal: speed-up >= 0.7 x cores.
+  CPU (taskset -c 0, so the pool has one thread), alternating, R rounds. Goal: speed-up
+  >= 0.7 x cores.
 """
 import argparse
 import json
@@ -39,15 +41,6 @@ def run_once(argv, stdin_path=None, stdout_path=os.devnull, env=None):
 
 def timed(argv, stdin_path=None, stdout_path=os.devnull, env=None):
     return run_once(argv, stdin_path, stdout_path, env)[0]
-
-
-def median(runs, f):
-    return statistics.median(f() for _ in range(runs))
-
-
-def median_and_peak(runs, f):
-    results = [f() for _ in range(runs)]
-    return statistics.median(r[0] for r in results), max(r[1] for r in results)
 
 
 def document(path, size):
@@ -81,18 +74,23 @@ def main():
         lock_req, locked_reply = doc + ".lock.json", doc + ".locked.json"
         with open(doc) as f, open(lock_req, "w") as out:
             json.dump({"text": f.read(), "password": "bench password"}, out)
-        runs = args.runs if size <= 1 << 20 else max(1, args.runs // 2)
-        lock_s, lock_peak = median_and_peak(
-            runs, lambda: run_once([engine, "lock"], lock_req, locked_reply, env))
         unlock_req = doc + ".unlock.json"
+        run_once([engine, "lock"], lock_req, locked_reply, env)
         with open(locked_reply) as f, open(unlock_req, "w") as out:
             json.dump({"text": json.load(f)["text"], "password": "bench password"}, out)
-        unlock_s, unlock_peak = median_and_peak(
-            runs, lambda: run_once([engine, "unlock"], unlock_req, env=env))
-        pbkdf2_s = median(runs, lambda: timed([sys.executable, "-c", PBKDF2]))
-        ctr_s = median(runs, lambda: timed(
-            ["openssl", "enc", "-aes-256-ctr", "-K", "00" * 32, "-iv", "00" * 16, "-in", doc,
-             "-out", os.devnull]))
+        # Rounds alternate the four runs, so that a change of load meets them all alike.
+        rounds = [(run_once([engine, "lock"], lock_req, locked_reply, env),
+                   run_once([engine, "unlock"], unlock_req, env=env),
+                   timed([sys.executable, "-c", PBKDF2]),
+                   timed(["openssl", "enc", "-aes-256-ctr", "-K", "00" * 32, "-iv", "00" * 16,
+                          "-in", doc, "-out", os.devnull]))
+                  for _ in range(args.runs)]
+        lock_s = statistics.median(r[0][0] for r in rounds)
+        lock_peak = max(r[0][1] for r in rounds)
+        unlock_s = statistics.median(r[1][0] for r in rounds)
+        unlock_peak = max(r[1][1] for r in rounds)
+        pbkdf2_s = statistics.median(r[2] for r in rounds)
+        ctr_s = statistics.median(r[3] for r in rounds)
         peer = pbkdf2_s + ctr_s
         for name, seconds, peak in (("lock", lock_s, lock_peak), ("unlock", unlock_s, unlock_peak)):
             ratio = seconds / peer
@@ -118,8 +116,9 @@ def main():
         reset()
         return timed(prefix + [engine, "batch"], batch_req, env=env)
 
-    full = median(args.runs, lambda: batch([]))
-    single = median(args.runs, lambda: batch(["taskset", "-c", "0"]))
+    rounds = [(batch([]), batch(["taskset", "-c", "0"])) for _ in range(args.runs)]
+    full = statistics.median(r[0] for r in rounds)
+    single = statistics.median(r[1] for r in rounds)
     cores = os.cpu_count()
     speedup = single / full
     print(f"batch 64 files: full pool {full:.3f} s, one thread {single:.3f} s, speed-up "

@@ -13,36 +13,41 @@ tbb::task_arena& worker_pool() {
     return arena;
 }
 
-void touch_in_pool(void* block, std::size_t bytes) {
+// Calls f(at, length) for the 1 MiB pieces of [0, bytes) side by side, on the whole pool or on
+// a part of it that leaves `spared` threads for work running beside it.
+template <typename F>
+static void for_each_piece(std::size_t bytes, int spared, F f) {
     constexpr std::size_t piece = std::size_t{1} << 20;
+    const auto run = [&] {
+        tbb::parallel_for(std::size_t{0}, (bytes + piece - 1) / piece,
+                          [&](std::size_t k) { f(k * piece, std::min(piece, bytes - k * piece)); });
+    };
+    if (spared <= 0) return in_worker_pool(run);
+    tbb::task_arena part(std::max(1, static_cast<int>(worker_pool_size()) - spared));
+    part.execute(run);
+}
+
+void touch_in_pool(void* block, std::size_t bytes, int spared) {
     auto* bytes_at = static_cast<unsigned char*>(block);
-    in_worker_pool([&] {
-        tbb::parallel_for(std::size_t{0}, (bytes + piece - 1) / piece, [&](std::size_t k) {
-            std::memset(bytes_at + k * piece, 0, std::min(piece, bytes - k * piece));
-        });
+    for_each_piece(bytes, spared, [&](std::size_t at, std::size_t length) {
+        std::memset(bytes_at + at, 0, length);
     });
 }
 
-void copy_in_pool(void* to, const void* from, std::size_t bytes) {
-    constexpr std::size_t piece = std::size_t{1} << 20;
+void copy_in_pool(void* to, const void* from, std::size_t bytes, int spared) {
     auto* to_at = static_cast<unsigned char*>(to);
     const auto* from_at = static_cast<const unsigned char*>(from);
-    in_worker_pool([&] {
-        tbb::parallel_for(std::size_t{0}, (bytes + piece - 1) / piece, [&](std::size_t k) {
-            std::memcpy(to_at + k * piece, from_at + k * piece, std::min(piece, bytes - k * piece));
-        });
+    for_each_piece(bytes, spared, [&](std::size_t at, std::size_t length) {
+        std::memcpy(to_at + at, from_at + at, length);
     });
 }
 
 void wipe_block(void* block, std::size_t bytes) noexcept {
-    constexpr std::size_t piece = std::size_t{1} << 20;
     auto* bytes_at = static_cast<unsigned char*>(block);
     if (bytes >= large_secret_block) {
         try {
-            in_worker_pool([&] {
-                tbb::parallel_for(std::size_t{0}, (bytes + piece - 1) / piece, [&](std::size_t k) {
-                    explicit_bzero(bytes_at + k * piece, std::min(piece, bytes - k * piece));
-                });
+            for_each_piece(bytes, 0, [&](std::size_t at, std::size_t length) {
+                explicit_bzero(bytes_at + at, length);
             });
             return;
         } catch (...) {

@@ -18,10 +18,11 @@ auto in_worker_pool(F&& f) {
 }
 
 // Zeroes a fresh block piece by piece on the pool, so that its page faults are taken side by
-// side rather than by the one thread that fills it next.
-void touch_in_pool(void* block, std::size_t bytes);
+// side rather than by the one thread that fills it next. With `spared` > 0, only a part of the
+// pool works, leaving that many threads' room to serial work running beside it.
+void touch_in_pool(void* block, std::size_t bytes, int spared = 0);
 
 // Copies bytes into a fresh block piece by piece on the pool, which takes its page faults.
-void copy_in_pool(void* to, const void* from, std::size_t bytes);
+void copy_in_pool(void* to, const void* from, std::size_t bytes, int spared = 0);
 
 } // namespace gwpp

@@ -40,10 +40,10 @@ static std::size_t locked_text_bytes(const ArmorFields& fields, std::size_t cont
            (fields.recovery_base64 ? fields.recovery_base64->size() : 0);
 }
 
-std::string locked_text_block(const ArmorFields& fields, std::size_t container_bytes) {
+std::string locked_text_block(const ArmorFields& fields, std::size_t container_bytes, int spared) {
     std::string block;
     block.reserve(locked_text_bytes(fields, container_bytes));
-    touch_in_pool(block.data(), block.capacity());
+    touch_in_pool(block.data(), block.capacity(), spared);
     return block;
 }
 

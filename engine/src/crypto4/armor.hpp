@@ -47,8 +47,8 @@ std::string assemble_locked_text(const ArmorFields& fields,
                                  std::span<const unsigned char> container, std::string block = {});
 
 // An empty text with room for the locked text of a container of at most `container_bytes`, its
-// pages first touched by the pool.
-std::string locked_text_block(const ArmorFields& fields, std::size_t container_bytes);
+// pages first touched by the pool, `spared` threads left to work beside it.
+std::string locked_text_block(const ArmorFields& fields, std::size_t container_bytes, int spared);
 
 // The pieces strictly between the first and the last line of the trimmed text, each
 // trimmed. Fewer than three pieces: none.

@@ -98,10 +98,10 @@ Result<std::string> lock(std::string_view text, const SecretString& password,
     std::copy(head.begin(), head.end(), container.begin());
     std::future<std::string> locked_text;
     if (long_text) {
-        copy_in_pool(container.data() + head.size(), payload.data(), payload.size());
-        // The armor's block is touched by the pool while the layers run.
+        // The pool leaves room for the derivation, then for the layers' three serial stages.
+        copy_in_pool(container.data() + head.size(), payload.data(), payload.size(), 1);
         locked_text = std::async(std::launch::async,
-                                 [&] { return locked_text_block(fields, container.size()); });
+                                 [&] { return locked_text_block(fields, container.size(), 3); });
     } else {
         std::copy(payload.begin(), payload.end(), container.begin() + head.size());
     }
