@@ -33,26 +33,25 @@ struct Offsets {
     std::size_t units = 0;
 };
 
-// One unit for every byte that begins a character, two for a four-byte one.
+// One unit for a byte that begins a character, two for one that begins a four-byte one.
+constexpr std::size_t unitsBegunBy(unsigned char byte) {
+    return static_cast<std::size_t>((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+}
+
 std::size_t unitsOf(std::string_view bytes) {
     std::size_t units = 0, at = 0;
     // Eight ASCII bytes at once: most text is.
     for (; at + 8 <= bytes.size(); at += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes.data() + at, 8);
-        if ((word & 0x8080808080808080ULL) == 0) {
+        if ((word & 0x8080808080808080ULL) == 0)
             units += 8;
-            continue;
-        }
-        for (std::size_t k = at; k < at + 8; ++k) {
-            const auto byte = static_cast<unsigned char>(bytes[k]);
-            units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + (byte >= 0xF0);
-        }
+        else
+            for (std::size_t k = at; k < at + 8; ++k)
+                units += unitsBegunBy(static_cast<unsigned char>(bytes[k]));
     }
-    for (; at < bytes.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(bytes[at]);
-        units += static_cast<std::size_t>((byte & 0xC0) != 0x80) + (byte >= 0xF0);
-    }
+    for (; at < bytes.size(); ++at)
+        units += unitsBegunBy(static_cast<unsigned char>(bytes[at]));
     return units;
 }
 
@@ -75,7 +74,7 @@ Offsets offsetsOf(std::string_view text, std::size_t from, std::size_t to) {
             if ((byte & 0xC0) == 0x80) continue;
             if (units == from) found.from = start + at;
             if (units == to) found.to = start + at;
-            units += byte >= 0xF0 ? 2 : 1;
+            units += unitsBegunBy(byte);
         }
     }
     if (units == from) found.from = text.size();

@@ -41,8 +41,10 @@ std::optional<Confirmed> confirm(const FolderScanRoot& root, const Files& files,
         candidates.push_back({{textKey(path), std::move(path)}, file});
     }
     // Descending, so that the smallest path is taken from the back.
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate& a, const Candidate& b) { return b.order < a.order; });
+    const auto descending = [](const Candidate& a, const Candidate& b) {
+        return b.order < a.order;
+    };
+    std::sort(candidates.begin(), candidates.end(), descending);
     Confirmed out;
     while (!candidates.empty()) {
         Candidate reference = std::move(candidates.back());
@@ -76,6 +78,7 @@ std::optional<Confirmed> confirm(const FolderScanRoot& root, const Files& files,
             ++out.unreadable;
             rest.insert(rest.end(), std::make_move_iterator(cluster.begin()),
                         std::make_move_iterator(cluster.end()));
+            std::sort(rest.begin(), rest.end(), descending);
         } else if (!cluster.empty()) {
             // The reference comes first and the cluster keeps the candidates' order.
             Group group{reference.file->stamp.size, {}, std::move(reference.order.key)};

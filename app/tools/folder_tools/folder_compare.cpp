@@ -110,6 +110,14 @@ Result<nlohmann::json> compareFolders(const std::string& leftPath, const std::st
     std::vector<std::pair<const FolderFile*, const FolderFile*>> pairs;
     std::vector<Change> changes;
     std::int64_t compareBytes = 0;
+    // A file on one side only, unless the other side could not read a folder above it.
+    const auto onlyOn = [&](const FolderFile& file, const WalkResult& other, const char* kind,
+                            const char* sizeKey) {
+        std::string path = file.path();
+        if (isUnderUnreadable(path, other.unreadable)) return;
+        changes.push_back(
+            {{textKey(path), path}, {{"path", path}, {"kind", kind}, {sizeKey, file.stamp.size}}});
+    };
     for (std::size_t l = 0, r = 0; l < leftFiles.size() || r < rightFiles.size();) {
         if ((l + r) % 4096 == 0)
             if (auto cancelled = job.check()) return *cancelled;
@@ -123,19 +131,9 @@ Result<nlohmann::json> compareFolders(const std::string& leftPath, const std::st
             if (a.stamp.size == b.stamp.size && !(a.stamp == b.stamp))
                 compareBytes += 2 * a.stamp.size;
         } else if (order < 0) {
-            const FolderFile& file = *leftFiles[l++];
-            std::string path = file.path();
-            if (isUnderUnreadable(path, rightWalk->unreadable)) continue;
-            changes.push_back(
-                {{textKey(path), path},
-                 {{"path", path}, {"kind", "removed"}, {"leftSize", file.stamp.size}}});
+            onlyOn(*leftFiles[l++], *rightWalk, "removed", "leftSize");
         } else {
-            const FolderFile& file = *rightFiles[r++];
-            std::string path = file.path();
-            if (isUnderUnreadable(path, leftWalk->unreadable)) continue;
-            changes.push_back(
-                {{textKey(path), path},
-                 {{"path", path}, {"kind", "added"}, {"rightSize", file.stamp.size}}});
+            onlyOn(*rightFiles[r++], *leftWalk, "added", "rightSize");
         }
     }
 

@@ -20,14 +20,4 @@ std::string textKey(std::string_view path) {
     return key;
 }
 
-void sortByText(std::vector<std::string>& paths) {
-    std::vector<KeyedPath> keyed;
-    keyed.reserve(paths.size());
-    for (auto& path : paths)
-        keyed.push_back({textKey(path), std::move(path)});
-    std::sort(keyed.begin(), keyed.end());
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        paths[i] = std::move(keyed[i].path);
-}
-
 } // namespace gwpp::folder_tools

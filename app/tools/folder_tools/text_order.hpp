@@ -19,7 +19,4 @@ struct KeyedPath {
     }
 };
 
-// Paths in ascending text order.
-void sortByText(std::vector<std::string>& paths);
-
 } // namespace gwpp::folder_tools
