@@ -25,6 +25,13 @@ protected:
         watch->queue().sync([&] { refused = watch->watch({"/tmp"}).has_value(); });
         return refused;
     }
+    // A new App on the same platform, with no termination replies or alerts recorded yet.
+    void startAgain() {
+        app = std::make_shared<App>(platform, defaults, store());
+        platform.delegate = app.get();
+        platform.terminationReplies.clear();
+        platform.scriptedAlerts.shown.clear();
+    }
     std::size_t flushCalls(EditorContext& editor) {
         std::size_t calls = 0;
         for (const auto& script : webOf(editor).asyncScripts)
@@ -157,10 +164,7 @@ TEST_F(WindowLifecycle, AFailedQuitAsksAndKeepsTheAnswer) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what + std::string(" / answer ") + std::to_string(test.answer));
-        app = std::make_shared<App>(platform, defaults, store());
-        platform.delegate = app.get();
-        platform.terminationReplies.clear();
-        platform.scriptedAlerts.shown.clear();
+        startAgain();
         auto editor = openShown();
         auto second = openShown();
         platform.scriptedAlerts.answers = {test.answer};
@@ -196,10 +200,7 @@ TEST_F(WindowLifecycle, AQuitTellsTheFirstFailureInWindowOrder) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
-        app = std::make_shared<App>(platform, defaults, store());
-        platform.delegate = app.get();
-        platform.terminationReplies.clear();
-        platform.scriptedAlerts.shown.clear();
+        startAgain();
         auto editor = openShown();
         auto second = openShown();
         platform.scriptedAlerts.answers = {0};
