@@ -100,11 +100,15 @@ void App::quitFailed(const std::string& error) {
 
 void App::shutDownEditors() {
     folderTools.cancelAll();
-    // The watchers close side by side, each on its own queue; all are closed before going on.
+    // The windows stop side by side, each on its watcher's queue: its processes, then its
+    // watcher. All have stopped before going on.
     for (const auto& editor : editors) {
-        stopEditorProcesses(*editor);
+        CodingProcesses* processes = &editor->codingProcesses;
         FileWatch* watch = editor->fileWatch.get();
-        watch->queue().async([watch] { watch->close(); });
+        watch->queue().async([processes, watch] {
+            processes->shutDown();
+            watch->close();
+        });
     }
     for (const auto& editor : editors)
         editor->fileWatch->queue().sync([] {});
