@@ -23,6 +23,7 @@ import { createFindPanel, openReplace } from "./find_panel";
 import { defaultIndentation, detectIndentation, type Indentation, indentUnitText } from "./indentation";
 import { chooseLanguage, firstLineOf, languageById, plainTextId } from "./languages";
 import { type LineBreak, lineBreakOf } from "./line_breaks";
+import { steppedWidth } from "./stepped_width";
 import type { TextSource } from "./session/session_codec";
 import { editBetween, TextVersion } from "./session/text_edits";
 import type { WindowSettingsValues } from "./window_settings";
@@ -125,6 +126,7 @@ export class EditorHost {
       bracketMatching(),
       closeBrackets(),
       highlightActiveLine(),
+      steppedWidth(),
       highlightSelectionMatches(),
       search({ top: true, createPanel: createFindPanel }),
       keymap.of([...closeBracketsKeymap, ...defaultKeymap, ...historyKeymap, ...searchKeymap, indentWithTab]),

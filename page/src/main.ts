@@ -1,5 +1,6 @@
 // Entry point: builds the window's page and the functions the native side calls in it.
 
+import "./stand_ins";
 import { bridgeAvailable, type BridgeHost, makeBridge } from "./bridge";
 import { CommandRegistry } from "./commands";
 import { contextMenuEntries } from "./context_menu";

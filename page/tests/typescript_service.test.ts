@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
-import { libraryFolder, TypeScriptService, type SourceText } from "../src/workers/tools/typescript_service";
+import { libraryFolder, outOfStepText, TypeScriptService, type SourceText } from "../src/workers/tools/typescript_service";
 
 declare const TYPESCRIPT_LIB_FOLDER: string;
 
@@ -85,4 +85,29 @@ test("JavaScript, JSX and untitled documents get help too", () => {
   assert.ok(ts.completions("/p/view.jsx", `${jsx}twice.`, jsx.length + 6).some((entry) => entry.label === "call"));
   const broken = "let x = ;";
   assert.equal(ts.diagnostics("/__inkhollow_untitled__/doc-1.ts", broken)[0]?.message, "Expression expected.");
+});
+
+test("a document kept up by changes answers as the same text given whole", () => {
+  const start = "export function f(a: number): number {\n  return a;\n}\nconst n: number = f(1);\n";
+  // Each step changes the text before it: typing into a call, a wrong argument, a deleted line.
+  const steps = [
+    { from: start.indexOf("1);"), to: start.indexOf("1);") + 1, insert: '"1"' },
+    { from: 0, to: 0, insert: "// note\n" },
+    { from: 0, to: 8, insert: "" },
+    { from: start.indexOf("  return"), to: start.indexOf("  return") + 12, insert: "  return a + 1;\n  " },
+  ];
+  const kept = service([{ path: "/p/f.ts", text: start }]);
+  const whole = service([]);
+  let text = start;
+  kept.diagnostics("/p/f.ts", text);
+  for (const step of steps) {
+    const edit = { ...step, length: text.length };
+    text = text.slice(0, step.from) + step.insert + text.slice(step.to);
+    const messages = (answers: { message: string }[]) => answers.map((answer) => answer.message);
+    assert.deepEqual(messages(kept.diagnostics("/p/f.ts", edit)), messages(whole.diagnostics("/p/f.ts", text)), step.insert);
+    const at = text.indexOf("f(1") >= 0 ? text.indexOf("f(1") : text.indexOf("f(");
+    assert.deepEqual(kept.hover("/p/f.ts", { from: 0, to: 0, insert: "", length: text.length }, at), whole.hover("/p/f.ts", text, at));
+  }
+  assert.throws(() => kept.diagnostics("/p/f.ts", { from: 0, to: 0, insert: "x", length: text.length + 1 }), { message: outOfStepText });
+  assert.throws(() => kept.diagnostics("/p/never.ts", { from: 0, to: 0, insert: "x", length: 0 }), { message: outOfStepText });
 });

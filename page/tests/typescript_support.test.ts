@@ -9,9 +9,12 @@ import {
   WorkerChannel,
   type WorkerLike,
 } from "../src/typescript/typescript_support";
+import { CompletionContext } from "@codemirror/autocomplete";
+import { EditorState } from "@codemirror/state";
 import type { TypeScriptRequest } from "../src/workers/tools/typescript_service";
 
-// A worker that answers every request, in order, once the current task is done.
+// A worker that answers every request, in order, once the current task is done; an Error
+// answered is the worker's failure reply.
 class FakeWorker implements WorkerLike {
   onmessage: ((event: MessageEvent) => void) | null = null;
   onerror: ((event: ErrorEvent) => void) | null = null;
@@ -21,7 +24,11 @@ class FakeWorker implements WorkerLike {
   postMessage(message: unknown): void {
     const request = message as TypeScriptRequest;
     this.received.push(request);
-    queueMicrotask(() => this.onmessage?.({ data: { ok: true, result: this.answer(request) } } as MessageEvent));
+    queueMicrotask(() => {
+      const result = this.answer(request);
+      const data = result instanceof Error ? { ok: false, error: result.message } : { ok: true, result };
+      this.onmessage?.({ data } as MessageEvent);
+    });
   }
   terminate(): void {
     this.ended = true;
@@ -153,4 +160,50 @@ test("libraries once per page, the project on open, save and disk changes, parti
     ["libraries", "project"],
   );
   assert.equal(asked.filter((message) => message.action === "typeScriptLibraries").length, 1);
+});
+
+test("a long document crosses to the worker once; then only what changed goes", async () => {
+  const workers: FakeWorker[] = [];
+  let fail = false;
+  const support = new TypeScriptSupport({
+    bridge: async (message) => (message.action === "typeScriptLibraries" ? [] : { root: "/p", files: [] }),
+    start: async () => {
+      const worker = new FakeWorker((request) => (fail && request.kind === "completions" ? new Error("out of step") : []));
+      workers.push(worker);
+      return worker;
+    },
+    active: () => ({ id: "1", path: "/p/long.ts", language: "typescript" }),
+    openTexts: () => [],
+    openAt: async () => {},
+    partial: () => {},
+    say: () => {},
+  });
+  const lines = Array.from({ length: 5000 }, (_, n) => `const v${n} = ${n};`);
+  let state = EditorState.create({ doc: lines.join("\n") });
+  const typed: unknown[] = [];
+  const type = async (insert: string) => {
+    state = state.update({ changes: { from: 6, insert } }).state;
+    await support.completionSource(new CompletionContext(state, 6 + insert.length, true));
+    const sent = workers.at(-1)!.received.filter((request) => request.kind === "completions").at(-1)!;
+    typed.push("text" in sent ? sent.text : null);
+  };
+  await type("a");
+  assert.equal(typed[0], state.doc.toString(), "the first request carries the whole text");
+  await type("b");
+  assert.deepEqual(typed[1], { from: 6, to: 6, insert: "b", length: state.doc.length - 1 });
+
+  fail = true;
+  await type("c");
+  fail = false;
+  await type("d");
+  assert.equal(typed[3], state.doc.toString(), "after a failed request the text goes whole again");
+  await type("e");
+  support.refresh();
+  await settle();
+  await type("f");
+  assert.equal(typed[5], state.doc.toString(), "a new project snapshot holds other texts");
+  workers[0]!.onerror?.({ preventDefault() {} } as ErrorEvent);
+  await type("g");
+  assert.equal(workers.length, 2);
+  assert.equal(typed[6], state.doc.toString(), "a new worker holds nothing");
 });

@@ -215,6 +215,44 @@ def test_find_bar_counts_matches_and_word_wrap_and_zoom_apply(launch, tmp_path):
     app.wait_for("larger text", lambda: app.run(size) != before)
 
 
+# After the next frames: the text's width, how far the first line's characters reach, and
+# whether the text scrolls sideways.
+TEXT_EXTENT = """
+const done = arguments[0];
+requestAnimationFrame(() => requestAnimationFrame(() => {
+  const root = document.querySelector('main.editor').shadowRoot;
+  const content = root.querySelector('.cm-content');
+  const scroller = root.querySelector('.cm-scroller');
+  const range = document.createRange();
+  range.selectNodeContents(root.querySelector('.cm-line'));
+  done([content.offsetWidth, Math.ceil(range.getBoundingClientRect().right - content.getBoundingClientRect().left),
+    scroller.scrollWidth > scroller.clientWidth + 1]);
+}));
+"""
+
+
+def test_a_line_wider_than_the_window_widens_the_text_in_steps_and_fits_again(launch, tmp_path):
+    note = tmp_path / "wide.txt"
+    note.write_text("x" * 400 + "\nshort\n")
+    app = launch(note)
+    app.wait_for("the text", lambda: (app.editor_text() or "").startswith("xxxx"))
+    app.press(Keys.END)
+    extents = [app.run_async(TEXT_EXTENT)]
+    for _ in range(12):
+        app.type("y")
+        extents.append(app.wait_for("the key shown", lambda: (e := app.run_async(TEXT_EXTENT))[1] > extents[-1][1] and e))
+    assert all(width >= reach and wide for width, reach, wide in extents), extents
+    # Twelve characters widen the line by about a hundred pixels: the text's width steps at most once.
+    assert len({width for width, _, _ in extents[1:]}) <= 2, extents
+    app.press("z", Keys.ALT)
+    app.wait_for("wrapped lines fit the window", lambda: app.run_async(TEXT_EXTENT)[2] is False)
+    app.press("z", Keys.ALT)
+    app.wait_for("the long line scrolls again", lambda: app.run_async(TEXT_EXTENT)[2])
+    app.ctrl("a")
+    app.type("short")
+    app.wait_for("the text fits the window once typing pauses", lambda: app.run_async(TEXT_EXTENT)[2] is False)
+
+
 WRAPPED = "return document.querySelector('main.editor').shadowRoot.querySelector('.cm-lineWrapping') !== null;"
 FLUSH_SESSION = "window.flushSession().then(() => arguments[0](true), (e) => arguments[0](String(e)));"
 

@@ -5,11 +5,12 @@
 
 import type { CompletionContext, CompletionResult } from "@codemirror/autocomplete";
 import { forceLinting, linter, type Diagnostic as LintDiagnostic } from "@codemirror/lint";
-import type { Extension } from "@codemirror/state";
+import type { Extension, Text } from "@codemirror/state";
 import { EditorView, hoverTooltip, ViewPlugin } from "@codemirror/view";
 import type { Bridge } from "../bridge";
-import type { CompletionEntry, Definition, Diagnostic, Hover, SourceText, TypeScriptRequest } from "../workers/tools/typescript_service";
+import type { CompletionEntry, Definition, Diagnostic, DocumentText, Hover, SourceText, TypeScriptRequest } from "../workers/tools/typescript_service";
 import { isSourcePath } from "./source_paths";
+import { WorkerTexts } from "./worker_texts";
 import { answerOf, type TypeScriptLibrary, typeScriptLibraries, workerFailedText } from "../workers/worker_scripts";
 
 export const partialProjectText = "partial project";
@@ -147,6 +148,7 @@ export class TypeScriptSupport {
   private truncated = false;
   private shown = "";
   private view: EditorView | null = null;
+  private readonly texts = new WorkerTexts();
 
   constructor(private readonly host: TypeScriptHost) {}
 
@@ -162,6 +164,7 @@ export class TypeScriptSupport {
         const channel = new WorkerChannel(worker, () => {
           if (this.channel === made) this.channel = null;
           this.root = null;
+          this.texts.forget();
         });
         if (!this.libraries) {
           this.libraries = typeScriptLibraries(this.host.bridge);
@@ -201,6 +204,7 @@ export class TypeScriptSupport {
     const channel = await this.connect();
     const reply = await this.host.bridge({ action: "typeScriptProject", ...(doc?.path ? { path: doc.path } : {}) });
     const snapshot = projectSnapshot(reply, this.host.openTexts());
+    this.texts.forget();
     await channel.request({ kind: "project", root: snapshot.root, files: snapshot.files });
     this.root = snapshot.root;
     this.truncated = snapshot.truncated;
@@ -208,13 +212,16 @@ export class TypeScriptSupport {
     if (this.view) forceLinting(this.view);
   }
 
-  private async ask<T>(request: TypeScriptRequest): Promise<T> {
+  // A request about the document at `path` with the text `doc`.
+  private async ask<T>(path: string, doc: Text, request: (text: DocumentText) => TypeScriptRequest): Promise<T> {
     await this.loading;
-    return (await this.connect()).request<T>(request);
-  }
-
-  async diagnostics(path: string, text: string): Promise<Diagnostic[]> {
-    return this.ask<Diagnostic[]>({ kind: "diagnostics", path, text });
+    const channel = await this.connect();
+    try {
+      return await channel.request<T>(request(this.texts.next(path, doc)));
+    } catch (reason) {
+      this.texts.forget(path);
+      throw reason;
+    }
   }
 
   readonly completionSource = async (context: CompletionContext): Promise<CompletionResult | null> => {
@@ -224,7 +231,8 @@ export class TypeScriptSupport {
     const from = word ? word.from : context.pos;
     const afterDot = context.state.sliceDoc(Math.max(0, from - 1), from) === ".";
     if (from === context.pos && !afterDot && !context.explicit) return null;
-    const entries = await this.ask<CompletionEntry[]>({ kind: "completions", path, text: context.state.doc.toString(), at: context.pos }).catch(
+    const at = context.pos;
+    const entries = await this.ask<CompletionEntry[]>(path, context.state.doc, (text) => ({ kind: "completions", path, text, at })).catch(
       () => [] as CompletionEntry[],
     );
     if (context.aborted || entries.length === 0) return null;
@@ -241,7 +249,7 @@ export class TypeScriptSupport {
     const path = this.currentPath();
     if (!view || path === null) return;
     const at = view.state.selection.main.head;
-    const found = await this.ask<Definition | null>({ kind: "definition", path, text: view.state.doc.toString(), at }).catch(() => null);
+    const found = await this.ask<Definition | null>(path, view.state.doc, (text) => ({ kind: "definition", path, text, at })).catch(() => null);
     if (!found) {
       this.host.say(noDefinitionText);
       return;
@@ -266,7 +274,9 @@ export class TypeScriptSupport {
         async (view) => {
           const path = this.currentPath();
           if (path === null) return [];
-          const found = await this.diagnostics(path, view.state.doc.toString()).catch(() => [] as Diagnostic[]);
+          const found = await this.ask<Diagnostic[]>(path, view.state.doc, (text) => ({ kind: "diagnostics", path, text })).catch(
+            () => [] as Diagnostic[],
+          );
           const end = view.state.doc.length;
           return found.map(
             (diagnostic): LintDiagnostic => ({
@@ -283,7 +293,7 @@ export class TypeScriptSupport {
       hoverTooltip(async (view, at) => {
         const path = this.currentPath();
         if (path === null) return null;
-        const found = await this.ask<Hover | null>({ kind: "hover", path, text: view.state.doc.toString(), at }).catch(() => null);
+        const found = await this.ask<Hover | null>(path, view.state.doc, (text) => ({ kind: "hover", path, text, at })).catch(() => null);
         if (!found || !found.text) return null;
         return {
           pos: found.from,

@@ -3,6 +3,7 @@
 // memory. Nothing is read from disk and nothing is evaluated.
 
 import ts from "typescript";
+import type { TextEdit } from "../../session/text_edits";
 import { isSourcePath } from "../../typescript/source_paths";
 
 export interface SourceText {
@@ -10,13 +11,19 @@ export interface SourceText {
   text: string;
 }
 
+// The editor's text of a document: whole, or the one stretch changed since the text the worker
+// was last given for it (a long document is not copied to the worker on every request).
+export type DocumentText = string | TextEdit;
+
+export const outOfStepText = "The worker does not hold the text this change was made to.";
+
 export type TypeScriptRequest =
   | { kind: "libraries"; libraries: SourceText[] }
   | { kind: "project"; root: string; files: SourceText[] }
-  | { kind: "diagnostics"; path: string; text: string }
-  | { kind: "completions"; path: string; text: string; at: number }
-  | { kind: "hover"; path: string; text: string; at: number }
-  | { kind: "definition"; path: string; text: string; at: number };
+  | { kind: "diagnostics"; path: string; text: DocumentText }
+  | { kind: "completions"; path: string; text: DocumentText; at: number }
+  | { kind: "hover"; path: string; text: DocumentText; at: number }
+  | { kind: "definition"; path: string; text: DocumentText; at: number };
 
 export interface Diagnostic {
   from: number;
@@ -68,8 +75,36 @@ function folderOf(path: string): string {
   return slash <= 0 ? "/" : path.slice(0, slash);
 }
 
+// One version of a file's text. The parser asks how it differs from the version it parsed
+// before: one change made here lets it reuse the rest of a long document.
+class TextSnapshot implements ts.IScriptSnapshot {
+  private before?: { snapshot: TextSnapshot; change: ts.TextChangeRange };
+
+  constructor(readonly text: string) {}
+
+  getText(start: number, end: number): string {
+    return this.text.substring(start, end);
+  }
+
+  getLength(): number {
+    return this.text.length;
+  }
+
+  getChangeRange(old: ts.IScriptSnapshot): ts.TextChangeRange | undefined {
+    return old === this.before?.snapshot ? this.before.change : undefined;
+  }
+
+  edited(edit: TextEdit): TextSnapshot {
+    const next = new TextSnapshot(this.text.slice(0, edit.from) + edit.insert + this.text.slice(edit.to));
+    next.before = { snapshot: this, change: ts.createTextChangeRange(ts.createTextSpan(edit.from, edit.to - edit.from), edit.insert.length) };
+    // Only the newest step is kept: older texts are not held on to.
+    this.before = undefined;
+    return next;
+  }
+}
+
 interface Entry {
-  text: string;
+  snapshot: TextSnapshot;
   version: number;
 }
 
@@ -89,8 +124,10 @@ export class TypeScriptService {
       getScriptFileNames: () => [...this.files.keys()].filter(isSourcePath),
       getScriptVersion: (path) => String(this.files.get(path)?.version ?? 0),
       getScriptSnapshot: (path) => {
-        const text = this.read(path);
-        return text === undefined ? undefined : ts.ScriptSnapshot.fromString(text);
+        const entry = this.files.get(path);
+        if (entry) return entry.snapshot;
+        const library = this.libraries.get(path);
+        return library === undefined ? undefined : ts.ScriptSnapshot.fromString(library);
       },
       getCurrentDirectory: () => this.root || "/",
       getDefaultLibFileName: (options) => libraryFolder + ts.getDefaultLibFileName(options),
@@ -110,7 +147,7 @@ export class TypeScriptService {
   }
 
   private read(path: string): string | undefined {
-    return this.files.get(path)?.text ?? this.libraries.get(path);
+    return this.files.get(path)?.snapshot.text ?? this.libraries.get(path);
   }
 
   handle(request: TypeScriptRequest): unknown {
@@ -138,7 +175,7 @@ export class TypeScriptService {
     const next = new Map<string, Entry>();
     for (const file of files) {
       const old = this.files.get(file.path);
-      next.set(file.path, old && old.text === file.text ? old : { text: file.text, version: (old?.version ?? 0) + 1 });
+      next.set(file.path, old && old.snapshot.text === file.text ? old : { snapshot: new TextSnapshot(file.text), version: (old?.version ?? 0) + 1 });
     }
     this.files.clear();
     for (const [path, entry] of next) this.files.set(path, entry);
@@ -157,7 +194,7 @@ export class TypeScriptService {
   private optionsFor(root: string): ts.CompilerOptions {
     for (const name of configNames) {
       const path = `${root === "/" ? "" : root}/${name}`;
-      const text = this.files.get(path)?.text;
+      const text = this.files.get(path)?.snapshot.text;
       if (text === undefined) continue;
       const parsed = ts.parseConfigFileTextToJson(path, text);
       if (parsed.error || typeof parsed.config !== "object" || parsed.config === null) return defaultOptions;
@@ -169,10 +206,17 @@ export class TypeScriptService {
   }
 
   // The editor's text of the document replaces the file's.
-  private setDocument(path: string, text: string): void {
+  private setDocument(path: string, text: DocumentText): void {
     const old = this.files.get(path);
-    if (old?.text === text) return;
-    this.files.set(path, { text, version: (old?.version ?? 0) + 1 });
+    if (typeof text !== "string") {
+      if (!old || old.snapshot.getLength() !== text.length) throw new Error(outOfStepText);
+      if (text.from === text.to && text.insert === "") return;
+      this.files.set(path, { snapshot: old.snapshot.edited(text), version: old.version + 1 });
+      this.projectVersion++;
+      return;
+    }
+    if (old?.snapshot.text === text) return;
+    this.files.set(path, { snapshot: new TextSnapshot(text), version: (old?.version ?? 0) + 1 });
     for (let folder = folderOf(path); !this.folders.has(folder); folder = folderOf(folder)) {
       this.folders.add(folder);
       if (folder === "/") break;
@@ -180,7 +224,7 @@ export class TypeScriptService {
     this.projectVersion++;
   }
 
-  diagnostics(path: string, text: string): Diagnostic[] {
+  diagnostics(path: string, text: DocumentText): Diagnostic[] {
     this.setDocument(path, text);
     const found = [...this.service.getSyntacticDiagnostics(path), ...this.service.getSemanticDiagnostics(path)];
     return found.map((diagnostic) => {
@@ -195,13 +239,13 @@ export class TypeScriptService {
     });
   }
 
-  completions(path: string, text: string, at: number): CompletionEntry[] {
+  completions(path: string, text: DocumentText, at: number): CompletionEntry[] {
     this.setDocument(path, text);
     const info = this.service.getCompletionsAtPosition(path, at, {});
     return (info?.entries ?? []).map((entry) => ({ label: entry.name, kind: entry.kind, sortText: entry.sortText }));
   }
 
-  hover(path: string, text: string, at: number): Hover | null {
+  hover(path: string, text: DocumentText, at: number): Hover | null {
     this.setDocument(path, text);
     const info = this.service.getQuickInfoAtPosition(path, at);
     if (!info) return null;
@@ -215,7 +259,7 @@ export class TypeScriptService {
   }
 
   // The first definition in a project file: the standard library has no file to open.
-  definition(path: string, text: string, at: number): Definition | null {
+  definition(path: string, text: DocumentText, at: number): Definition | null {
     this.setDocument(path, text);
     const found = (this.service.getDefinitionAtPosition(path, at) ?? []).find((entry) => this.files.has(entry.fileName));
     const source = found && this.service.getProgram()?.getSourceFile(found.fileName);
