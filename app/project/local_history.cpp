@@ -26,6 +26,8 @@ namespace gwpp::project {
 namespace {
 
 constexpr std::string_view snapshot_extension = ".json";
+// A save that takes longer than this does not keep the history waiting.
+constexpr std::chrono::milliseconds saves_first_limit{10000};
 
 [[noreturn]] void throwSystem(int error) {
     throw AppError(std::strerror(error), "POSIX", error);
@@ -156,6 +158,7 @@ void LocalHistory::record(const std::string& key, const std::string& name, const
         {"id", id}, {"name", name}, {"text", text}, {"time", clock_.wall()}, {"hash", hash}};
     auto bytes = documents::jsonText(snapshot);
     if (!bytes) throw makeError(bytes.error());
+    savesFirst_.waitForSaves(saves_first_limit);
     if (auto failure = base::writePrivateFile(folder + "/" + id + ".json", *bytes);
         !failure.empty())
         throw makeError(failure);

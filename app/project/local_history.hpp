@@ -2,6 +2,8 @@
 // Earlier versions of the user's documents, one JSON file per version in a folder per history
 // key: <History>/<sha256 of the key>/<UUID>.json. State lives on the history queue only.
 
+#include "project/saves_first.hpp"
+
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -32,7 +34,8 @@ public:
     std::string keyFolder(const std::string& key) const;
 
     // Writes a snapshot unless the text is locked, an unforced one comes within 15 s of the
-    // key's last, or the text is the key's last. Throws AppError with the system's reason.
+    // key's last, or the text is the key's last; after any save holding savesFirst() is
+    // written. Throws AppError with the system's reason.
     void record(const std::string& key, const std::string& name, const std::string& text,
                 bool force);
     // The key's folder, made as a snapshot would make it. Throws AppError with the system's reason.
@@ -44,6 +47,8 @@ public:
     // Copies the old key's snapshots that the new key does not hold yet, keeping their modes and
     // modification times. Throws AppError.
     void carryOver(const std::string& oldKey, const std::string& newKey);
+    // A snapshot's write waits while a document save holds this (shared by copies).
+    SavesFirst& savesFirst() { return savesFirst_; }
 
 private:
     struct Last {
@@ -57,6 +62,7 @@ private:
     std::string privateRoot_;
     HistoryClock clock_;
     std::map<std::string, Last> last_;
+    SavesFirst savesFirst_;
 };
 
 } // namespace gwpp::project

@@ -175,6 +175,30 @@ TEST(AtomicFileWriter, AWriteThatMakesNoProgressFails) {
     EXPECT_EQ(entries(folder), 1u);
 }
 
+TEST(AtomicFileWriter, LongBytesArriveWholeThroughShortWrites) {
+    TempFolder folder;
+    const std::string path = folder.file("long.txt");
+    constexpr std::size_t piece = 4u << 20; // the writer's own piece
+    for (const std::size_t size : {piece - 1, piece, 3 * piece + 5}) {
+        SCOPED_TRACE(size);
+        writeBytes(path, "the old text");
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = char('a' + (i * 7 + i / 4099) % 26);
+        WriteOptions options;
+        std::size_t calls = 0;
+        // Each call takes less than asked: the rest must follow from where it stopped.
+        options.write = [&](int fd, const void* data, std::size_t count) {
+            ++calls;
+            return ::write(fd, data, std::min<std::size_t>(count, (1u << 20) + 3));
+        };
+        ASSERT_TRUE(writeFileAtomically(path, bytes, options).ok());
+        EXPECT_EQ(readBytes(path), bytes);
+        EXPECT_GE(calls, size / ((1u << 20) + 3));
+        EXPECT_EQ(entries(folder), 1u);
+    }
+}
+
 TEST(AtomicFileWriter, TheLongestNamesAreSavedThroughShortenedTempNames) {
     std::string euros;
     for (int i = 0; i < 85; ++i)

@@ -51,12 +51,6 @@ std::string invalidMessage(DocumentEncoding encoding) {
     return "This file is not valid " + std::string(displayName(encoding)) + " text.";
 }
 
-std::string copyOf(std::string_view bytes) {
-    std::string copy = base::largeBuffer(bytes.size());
-    if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
-    return copy;
-}
-
 } // namespace
 
 std::string_view wireName(DocumentEncoding encoding) {
@@ -152,7 +146,7 @@ Result<DecodedText> decode(std::string_view bytes, std::optional<DocumentEncodin
     switch (characters) {
     case Characters::utf8:
         if (!codecs::isValidUtf8(body)) return invalid();
-        return DecodedText{copyOf(body), used};
+        return DecodedText{base::largeCopy(body), used};
     case Characters::utf16LE:
     case Characters::utf16BE: {
         auto decoded =
@@ -170,12 +164,17 @@ Result<DecodedText> decode(std::string_view bytes, std::optional<DocumentEncodin
     return invalid();
 }
 
+bool savedAsItself(std::string_view text, DocumentEncoding encoding) {
+    return row(encoding).characters == Characters::utf8 && row(encoding).mark.empty() &&
+           codecs::isValidUtf8(text);
+}
+
 Result<std::string> encodeText(std::string_view text, DocumentEncoding encoding) {
     const EncodingRow& r = row(encoding);
     std::optional<std::string> bytes;
     switch (r.characters) {
     case Characters::utf8:
-        if (codecs::isValidUtf8(text)) bytes = copyOf(text);
+        if (codecs::isValidUtf8(text)) bytes = base::largeCopy(text);
         break;
     case Characters::utf16LE:
         bytes = codecs::encodeUtf16(text, codecs::ByteOrder::little);

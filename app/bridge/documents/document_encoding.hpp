@@ -59,6 +59,9 @@ Result<DecodedText> decode(std::string_view bytes, std::optional<DocumentEncodin
 // text is UTF-8; the marked cases write their mark first.
 Result<std::string> encodeText(std::string_view text, DocumentEncoding encoding);
 
+// Whether text encoded so is its own bytes (valid UTF-8, no mark): then it needs no copy.
+bool savedAsItself(std::string_view text, DocumentEncoding encoding);
+
 Failure makeEncodingError(std::string message);
 
 } // namespace gwpp::documents

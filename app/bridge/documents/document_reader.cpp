@@ -138,7 +138,9 @@ static nlohmann::json readRow(const std::string& target, std::optional<DocumentE
         return row;
     }
 
-    auto decoded = decode(contents->bytes, requested, fallback);
+    // Taken before the bytes become the text: UTF-8 without a mark is then not copied.
+    const std::string digest = base::hexDigestOf(base::DigestKind::sha256, contents->bytes);
+    auto decoded = decode(std::move(contents->bytes), requested, fallback);
     if (!decoded) return errorRow(target, decoded.error());
     const bool locked = isLockedText(decoded->text);
     nlohmann::json row = {{"name", base::pathForPage(base::lastPathComponent(target))},
@@ -149,7 +151,7 @@ static nlohmann::json readRow(const std::string& target, std::optional<DocumentE
     if (!revision) return row;
     row["revision"] = *revision;
     // What a save compares the file with, in place of sending the loaded text back.
-    row["digest"] = base::hexDigestOf(base::DigestKind::sha256, contents->bytes);
+    row["digest"] = digest;
     if (cards == nullptr) return row;
     if (locked) {
         if (auto record = cards->recordForDocument(target)) {

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace gwpp {
 
@@ -27,7 +28,8 @@ namespace {
 // What the save writes and where, once the encodings are settled.
 struct SavePlan {
     std::string destination;
-    std::string bytes;
+    // None: the text is its own bytes.
+    std::optional<std::string> bytes;
     std::optional<DocumentEncoding> loadEncoding;
     bool overwrote = false;
     // The destination's bytes as read for the plan, kept for the history.
@@ -36,6 +38,15 @@ struct SavePlan {
     // write: the replacing rename leaves the old file to this handle.
     base::FileHandle unread;
 };
+
+// The bytes a text is saved as, none when they are the text itself: a long text is not copied
+// for the write.
+Result<std::optional<std::string>> savedBytes(const std::string& text, DocumentEncoding encoding) {
+    if (documents::savedAsItself(text, encoding)) return std::optional<std::string>();
+    auto bytes = documents::encodeText(text, encoding);
+    if (!bytes) return bytes.failure();
+    return std::optional<std::string>(std::move(*bytes));
+}
 
 // Links resolved as far as the path exists; the missing rest is kept as chosen.
 std::string resolvedChosenPath(const std::string& path) {
@@ -97,7 +108,7 @@ Result<SavePlan> planForPath(const BaseCopy& base, const std::string& text, cons
     // Unchanged since the page loaded it: not read before the write.
     if (base.digest && base.revision && load)
         if (auto unread = unchangedFile(path, *base.revision)) {
-            auto bytes = documents::encodeText(text, requested.value_or(*load));
+            auto bytes = savedBytes(text, requested.value_or(*load));
             if (!bytes) return bytes.failure();
             return SavePlan{path, std::move(*bytes), load, false, std::nullopt, std::move(*unread)};
         }
@@ -111,7 +122,7 @@ Result<SavePlan> planForPath(const BaseCopy& base, const std::string& text, cons
         if (!load && same)
             if (auto decoded = documents::decode(*disk, std::nullopt, std::nullopt))
                 compare = *(load = decoded->encoding); // the file keeps its encoding
-        auto bytes = documents::encodeText(text, requested.value_or(compare));
+        auto bytes = savedBytes(text, requested.value_or(compare));
         if (!bytes) return bytes.failure();
         const bool overwrote = disk && !same;
         return SavePlan{path,      std::move(*bytes), load,
@@ -129,7 +140,7 @@ Result<SavePlan> planForPath(const BaseCopy& base, const std::string& text, cons
             load = decoded->encoding;
         }
     }
-    auto bytes = documents::encodeText(text, requested.value_or(compare));
+    auto bytes = savedBytes(text, requested.value_or(compare));
     if (!bytes) return bytes.failure();
     auto baseBytes = documents::encodeText(original, compare);
     if (!baseBytes) return baseBytes.failure();
@@ -141,8 +152,7 @@ Result<SavePlan> planForPath(const BaseCopy& base, const std::string& text, cons
 Result<std::optional<SavePlan>> planForPanel(App& app, const json& request, const std::string& text,
                                              std::optional<DocumentEncoding> requested,
                                              std::optional<DocumentEncoding> load) {
-    auto bytes =
-        documents::encodeText(text, requested.value_or(load.value_or(DocumentEncoding::utf8)));
+    auto bytes = savedBytes(text, requested.value_or(load.value_or(DocumentEncoding::utf8)));
     if (!bytes) return bytes.failure();
     platform::SavePanelOptions panel;
     panel.suggestedName = stringAt(request, "name").value_or(untitled_file_name);
@@ -154,22 +164,44 @@ Result<std::optional<SavePlan>> planForPanel(App& app, const json& request, cons
                                             std::nullopt, base::FileHandle()}};
 }
 
+// The digest of long bytes is taken on a thread of its own while the write waits on the disk.
+std::string digestBesideWrite(std::string_view bytes, const std::function<void()>& write) {
+    constexpr std::size_t worth_a_thread = 4u << 20;
+    if (bytes.size() < worth_a_thread) {
+        write();
+        return base::hexDigestOf(base::DigestKind::sha256, bytes);
+    }
+    std::string digest;
+    {
+        // Joined on the way out, also when the write throws.
+        std::jthread digesting(
+            [&] { digest = base::hexDigestOf(base::DigestKind::sha256, bytes); });
+        write();
+    }
+    return digest;
+}
+
 // On the workspace queue: the write, after any project work the window queued before it. The
 // answer goes as soon as the bytes are written; the history's snapshots follow it on its own
 // queue, so the next workspace task does not wait for them.
 void finishSave(const std::shared_ptr<project::LocalHistory>& history, SavePlan plan,
                 std::optional<DocumentEncoding> requested, bool skipHistory, const json& request,
-                std::string text, const PageReply& reply) {
+                std::string text, project::SavesFirst::Hold& hold, const PageReply& reply) {
     project::CardStoreRecords cards;
-    auto snapshots = WorkspaceServices::afterSave(
-        *history, &cards, skipHistory, request, plan.destination, plan.loadEncoding, plan.bytes,
-        text, std::move(plan.disk), std::move(plan.unread));
+    const std::string_view bytes = plan.bytes ? std::string_view(*plan.bytes) : text;
+    WorkspaceServices::SaveSnapshots snapshots;
+    const std::string digest = digestBesideWrite(bytes, [&] {
+        snapshots = WorkspaceServices::afterSave(*history, &cards, skipHistory, request,
+                                                 plan.destination, plan.loadEncoding, bytes, text,
+                                                 std::move(plan.disk), std::move(plan.unread));
+    });
+    hold.release();
     const DocumentEncoding now =
         requested.value_or(plan.loadEncoding.value_or(DocumentEncoding::utf8));
     json answer = {{"path", base::pathForPage(plan.destination)},
                    {"name", base::pathForPage(base::lastPathComponent(plan.destination))},
                    {"encoding", documents::wireName(now)},
-                   {"digest", base::hexDigestOf(base::DigestKind::sha256, plan.bytes)}};
+                   {"digest", digest}};
     if (auto revision = documents::currentRevision(plan.destination))
         answer["revision"] = *revision;
     if (plan.overwrote) answer["overwrote"] = true;
@@ -195,10 +227,7 @@ Result<SaveText> saveText(App& app, const EditorContext& editor, const json& req
         const auto edit = request.find("textEdit");
         if (!stored || edit == request.end()) return fail(session_text_unknown_message);
         // The one copy of a long text, made quickly: the window waits for it.
-        const auto& kept = stored->get_ref<const std::string&>();
-        std::string text = base::largeBuffer(kept.size());
-        std::memcpy(text.data(), kept.data(), kept.size());
-        return SaveText{std::move(text), *edit};
+        return SaveText{base::largeCopy(stored->get_ref<const std::string&>()), *edit};
     }
     // A long text arrives in parts ahead of the request, which then names them.
     auto text = documents::requestText(*app.textParts, request, "text");
@@ -217,9 +246,17 @@ void applyEdit(SaveText& text) {
     text.edit.reset();
 }
 
+// Shared, as queued work must be copyable; released after the write, or with the task.
+std::shared_ptr<project::SavesFirst::Hold> heldForSave(const EditorContext& editor) {
+    return std::make_shared<project::SavesFirst::Hold>(
+        editor.workspace.history()->savesFirst().hold());
+}
+
 } // namespace
 
 bool serveSave(App& app, EditorContext& editor, const json& request, const PageReply& reply) {
+    // From before the copy of the text: a snapshot about to be written waits for this save.
+    auto hold = heldForSave(editor);
     auto text = saveText(app, editor, request);
     if (!text) {
         reply.error(text.error());
@@ -246,7 +283,7 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
         // Reading, comparing, encoding and writing a long document take a while: none of it
         // holds the window.
         replyOnQueue(WorkspaceServices::queue(), reply,
-                     [history = editor.workspace.history(),
+                     [history = editor.workspace.history(), hold,
                       base = baseCopy(*app.textParts, request), text = std::move(*text),
                       path = *path, requested = *requested, load, skipHistory, request,
                       reply]() mutable {
@@ -254,10 +291,11 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
                          auto planned = planForPath(base, text.text, path, requested, load);
                          if (!planned) return reply.error(planned.error());
                          finishSave(history, std::move(*planned), requested, skipHistory, request,
-                                    std::move(text.text), reply);
+                                    std::move(text.text), *hold, reply);
                      });
         return true;
     }
+    hold.reset(); // not while the panel is up
     try {
         applyEdit(*text);
     } catch (const AppError& error) {
@@ -274,12 +312,12 @@ bool serveSave(App& app, EditorContext& editor, const json& request, const PageR
         return true;
     }
     replyOnQueue(WorkspaceServices::queue(), reply,
-                 [history = editor.workspace.history(),
+                 [history = editor.workspace.history(), hold = heldForSave(editor),
                   plan = std::make_shared<SavePlan>(std::move(**planned)),
                   text = std::move(text->text), requested = *requested, skipHistory, request,
                   reply]() mutable {
                      finishSave(history, std::move(*plan), requested, skipHistory, request,
-                                std::move(text), reply);
+                                std::move(text), *hold, reply);
                  });
     return true;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace gwpp {
 namespace {
@@ -109,6 +110,20 @@ TEST_F(LocalHistoryTest, FormatAndModesKeepTheFolderAboveTheSupportFolder) {
     for (const std::string& owned : {support, support + "/History", key})
         EXPECT_EQ(modeOf(owned), 0700u) << owned;
     EXPECT_EQ(modeOf(base), 0755u);
+}
+
+TEST_F(LocalHistoryTest, ASnapshotIsWrittenOnlyOnceNoSaveHoldsTheHistory) {
+    LocalHistory history = store();
+    auto hold = history.savesFirst().hold();
+    auto second = history.savesFirst().hold();
+    std::thread recording([&] { history.record("/docs/a.txt", "a.txt", "text", true); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    hold.release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(files(history, "/docs/a.txt").empty()); // one save still holds it
+    second.release();
+    recording.join();
+    EXPECT_EQ(texts(history, "/docs/a.txt"), std::vector<std::string>{"text"});
 }
 
 TEST_F(LocalHistoryTest, LockedTextsAreNeverRecorded) {

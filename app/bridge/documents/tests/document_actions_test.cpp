@@ -96,7 +96,14 @@ TEST_F(DocumentActions, SaveToTheDocumentsFile) {
         json reply; // without "path", "name" and "revision"
     };
     const std::string le_bom_hi = std::string("\xFF\xFEh\0i\0", 6);
+    std::string long_text(5u << 20, 'x'); // long enough for its digest to be taken beside the write
+    long_text.replace(1000, 2, "\xC3\xA9");
     const Case cases[] = {
+        {"a long text replaces the file",
+         "old",
+         {{"text", long_text}, {"original", "old"}},
+         long_text,
+         {{"encoding", "utf8"}}},
         {"new file, no encoding", std::nullopt, {{"text", "new"}}, "new", {{"encoding", "utf8"}}},
         {"new file in the requested encoding",
          std::nullopt,

@@ -167,6 +167,27 @@ TEST(DocumentEncodingEncode, Cases) {
     }
 }
 
+TEST(DocumentEncodingEncode, OnlyValidUtf8WithoutAMarkIsSavedAsItself) {
+    struct Case {
+        std::string text;
+        DocumentEncoding encoding;
+        bool itself;
+    };
+    const Case cases[] = {
+        {"h\xC3\xA9llo", DocumentEncoding::utf8, true}, {"", DocumentEncoding::utf8, true},
+        {"h\xC3", DocumentEncoding::utf8, false}, // cut in a character: the encoder refuses it
+        {"hi", DocumentEncoding::utf8BOM, false},       {"hi", DocumentEncoding::utf16LE, false},
+        {"hi", DocumentEncoding::latin1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(savedAsItself(c.text, c.encoding), c.itself);
+        if (c.itself) {
+            EXPECT_EQ(*encodeText(c.text, c.encoding), c.text);
+        }
+    }
+}
+
 // Every encoding carries its sample through encode and decode (detecting, or requested).
 TEST(DocumentEncodingRoundTrip, EveryEncoding) {
     std::string every_byte;
