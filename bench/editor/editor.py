@@ -2,7 +2,8 @@
 """The editor page with large files, in the real application driven through WebKitWebDriver:
 open and save of a 50 MB, 470,000-line file against cp of the same file, a key typed during the
 save, typing latency in a 100,000-line TypeScript file against the same lines as plain text, and a
-1 GiB CSV file opened to its first grid page against the engine's csv_page run directly. Usage: editor.py APP WORK_FOLDER"""
+1 GiB CSV file opened to its first grid page against the engine's csv_page run directly.
+Usage: editor.py APP WORK_FOLDER [--typing] (--typing: the typing section alone)"""
 
 import json
 import os
@@ -18,6 +19,7 @@ from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 APP, WORK = sys.argv[1], Path(sys.argv[2])
+TYPING_ONLY = "--typing" in sys.argv[3:]
 FIRST_LINE = """const line = document.querySelector('main.editor')?.shadowRoot?.querySelector('.cm-line');
 return line ? line.textContent : null;"""
 # Key-down to the next frame after the editor's text changed, for every key typed.
@@ -88,12 +90,16 @@ def cp_seconds(source):
     return statistics.median(times)
 
 
-def typing_latencies(source, keys=300):
-    """Key-down to painted frame for each of `keys` keys typed at the start of the file."""
+def typing_latencies(source, at_end=False, keys=300):
+    """Key-down to painted frame for each of `keys` keys typed at the start of the file, or at its
+    end (where the highlighting has not parsed the text yet)."""
     run = Run(source)
     until(lambda: (run.first_line() or "").startswith("export function f0"))
     # The first frames after the page shows are its first paint, not typing: wait them out.
     run.driver.execute_async_script("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));")
+    if at_end:
+        ActionChains(run.driver).key_down(Keys.CONTROL).send_keys(Keys.END).key_up(Keys.CONTROL).perform()
+        run.driver.execute_async_script("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));")
     run.driver.execute_script(LATENCY_PROBE)
     for _ in range(keys):
         ActionChains(run.driver).send_keys("a").perform()
@@ -142,7 +148,29 @@ def csv_grid(launch):
           f"{whole:.2f} s, plain launch {launch:.2f} s), csv_page direct {peer:.2f} s, ratio {shown / peer:.2f}")
 
 
+def typing():
+    """Typing in a highlighted 100,000-line TypeScript file, against the same lines as plain text
+    (no highlighting: the editor and the renderer alone), alternately, two rounds each; at the
+    start of the file (the goal) and at its end."""
+    lines = [f"export function f{n}(value: number): string {{ return `${{value + {n}}}`; }}\n" for n in range(100_000)]
+    for at_end in (False, True):
+        figures = {"long.ts": [], "long.txt": []}
+        for _ in range(2):
+            for name, kept in figures.items():
+                source = WORK / name
+                source.write_text("".join(lines))
+                kept.extend(typing_latencies(source, at_end))
+        (median, p99), (plain_median, plain_p99) = (spread(figures["long.ts"]), spread(figures["long.txt"]))
+        place = "at the end" if at_end else "at the start (goal: median 16 ms, p99 33 ms)"
+        print(f"typing in 100,000 lines of TypeScript, {place}: median {median:.1f} ms, p99 {p99:.1f} ms; "
+              f"the same as plain text: median {plain_median:.1f} ms, p99 {plain_p99:.1f} ms "
+              f"(ratios {median / plain_median:.2f}, {p99 / plain_p99:.2f})")
+
+
 def main():
+    if TYPING_ONLY:
+        typing()
+        return
     big = WORK / "big.txt"
     with big.open("w") as out:
         for n in range(470_000):
@@ -181,19 +209,7 @@ def main():
           f"key typed during the save shown after {typed * 1000:.0f} ms (goal 50 ms)")
     run.end()
 
-    # Typing in a highlighted 100,000-line TypeScript file, against the same lines as plain text
-    # (no highlighting: the editor and the renderer alone), alternately, two rounds each.
-    lines = [f"export function f{n}(value: number): string {{ return `${{value + {n}}}`; }}\n" for n in range(100_000)]
-    figures = {"long.ts": [], "long.txt": []}
-    for _ in range(2):
-        for name, kept in figures.items():
-            source = WORK / name
-            source.write_text("".join(lines))
-            kept.extend(typing_latencies(source))
-    (median, p99), (plain_median, plain_p99) = (spread(figures["long.ts"]), spread(figures["long.txt"]))
-    print(f"typing in 100,000 lines of TypeScript: median {median:.1f} ms (goal 16), p99 {p99:.1f} ms (goal 33); "
-          f"the same as plain text: median {plain_median:.1f} ms, p99 {plain_p99:.1f} ms "
-          f"(ratios {median / plain_median:.2f}, {p99 / plain_p99:.2f})")
+    typing()
 
     csv_grid(launch)
 

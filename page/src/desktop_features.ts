@@ -6,7 +6,7 @@ import type { DocumentTab } from "./tab_model";
 import { isMarkdownName } from "./markdown/markdown_render";
 import { MarkdownPreview, openWebLink } from "./markdown/markdown_preview";
 import { PreferencesPanel } from "./preferences/preferences_panel";
-import { el } from "./ui/dom";
+import { el, setAttribute, setHidden } from "./ui/dom";
 import type { MessageKind } from "./ui/message_bar";
 import { UsageMeter } from "./usage/usage_meter";
 import { StartupWelcome } from "./welcome/startup_welcome";
@@ -100,10 +100,10 @@ export class DesktopFeatures {
   // The active tab, its text or its path may have changed.
   documentShown(): void {
     const doc = this.host.activeTab();
-    this.copyPath.hidden = !doc?.path;
+    setHidden(this.copyPath, !doc?.path);
     const markdown = doc !== null && isMarkdownName(doc.path ?? doc.name);
-    this.previewToggle.hidden = !markdown;
-    this.previewToggle.setAttribute("aria-pressed", String(this.previewWanted));
+    setHidden(this.previewToggle, !markdown);
+    setAttribute(this.previewToggle, "aria-pressed", String(this.previewWanted));
     if (doc && markdown && this.previewWanted) this.preview.show(this.host.text(doc.id), doc.path);
     else this.preview.hide();
   }

@@ -2,7 +2,7 @@
 // reach the page's styles. Images come through markdownImage, web links open in the browser.
 
 import type { Bridge } from "../bridge";
-import { el } from "../ui/dom";
+import { el, setHidden } from "../ui/dom";
 import { isWebLink, renderMarkdown } from "./markdown_render";
 
 const renderDelayMs = 150;
@@ -48,7 +48,7 @@ export class MarkdownPreview {
   }
 
   hide(): void {
-    this.element.hidden = true;
+    setHidden(this.element, true);
     this.shown = null;
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = null;
@@ -56,7 +56,7 @@ export class MarkdownPreview {
 
   // Shows the text, rendered a moment after the last change so typing stays quick.
   show(text: string, documentPath: string | null): void {
-    this.element.hidden = false;
+    setHidden(this.element, false);
     if (this.shown && this.shown.text === text && this.shown.path === documentPath) return;
     this.shown = { text, path: documentPath };
     if (this.timer !== null) clearTimeout(this.timer);

@@ -7,7 +7,7 @@ import { displayName } from "../encodings";
 import { indentationLabel } from "../indentation";
 import { languageById } from "../languages";
 import { lineBreakLabel } from "../line_breaks";
-import { el } from "./dom";
+import { el, setAttribute, setText } from "./dom";
 import type { MenuAnchor } from "./popup_menu";
 
 export type StatusPicker = "language" | "indentation" | "lineBreak" | "encoding";
@@ -76,13 +76,13 @@ export class StatusLine {
   showCursor(place: CursorPlace): void {
     const selection = place.selected > 0 ? ` (${place.selected} selected)` : "";
     const cursors = place.cursors > 0 ? `, ${place.cursors + 1} cursors` : "";
-    this.place.textContent = `Ln ${place.line}, Col ${place.column}${selection}${cursors}`;
+    setText(this.place, `Ln ${place.line}, Col ${place.column}${selection}${cursors}`);
   }
 
   showShape(shape: DocumentShape): void {
-    this.pickers.language.textContent = languageById(shape.language).name;
-    this.pickers.indentation.textContent = indentationLabel(shape.indentation);
-    this.pickers.lineBreak.textContent = lineBreakLabel(shape.lineBreak);
+    setText(this.pickers.language, languageById(shape.language).name);
+    setText(this.pickers.indentation, indentationLabel(shape.indentation));
+    setText(this.pickers.lineBreak, lineBreakLabel(shape.lineBreak));
   }
 
   // Shown once the work has taken a moment, so quick work does not flicker.
@@ -101,9 +101,9 @@ export class StatusLine {
   }
 
   showDocument(path: string | null, encoding: string): void {
-    this.path.textContent = path ?? "";
-    this.path.title = path ?? "";
-    this.pickers.encoding.textContent = displayName(encoding);
-    this.pickers.encoding.dataset["encoding"] = encoding;
+    setText(this.path, path ?? "");
+    setAttribute(this.path, "title", path ?? "");
+    setText(this.pickers.encoding, displayName(encoding));
+    setAttribute(this.pickers.encoding, "data-encoding", encoding);
   }
 }

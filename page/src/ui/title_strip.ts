@@ -2,7 +2,7 @@
 // the whole window, not over the room the controls leave. Controls that do not fit beside a
 // readable title move, from the last one on, into the More list at the strip's end.
 
-import { el } from "./dom";
+import { el, setText } from "./dom";
 import type { MenuAnchor } from "./popup_menu";
 
 export interface TitleStripActions {
@@ -143,7 +143,7 @@ export class TitleStrip {
   }
 
   setTitle(text: string): void {
-    this.title.textContent = text;
-    document.title = text;
+    setText(this.title, text);
+    if (document.title !== text) document.title = text;
   }
 }
