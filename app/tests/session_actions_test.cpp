@@ -162,6 +162,16 @@ TEST_F(SessionActions, AnEditChangesTheStoredTextAndKeepsOrRenewsItsBase) {
     EXPECT_EQ(editor->session()["docs"][0]["text"], "one-two!");
     const auto stored = session::readStoredSession(store());
     EXPECT_EQ((*stored.session)["windows"][0]["session"]["docs"][0]["text"], "one-two!");
+    // Saved since, and typed on after the save: the new base is a second edit of the held text.
+    ASSERT_TRUE(persist(*editor,
+                        {{"docs",
+                          {{{"id", "a"},
+                            {"textEdit", edit(0, 0, "Q", 8)},
+                            {"originalEdit", edit(8, 8, "?", 8)}}}}},
+                        "persistDelta")
+                    ->value);
+    EXPECT_EQ(editor->session()["docs"][0]["text"], "Qone-two!");
+    EXPECT_EQ(editor->session()["docs"][0]["original"], "one-two!?");
 }
 
 TEST_F(SessionActions, BadPersistsChangeNothing) {

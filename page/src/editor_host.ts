@@ -240,10 +240,12 @@ export class EditorHost {
     return entry.matches;
   }
 
-  setBase(id: string, text: string): void {
+  setBase(id: string, text: string, version?: unknown): void {
     const entry = this.stateOf(id);
     if (!entry) return;
-    entry.base = Text.of(text.split(entry.state.lineBreak));
+    // Written out from a version of the tab's text: that text as it is, not split again.
+    entry.base =
+      version instanceof TextVersion && version.lineBreak === entry.state.lineBreak ? version.doc : Text.of(text.split(entry.state.lineBreak));
     entry.baseLineBreak = entry.state.lineBreak as LineBreak;
     entry.matches = null;
   }

@@ -39,7 +39,8 @@ export interface DocumentEditor {
   // The text read only when needed, with a version for comparing it cheaply.
   textSource?(id: string): (TextSource & { text(): string }) | null;
   matchesBase(id: string): boolean;
-  setBase(id: string, text: string): void;
+  // version: the textSource version the text was written out from, if it was.
+  setBase(id: string, text: string, version?: unknown): void;
   rename(id: string, name: string): void;
   reload(id: string, text: string): void;
   cursor(): CursorPlace;
@@ -81,6 +82,8 @@ export class EditorPage {
   sessionEdit: ((id: string) => TextEdit | null) | null = null;
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
+  // The text each tab was last saved as, with the editor's version of it.
+  private readonly savedVersions = new Map<string, { text: string; version: unknown }>();
   private readonly savesEnded: (() => void)[] = [];
   private readonly messages = new MessageCenter();
   // Opens folders handed to the window as its project.
@@ -278,12 +281,14 @@ export class EditorPage {
       const imageCards = this.sessionCards?.(tab.id);
       const source = this.editor.textSource?.(tab.id);
       if (!source) return { tab, text: this.editor.text(tab.id), imageCards };
+      const saved = this.savedVersions.get(tab.id);
       // A long text is written out only when the session needs it.
       let text: string | null = null;
       return {
         tab,
         imageCards,
         source,
+        ...(saved && saved.text === tab.original ? { originalVersion: saved.version } : {}),
         get text() {
           return (text ??= source.text());
         },
@@ -491,7 +496,8 @@ export class EditorPage {
       this.say(doc.id, { kind: "error", text: gridOnlyText(doc.name) });
       return false;
     }
-    const shown = this.editor.text(doc.id);
+    const source = this.editor.textSource?.(doc.id) ?? null;
+    const shown = source ? source.text() : this.editor.text(doc.id);
     this.saving.add(doc.id);
     this.parts.statusLine.showProgress(savingText(doc.name, null));
     try {
@@ -503,7 +509,9 @@ export class EditorPage {
       if (outcome.kind === "cancelled") return false;
       this.tabs.markSaved(doc.id, { ...outcome, text });
       if (doc.path !== null) this.usedFile?.(doc.path, null);
-      this.editor.setBase(doc.id, shown);
+      this.editor.setBase(doc.id, shown, source?.version);
+      if (source && text === shown) this.savedVersions.set(doc.id, { text, version: source.version });
+      else this.savedVersions.delete(doc.id);
       this.editor.rename(doc.id, outcome.name);
       this.documentSaved?.(doc, text !== shown);
       if (outcome.overwrote) this.say(doc.id, { kind: "warning", text: overwroteText(outcome.name), untilEdited: true });
@@ -574,6 +582,7 @@ export class EditorPage {
   // Closing the last tab leaves a fresh untitled one: the window always shows an editor.
   private discard(doc: DocumentTab): void {
     const next = this.tabs.close(doc.id);
+    this.savedVersions.delete(doc.id);
     this.messages.clear(doc.id);
     this.editor.remove(doc.id);
     this.documentClosed?.(doc.id);

@@ -69,7 +69,7 @@ interface Shown {
   choices: MessageChoice[];
 }
 
-function harness(answer: (message: BridgeMessage) => unknown) {
+function harness(answer: (message: BridgeMessage) => unknown, editor = new FakeEditor()) {
   const sent: BridgeMessage[] = [];
   const bridge: Bridge = async (message) => {
     sent.push(message);
@@ -77,7 +77,6 @@ function harness(answer: (message: BridgeMessage) => unknown) {
     if (result instanceof Error) throw result;
     return result;
   };
-  const editor = new FakeEditor();
   const view = {
     title: "",
     message: null as Shown | null,
@@ -379,4 +378,37 @@ test("a long file comes in parts; one too long a line is refused with a sentence
   assert.match(view.message?.text ?? "", /line\.txt has a line too long to show/);
   assert.equal(view.progress[view.progress.length - 1], null, "progress is cleared");
   assert.ok(view.progress.some((text) => text?.startsWith("Opening big.csv")));
+});
+
+// An editor that versions its texts, as the real one does: each text its own version.
+class VersionedEditor extends FakeEditor {
+  basedOn: unknown[] = [];
+  private versions = new Map<string, object>();
+  textSource(id: string) {
+    const text = this.text(id);
+    if (!this.versions.has(text)) this.versions.set(text, { of: text });
+    return { version: this.versions.get(text), text: () => text, editSince: () => null };
+  }
+  override setBase(id: string, text: string, version?: unknown) {
+    super.setBase(id, text);
+    this.basedOn.push(version);
+  }
+}
+
+test("a saved document tells the session the version it was saved from while that is its base", async () => {
+  const editor = new VersionedEditor();
+  const { page } = harness((message) => {
+    if (message.action === "pendingFiles") return [textRow("a.txt", "one")];
+    return { path: "/d/a.txt", name: "a.txt", encoding: "utf8", revision: "r2", digest: "d2" };
+  }, editor);
+  await page.openPending();
+  editor.type("one!");
+  const savedVersion = editor.textSource(page.activeTab!.id).version;
+  assert.equal(await page.save(false), true);
+  assert.deepEqual(editor.basedOn, [savedVersion], "the base is the saved version's text");
+  editor.type("one!?");
+  assert.equal(page.sessionDocuments()[0]?.originalVersion, savedVersion, "typed on since");
+  // A base from elsewhere (the file reloaded) is no longer that version's text.
+  page.reloadFromDisk(page.activeTab!, { text: "two", revision: "r3", encoding: "utf8", digest: null });
+  assert.equal(page.sessionDocuments()[0]?.originalVersion, undefined);
 });

@@ -400,3 +400,48 @@ test("a versioned text is read only when it changed and goes as an edit of what 
   assert.deepEqual(h.keeper.editSinceSaved("a"), { from: 11, to: 11, insert: "", length: 11 });
   assert.equal(h.keeper.editSinceSaved("nobody"), null);
 });
+
+test("a document saved and typed on since sends its new base as a second edit of the held text", async () => {
+  const h = harness({ docs: [{ id: "a", name: "a.txt", path: "/d/a.txt", text: "one\ntwo", original: "one\ntwo" }] });
+  await h.keeper.restore();
+  h.page.documents = () => [...h.page.docs];
+  const tab = h.page.docs[0]!.tab;
+  let reads = 0;
+  const show = (next: Text, originalVersion?: TextVersion) => {
+    const version = new TextVersion(next, "\n");
+    h.page.docs[0] = {
+      tab,
+      source: { version, editSince: (since) => editBetween(since, version) },
+      ...(originalVersion ? { originalVersion } : {}),
+      get text() {
+        reads += 1;
+        return next.toString();
+      },
+    };
+    return version;
+  };
+  const lastEntry = () => h.persisted().at(-1).docs[0];
+  show(Text.of(["one", "two"]));
+  await h.keeper.flush();
+  reads = 0;
+
+  // Saved with "!" added, then "Q" typed during the save.
+  const saved = Text.of(["one!", "two"]);
+  const savedVersion = new TextVersion(saved, "\n");
+  tab.original = "one!\ntwo";
+  show(saved.replace(0, 0, Text.of(["Q"])), savedVersion);
+  await h.keeper.flush();
+  assert.deepEqual(lastEntry().textEdit, { from: 0, to: 3, insert: "Qone!", length: 7 });
+  assert.deepEqual(lastEntry().originalEdit, { from: 3, to: 3, insert: "!", length: 7 });
+  for (const key of ["text", "original", "originalSameAsText"]) assert.ok(!(key in lastEntry()), key);
+  assert.equal(reads, 0, "neither text is written out");
+
+  // Saved as shown, nothing typed since: the base is the text, known by its version alone.
+  const shown = Text.of(["Qone!", "two?"]);
+  const shownVersion = new TextVersion(shown, "\n");
+  tab.original = "Qone!\ntwo?";
+  h.page.docs[0] = { ...h.page.docs[0]!, source: { version: shownVersion, editSince: (since) => editBetween(since, shownVersion) }, originalVersion: shownVersion };
+  await h.keeper.flush();
+  assert.deepEqual(lastEntry().textEdit, { from: 9, to: 9, insert: "?", length: 9 });
+  assert.equal(lastEntry().originalSameAsText, true);
+});

@@ -116,12 +116,20 @@ void applyTextEdits(json& sent, const json& stored) {
     for (auto& doc : *docs) {
         if (!doc.is_object()) continue;
         const auto edit = doc.find("textEdit");
-        if (edit == doc.end()) continue;
+        const auto originalEdit = doc.find("originalEdit");
+        if (edit == doc.end() && originalEdit == doc.end()) continue;
         const auto id = doc.find("id");
-        if (doc.contains("text") || id == doc.end() || !id->is_string()) corrupt();
+        if (edit == doc.end() || doc.contains("text") || id == doc.end() || !id->is_string())
+            corrupt();
         const json* base = storedText(stored, id->get<std::string>());
         if (!base) corrupt();
-        std::string result = editedText(base->get_ref<const std::string&>(), *edit);
+        if (originalEdit != doc.end()) {
+            if (doc.contains("original") || doc.contains("originalSameAsText")) corrupt();
+            std::string original = editedText(base->get_ref<const std::string&>(), *originalEdit);
+            doc.erase("originalEdit");
+            doc["original"] = std::move(original);
+        }
+        std::string result = editedText(base->get_ref<const std::string&>(), doc.at("textEdit"));
         doc.erase("textEdit");
         doc["text"] = std::move(result);
     }

@@ -16,9 +16,10 @@ const nlohmann::json* storedText(const nlohmann::json& session, const std::strin
 // AppError(corrupt_session_message) otherwise.
 std::string editedText(std::string text, const nlohmann::json& edit);
 
-// Each sent entry's "textEdit" becomes the "text" editedText makes of the stored entry of the
-// same id. Throws AppError(corrupt_session_message) when it does not fit, or when nothing of
-// that id is stored.
+// Each sent entry's "textEdit" becomes the "text" editedText makes of the stored entry's text
+// of the same id, and its "originalEdit" (a document saved since and typed on) the "original"
+// made of that same stored text. Throws AppError(corrupt_session_message) when either does not
+// fit, when nothing of that id is stored, or for an "originalEdit" without a "textEdit".
 void applyTextEdits(nlohmann::json& sent, const nlohmann::json& stored);
 
 } // namespace gwpp::session

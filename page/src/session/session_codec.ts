@@ -3,7 +3,7 @@
 
 import { defaultEncoding } from "../encodings";
 import type { DocumentTab } from "../tab_model";
-import type { TextEdit } from "./text_edits";
+import { editBetween, type TextEdit, TextVersion } from "./text_edits";
 
 export type Entry = Record<string, unknown>;
 
@@ -44,6 +44,8 @@ export interface SessionDocument {
   // The document's image cards as shown; undefined keeps what the restored entry had.
   imageCards?: unknown[] | undefined;
   source?: TextSource;
+  // The version of the text that the tab's original was saved from, where known.
+  originalVersion?: unknown;
 }
 
 // What a restored entry gives the page: a tab, its text and the keys it does not model.
@@ -176,6 +178,11 @@ function changedContent(doc: SessionDocument, extras: Entry | undefined, held: C
   if (edit && held) {
     if (held.original === doc.tab.original) return { textEdit: edit, ...cardsOf(doc, extras) };
     // Saved since: the new base is the text, which the edit makes of the old one.
+    if (doc.originalVersion !== undefined && doc.originalVersion === doc.source?.version)
+      return { textEdit: edit, originalSameAsText: true, ...cardsOf(doc, extras) };
+    // Saved since and typed on: the new base is another edit of the held text.
+    const originalEdit = doc.originalVersion instanceof TextVersion ? editBetween(held.version, doc.originalVersion) : null;
+    if (originalEdit) return { textEdit: edit, originalEdit, ...cardsOf(doc, extras) };
     if (doc.text === doc.tab.original) return { textEdit: edit, originalSameAsText: true, ...cardsOf(doc, extras) };
   }
   return contentOf(doc, extras);
