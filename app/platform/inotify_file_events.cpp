@@ -4,6 +4,7 @@
 #include <climits>
 #include <map>
 #include <sys/inotify.h>
+#include <thread>
 #include <unistd.h>
 
 namespace gwpp::platform {
@@ -34,7 +35,9 @@ public:
     }
     ~InotifyStream() override {
         queue_.removeReadSource(source_);
-        ::close(fd_);
+        // Releasing a descriptor that had watches waits out a kernel grace period, often
+        // milliseconds; nothing reads it any more, so it is released beside the caller.
+        std::thread([fd = fd_] { ::close(fd); }).detach();
     }
 
 private:

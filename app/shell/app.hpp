@@ -161,6 +161,9 @@ public:
 
     // Quitting.
     void runQuitFlow();
+    // What the quit saves: every page, hidden ones too, saves its session, then the layout is
+    // saved through the session chain. `done` gets the first failure's sentence, or nothing.
+    void saveEverySession(std::function<void(std::optional<std::string> error)> done);
     // Queues one start-up check of the Skyferry CLI unless one is pending or it is switched off.
     void scheduleSkyferryStartupInstall();
     // The Skyferry CLI's install queue and state, made on first use.
@@ -226,7 +229,7 @@ public:
 private:
     void restoreFrame(platform::Window& window, const std::string& autosaveName);
     bool canJudgeRendering(const EditorContext& editor) const;
-    void saveLayoutForQuit();
+    void saveLayout(std::function<void(std::optional<std::string> error)> done);
     void quitFailed(const std::string& error);
     void shutDownEditors();
 

@@ -2,9 +2,10 @@
 // "recovery <resources> <line>": once the restored document's first line `line` is on screen,
 // kills the page's web process and prints the milliseconds until the line is back.
 // "quit <resources> <windows>": once every window of the restored session has its page and the
-// pages' first saves are done, prints the milliseconds of a full session save (median of 5), of
-// the whole quit, and of the quit until the main loop has ended (the rest is the toolkit's own
-// shutdown).
+// pages' first saves are done, prints the milliseconds (medians of 5) of one native save of the
+// whole session and of the quit's own save done without quitting (every page's flush, then the
+// layout), then of the whole quit, and of the quit until the main loop has ended (the rest is
+// the toolkit's own shutdown).
 
 #include "base/xdg_folders.hpp"
 #include "platform/gtk/gtk_application.hpp"
@@ -35,6 +36,7 @@ struct Run {
 };
 
 constexpr double settle_ms = 1000;
+constexpr std::size_t save_rounds = 5;
 
 WebKitWebView* viewOf(const EditorContext& editor) {
     return WEBKIT_WEB_VIEW(static_cast<gtk::GtkFileDropWebView&>(*editor.web).widget());
@@ -59,24 +61,46 @@ gboolean recoveryStep(gpointer data) {
     _exit(0);
 }
 
-void saveRound(Run* run, std::vector<double> times) {
-    if (times.size() == 5) {
-        std::sort(times.begin(), times.end());
-        std::printf("%.1f\n", times[2]);
-        g_signal_connect(g_application_get_default(), "shutdown",
-                         G_CALLBACK(+[](GApplication*, gpointer data) {
-                             static_cast<Run*>(data)->loopEnded = nowMs();
-                         }),
-                         run);
-        run->started = nowMs();
-        run->app->application.requestTermination();
-        return;
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void quit(Run* run) {
+    g_signal_connect(g_application_get_default(), "shutdown",
+                     G_CALLBACK(+[](GApplication*, gpointer data) {
+                         static_cast<Run*>(data)->loopEnded = nowMs();
+                     }),
+                     run);
+    run->started = nowMs();
+    run->app->application.requestTermination();
+}
+
+// The quit's own save, done without quitting: every page's flush, then the layout.
+void sessionSaveRound(Run* run, std::vector<double> times) {
+    if (times.size() == save_rounds) {
+        std::printf("%.1f\n", median(std::move(times)));
+        return quit(run);
+    }
+    const double started = nowMs();
+    run->app->saveEverySession([run, times, started](std::optional<std::string> error) mutable {
+        if (error) _exit(3);
+        times.push_back(nowMs() - started);
+        sessionSaveRound(run, std::move(times));
+    });
+}
+
+// One native save of the whole session, for comparison.
+void fullSaveRound(Run* run, std::vector<double> times) {
+    if (times.size() == save_rounds) {
+        std::printf("%.1f\n", median(std::move(times)));
+        return sessionSaveRound(run, {});
     }
     const double started = nowMs();
     run->app->saveSession(nullptr, false,
                           [run, times, started](std::optional<std::string>) mutable {
                               times.push_back(nowMs() - started);
-                              saveRound(run, std::move(times));
+                              fullSaveRound(run, std::move(times));
                           });
 }
 
@@ -97,7 +121,7 @@ gboolean quitStep(gpointer data) {
     // application, as a user quits it, not on top of those saves.
     if (run->shown == 0) run->shown = nowMs();
     if (nowMs() - run->shown < settle_ms || app.recoveryChain.busy()) return G_SOURCE_CONTINUE;
-    saveRound(run, {});
+    fullSaveRound(run, {});
     return G_SOURCE_REMOVE;
 }
 

@@ -28,6 +28,8 @@ class SteppedWidth implements PluginValue {
   update(update: ViewUpdate): void {
     if (update.docChanged) update.changes.iterChangedRanges((fromA, toA) => (this.mayShrink ||= toA > fromA));
     if (update.geometryChanged) this.mayShrink = true;
+    // Wrapped lines take the text's width: they must not wait for the pause.
+    if (update.geometryChanged && this.view.lineWrapping) this.set(0);
     // Only typing makes a line longer.
     if (update.docChanged) this.growLater();
     if (update.docChanged || this.mayShrink) this.fitLater();

@@ -98,6 +98,8 @@ GtkEditorWindow::GtkEditorWindow(GtkPlatformApplication& application,
     : application_(application), delegate_(delegate) {
     installStyle();
     window_ = gtk_application_window_new(application.native());
+    // The main menu is the button in the title strip: no bar of the window's own.
+    gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
     g_object_ref_sink(window_);
     gtk_style_context_add_class(gtk_widget_get_style_context(window_), "gwpp-editor");
     // An empty title bar widget: the page draws its own title strip.

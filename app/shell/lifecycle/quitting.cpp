@@ -18,19 +18,32 @@ bool App::shouldTerminate() {
     return false;
 }
 
-// Every page is asked at once, but the answers are taken in window order: the first failure
-// in that order ends the quit with its sentence, as when the pages are asked one after another,
-// and later answers are not looked at.
 void App::runQuitFlow() {
+    std::weak_ptr<App> weak = weak_from_this();
+    saveEverySession([weak](std::optional<std::string> error) {
+        const auto app = weak.lock();
+        if (!app) return;
+        if (error) return app->quitFailed(*error);
+        app->shutDownEditors();
+        app->application.replyToTermination(true);
+    });
+}
+
+// Every page is asked at once, but the answers are taken in window order: the first failure
+// in that order ends the save with its sentence, as when the pages are asked one after
+// another, and later answers are not looked at.
+void App::saveEverySession(std::function<void(std::optional<std::string> error)> done) {
     struct Answers {
         // Per page: nothing until it answers, then its failure or none.
         std::vector<std::optional<std::optional<std::string>>> pages;
         std::size_t taken = 0;
         bool decided = false;
+        std::function<void(std::optional<std::string>)> done;
     };
     const std::vector<std::shared_ptr<EditorContext>> pages = editors;
     auto answers = std::make_shared<Answers>();
     answers->pages.resize(pages.size());
+    answers->done = std::move(done);
     std::weak_ptr<App> weak = weak_from_this();
     auto answered = [weak, answers](std::size_t page, std::optional<std::string> error) {
         answers->pages[page] = std::move(error);
@@ -41,21 +54,21 @@ void App::runQuitFlow() {
             if (!answer) return;
             if (*answer) {
                 answers->decided = true;
-                return app->quitFailed(**answer);
+                return answers->done(**answer);
             }
         }
         answers->decided = true;
-        app->saveLayoutForQuit();
+        app->saveLayout(std::move(answers->done));
     };
     for (std::size_t page = 0; page < pages.size(); ++page)
         flushPage(pages[page]->web, main, quit_flush_script, quit_flush_limit_seconds,
                   [answered, page](std::optional<std::string> error) {
                       answered(page, std::move(error));
                   });
-    if (pages.empty()) saveLayoutForQuit();
+    if (pages.empty()) saveLayout(std::move(answers->done));
 }
 
-void App::saveLayoutForQuit() {
+void App::saveLayout(std::function<void(std::optional<std::string> error)> done) {
     std::weak_ptr<App> weak = weak_from_this();
     enqueueRecovery(
         [weak](session::Finish finish) {
@@ -66,12 +79,9 @@ void App::saveLayoutForQuit() {
                 finish(std::optional<nlohmann::json>());
             });
         },
-        [weak](std::optional<nlohmann::json>, std::optional<std::string> error) {
-            const auto app = weak.lock();
-            if (!app) return;
-            if (error) return app->quitFailed(*error);
-            app->shutDownEditors();
-            app->application.replyToTermination(true);
+        [weak, done = std::move(done)](std::optional<nlohmann::json>,
+                                       std::optional<std::string> error) {
+            if (weak.lock()) done(std::move(error));
         });
 }
 
@@ -90,11 +100,15 @@ void App::quitFailed(const std::string& error) {
 
 void App::shutDownEditors() {
     folderTools.cancelAll();
-    // The watchers close side by side, each on its own queue; all are closed before going on.
+    // The windows stop side by side, each on its watcher's queue: its processes, then its
+    // watcher. All have stopped before going on.
     for (const auto& editor : editors) {
-        stopEditorProcesses(*editor);
+        CodingProcesses* processes = &editor->codingProcesses;
         FileWatch* watch = editor->fileWatch.get();
-        watch->queue().async([watch] { watch->close(); });
+        watch->queue().async([processes, watch] {
+            processes->shutDown();
+            watch->close();
+        });
     }
     for (const auto& editor : editors)
         editor->fileWatch->queue().sync([] {});
