@@ -15,6 +15,8 @@ export interface FeatureHost {
   bridge: Bridge;
   activeTab(): DocumentTab | null;
   text(id: string): string;
+  // A value that is new after every change of the document's text.
+  textVersion(id: string): unknown;
   message(kind: MessageKind, text: string): void;
   titleStrip: { addControl(control: HTMLElement): void };
 }
@@ -104,7 +106,7 @@ export class DesktopFeatures {
     const markdown = doc !== null && isMarkdownName(doc.path ?? doc.name);
     setHidden(this.previewToggle, !markdown);
     setAttribute(this.previewToggle, "aria-pressed", String(this.previewWanted));
-    if (doc && markdown && this.previewWanted) this.preview.show(this.host.text(doc.id), doc.path);
+    if (doc && markdown && this.previewWanted) this.preview.show(this.host.textVersion(doc.id), () => this.host.text(doc.id), doc.path);
     else this.preview.hide();
   }
 

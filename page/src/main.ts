@@ -216,6 +216,7 @@ function start(): void {
     bridge,
     activeTab: () => editorPage.activeTab,
     text: (id) => editorHost.text(id),
+    textVersion: (id) => editorHost.editorState(id)?.doc ?? null,
     message: (kind, text) => editorPage.say(null, { kind, text }),
     titleStrip: parts.titleStrip,
   });

@@ -7,6 +7,7 @@ import re
 import stat
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 PNG = bytes.fromhex("89504e470d0a1a0a") + b"picture"
 # Characters a shell would act on; the browser must receive them as they are.
@@ -103,6 +104,11 @@ def test_markdown_preview_shows_images_escapes_html_and_opens_links(launch, tmp_
     app.run("document.querySelector('.markdown-preview').shadowRoot.querySelector('a').click()")
     app.wait_for("the browser gets the link", lambda: record.exists() and record.read_text() == URL)
     assert not os.path.exists(tmp_path / "x")
+    # The preview follows typing.
+    app.driver.execute_script("document.querySelector('main.editor').shadowRoot.querySelector('.cm-content').focus();")
+    app.ctrl(Keys.END)
+    app.type("\nA line typed *now*\n")
+    app.wait_for("the typed line in the preview", lambda: "A line typed <em>now</em>" in app.run(PREVIEW_SCRIPT)["html"])
 
 
 def test_welcome_course_and_copy_path(launch, tmp_path):

@@ -29,7 +29,7 @@ export class MarkdownPreview {
   readonly element: HTMLElement;
   private readonly body: HTMLElement;
   private timer: ReturnType<typeof setTimeout> | null = null;
-  private shown: { text: string; path: string | null } | null = null;
+  private shown: { version: unknown; text: () => string; path: string | null } | null = null;
   private generation = 0;
 
   constructor(
@@ -54,11 +54,12 @@ export class MarkdownPreview {
     this.timer = null;
   }
 
-  // Shows the text, rendered a moment after the last change so typing stays quick.
-  show(text: string, documentPath: string | null): void {
+  // Shows the document, rendered a moment after its last change so typing stays quick. `version`
+  // is new after every change; the text is read only to render it.
+  show(version: unknown, text: () => string, documentPath: string | null): void {
     setHidden(this.element, false);
-    if (this.shown && this.shown.text === text && this.shown.path === documentPath) return;
-    this.shown = { text, path: documentPath };
+    if (this.shown && this.shown.version === version && this.shown.path === documentPath) return;
+    this.shown = { version, text, path: documentPath };
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = setTimeout(() => this.render(), renderDelayMs);
   }
@@ -74,7 +75,7 @@ export class MarkdownPreview {
     const { text, path } = this.shown;
     const generation = ++this.generation;
     // The renderer escapes every tag of the document; only its own markup is parsed here.
-    const parsed = new DOMParser().parseFromString(`<body>${renderMarkdown(text)}</body>`, "text/html");
+    const parsed = new DOMParser().parseFromString(`<body>${renderMarkdown(text())}</body>`, "text/html");
     this.body.replaceChildren(...Array.from(parsed.body.childNodes));
     for (const image of Array.from(this.body.querySelectorAll<HTMLImageElement>("img[data-reference]"))) {
       void this.load(image, path, generation);
