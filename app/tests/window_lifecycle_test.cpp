@@ -144,6 +144,33 @@ TEST_F(WindowLifecycle, QuitFlushesEveryPageThenSavesTheLayout) {
     EXPECT_TRUE(watcherClosed(*first) && watcherClosed(*hidden));
 }
 
+// The quit's save on its own: the same flushes and layout file, and nothing stops.
+TEST_F(WindowLifecycle, TheQuitsSaveAloneStopsNothing) {
+    auto first = openShown();
+    auto hidden = openShown();
+    windowOf(*hidden).userCloses();
+    bool saved = false;
+    app->saveSession(nullptr, false, [&](std::optional<std::string> error) { saved = !error; });
+    settle();
+    ASSERT_TRUE(saved);
+
+    std::optional<std::optional<std::string>> outcome;
+    app->saveEverySession([&](std::optional<std::string> error) { outcome = error; });
+    settle();
+    EXPECT_EQ(flushCalls(*first), 1u);
+    EXPECT_EQ(flushCalls(*hidden), 1u);
+    webOf(*hidden).answerAsync("true");
+    webOf(*first).answerAsync("true");
+    settle();
+
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(layout()));
+    EXPECT_FALSE(app->quitting);
+    EXPECT_TRUE(platform.terminationReplies.empty());
+    EXPECT_FALSE(watcherClosed(*first) || watcherClosed(*hidden));
+}
+
 // Each way a quit can fail brings the alert; each answer is kept to.
 TEST_F(WindowLifecycle, AFailedQuitAsksAndKeepsTheAnswer) {
     struct Case {
