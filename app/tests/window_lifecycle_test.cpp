@@ -32,6 +32,17 @@ protected:
         platform.terminationReplies.clear();
         platform.scriptedAlerts.shown.clear();
     }
+    // Two windows, the second hidden, after a full save.
+    std::pair<std::shared_ptr<EditorContext>, std::shared_ptr<EditorContext>> savedWithOneHidden() {
+        auto first = openShown();
+        auto hidden = openShown();
+        windowOf(*hidden).userCloses();
+        bool saved = false;
+        app->saveSession(nullptr, false, [&](std::optional<std::string> error) { saved = !error; });
+        settle();
+        EXPECT_TRUE(saved);
+        return {first, hidden};
+    }
     std::size_t flushCalls(EditorContext& editor) {
         std::size_t calls = 0;
         for (const auto& script : webOf(editor).asyncScripts)
@@ -115,13 +126,7 @@ TEST_F(WindowLifecycle, QuitWithoutWindowsEndsAtOnce) {
 }
 
 TEST_F(WindowLifecycle, QuitFlushesEveryPageThenSavesTheLayout) {
-    auto first = openShown();
-    auto hidden = openShown();
-    windowOf(*hidden).userCloses();
-    bool saved = false;
-    app->saveSession(nullptr, false, [&](std::optional<std::string> error) { saved = !error; });
-    settle();
-    ASSERT_TRUE(saved);
+    const auto [first, hidden] = savedWithOneHidden();
 
     platform.requestTermination();
     EXPECT_TRUE(app->quitting);
@@ -146,13 +151,7 @@ TEST_F(WindowLifecycle, QuitFlushesEveryPageThenSavesTheLayout) {
 
 // The quit's save on its own: the same flushes and layout file, and nothing stops.
 TEST_F(WindowLifecycle, TheQuitsSaveAloneStopsNothing) {
-    auto first = openShown();
-    auto hidden = openShown();
-    windowOf(*hidden).userCloses();
-    bool saved = false;
-    app->saveSession(nullptr, false, [&](std::optional<std::string> error) { saved = !error; });
-    settle();
-    ASSERT_TRUE(saved);
+    const auto [first, hidden] = savedWithOneHidden();
 
     std::optional<std::optional<std::string>> outcome;
     app->saveEverySession([&](std::optional<std::string> error) { outcome = error; });
