@@ -4,6 +4,7 @@
 #include <climits>
 #include <map>
 #include <sys/inotify.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -37,7 +38,11 @@ public:
         queue_.removeReadSource(source_);
         // Releasing a descriptor that had watches waits out a kernel grace period, often
         // milliseconds; nothing reads it any more, so it is released beside the caller.
-        std::thread([fd = fd_] { ::close(fd); }).detach();
+        try {
+            std::thread([fd = fd_] { ::close(fd); }).detach();
+        } catch (const std::system_error&) { // no thread to be had: released here
+            ::close(fd_);
+        }
     }
 
 private:

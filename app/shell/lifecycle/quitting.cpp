@@ -5,6 +5,8 @@
 #include "shell/lifecycle/page_flush.hpp"
 #include "shell/menus/resource_icon.hpp"
 
+#include <latch>
+
 namespace gwpp {
 
 bool App::shouldTerminate() {
@@ -102,16 +104,21 @@ void App::shutDownEditors() {
     folderTools.cancelAll();
     // The windows stop side by side, each on its watcher's queue: its processes, then its
     // watcher. All have stopped before going on.
+    auto stopped = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(editors.size()));
     for (const auto& editor : editors) {
         CodingProcesses* processes = &editor->codingProcesses;
         FileWatch* watch = editor->fileWatch.get();
-        watch->queue().async([processes, watch] {
+        watch->queue().async([processes, watch, stopped] {
+            // Counted whatever happens, so that the quit never waits for ever.
+            struct Counted {
+                std::latch& latch;
+                ~Counted() { latch.count_down(); }
+            } counted{*stopped};
             processes->shutDown();
             watch->close();
         });
     }
-    for (const auto& editor : editors)
-        editor->fileWatch->queue().sync([] {});
+    stopped->wait();
     stopSkyferryForQuit();
 }
 
