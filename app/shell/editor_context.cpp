@@ -26,7 +26,7 @@ EditorContext::EditorContext(std::string id, std::shared_ptr<platform::Window> w
     : id(std::move(id)), window(std::move(window)), web(std::move(web)),
       codingProcesses(resourcesFolder + "/" + session_launcher_name, {},
                       skyferry::bundleResource(resourcesFolder, skyferry::engine_script_resource)),
-      session_(std::move(session)),
+      session_(std::make_shared<const nlohmann::json>(std::move(session))),
       watchedPage_(std::make_shared<std::weak_ptr<platform::WebView>>(this->web)) {
     fileWatch =
         std::make_unique<FileWatch>(diskFilesChanged(watchedPage_, this->window), mainQueue);
@@ -37,9 +37,14 @@ void EditorContext::setWebView(std::shared_ptr<platform::WebView> next) {
     *watchedPage_ = web;
 }
 
-nlohmann::json EditorContext::setSession(nlohmann::json session) {
+std::shared_ptr<const nlohmann::json> EditorContext::setSession(nlohmann::json session) {
     ++sessionRevision_;
-    return std::exchange(session_, std::move(session));
+    return std::exchange(session_, std::make_shared<const nlohmann::json>(std::move(session)));
+}
+
+void EditorContext::putBackSession(std::shared_ptr<const nlohmann::json> session) {
+    ++sessionRevision_;
+    session_ = std::move(session);
 }
 
 void EditorContext::setPendingTabs(std::vector<nlohmann::json> tabs) {

@@ -35,10 +35,14 @@ public:
 
     // The window's session as the page last sent it, and the tabs handed over from other
     // windows that the page has not taken yet.
-    const nlohmann::json& session() const { return session_; }
+    const nlohmann::json& session() const { return *session_; }
+    // The same, for work off the main queue: a session once set never changes, so a long
+    // document's text is not copied for the write or the history.
+    std::shared_ptr<const nlohmann::json> sharedSession() const { return session_; }
     const std::vector<nlohmann::json>& pendingTabs() const { return pendingTabs_; }
-    // Answers the session it replaces.
-    nlohmann::json setSession(nlohmann::json session);
+    // Answers the session it replaces, which putBackSession sets again.
+    std::shared_ptr<const nlohmann::json> setSession(nlohmann::json session);
+    void putBackSession(std::shared_ptr<const nlohmann::json> session);
     void setPendingTabs(std::vector<nlohmann::json> tabs);
     // Changes with every change of the two above.
     std::uint64_t sessionRevision() const { return sessionRevision_; }
@@ -72,7 +76,7 @@ public:
     int healthFailures = 0;
 
 private:
-    nlohmann::json session_;
+    std::shared_ptr<const nlohmann::json> session_;
     std::vector<nlohmann::json> pendingTabs_;
     std::uint64_t sessionRevision_ = 1;
     // What the watcher's deliveries reach: the current page.

@@ -3,7 +3,8 @@
 open and save of a 50 MB, 470,000-line file against cp of the same file, a key typed during the
 save, typing latency in a 100,000-line TypeScript file against the same lines as plain text, and a
 1 GiB CSV file opened to its first grid page against the engine's csv_page run directly.
-Usage: editor.py APP WORK_FOLDER [--typing] (--typing: the typing section alone)"""
+Usage: editor.py APP WORK_FOLDER [--typing | --files [ROUNDS]] (--typing: the typing section
+alone; --files: the open and save of the 50 MB file alone, ROUNDS times, 3 by default)"""
 
 import json
 import os
@@ -20,6 +21,8 @@ from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 APP, WORK = sys.argv[1], Path(sys.argv[2])
 TYPING_ONLY = "--typing" in sys.argv[3:]
+FILE_ROUNDS = int(sys.argv[4]) if sys.argv[3:4] == ["--files"] and len(sys.argv) > 4 else 3
+FILES_ONLY = "--files" in sys.argv[3:]
 FIRST_LINE = """const line = document.querySelector('main.editor')?.shadowRoot?.querySelector('.cm-line');
 return line ? line.textContent : null;"""
 # Key-down to the next frame after the editor's text changed, for every key typed.
@@ -179,7 +182,21 @@ def main():
     small.write_text("0,small\n")
     print(f"file: {big.stat().st_size / 1e6:.1f} MB, 470,000 lines")
     floor = cp_seconds(big)
+    launch = open_and_save(big, small, floor)
+    if FILES_ONLY:
+        for _ in range(FILE_ROUNDS - 1):
+            big.write_bytes(big.read_bytes()[1:])  # the saved "Z" taken out again
+            open_and_save(big, small, floor)
+        return
 
+    typing()
+
+    csv_grid(launch)
+
+
+def open_and_save(big, small, floor):
+    """The launch with the big file against a plain one, then a save with a key typed during it;
+    answers the plain launch's time."""
     # Open: the launch with the big file, less the same launch with a one-line file.
     base = Run(small)
     until(lambda: base.first_line() == "0,small")
@@ -206,12 +223,10 @@ def main():
     saved = time.monotonic() - pressed
     print(f"save: {saved:.2f} s from the key (goal 0.5 s), ratio to cp {saved / floor:.1f} "
           f"({time.monotonic() - delivered:.2f} s after the key was delivered); "
-          f"key typed during the save shown after {typed * 1000:.0f} ms (goal 50 ms)")
+          f"key typed during the save shown after {typed * 1000:.0f} ms (goal 50 ms); "
+          f"load {os.getloadavg()[0]:.1f}")
     run.end()
-
-    typing()
-
-    csv_grid(launch)
+    return launch
 
 
 main()

@@ -84,54 +84,66 @@ static std::string stringOr(const json& entry, const char* key, std::string fall
     return found != entry.end() && found->is_string() ? found->get<std::string>() : fallback;
 }
 
-static void recordHistory(EditorContext& editor, std::vector<json> entries) {
-    if (entries.empty()) return;
-    WorkspaceServices::historyQueue().async(
-        [history = editor.workspace.history(), entries = std::move(entries)] {
-            for (const auto& entry : entries) {
-                const auto text = entry.find("text");
-                const auto id = entry.find("id");
-                if (text == entry.end() || !text->is_string() || !id->is_string()) continue;
-                try {
-                    history->record(stringOr(entry, "path", id->get<std::string>()),
-                                    stringOr(entry, "name", "Untitled"), text->get<std::string>(),
-                                    false);
-                } catch (...) {
-                    // History never fails the session.
-                }
-            }
-        });
+// What the documents of a session hold of text.
+static std::size_t textBytes(const json& session) {
+    std::size_t bytes = 0;
+    const auto docs = session.find("docs");
+    if (docs == session.end() || !docs->is_array()) return 0;
+    for (const auto& doc : *docs)
+        for (const char* key : {"text", "original"})
+            if (const auto text = doc.find(key); text != doc.end() && text->is_string())
+                bytes += text->get_ref<const std::string&>().size();
+    return bytes;
 }
 
-// `sent` is the page's session text, taken out of the request: it can be megabytes.
+// The snapshots of the documents an update changed, picked off the main queue from the
+// session it set.
+static void recordHistory(EditorContext& editor, std::shared_ptr<const json> session, json request,
+                          bool delta) {
+    WorkspaceServices::historyQueue().async([history = editor.workspace.history(),
+                                             session = std::move(session),
+                                             request = std::move(request), delta] {
+        for (const auto& entry : historyEntries(*session, request, delta)) {
+            const auto text = entry.find("text");
+            const auto id = entry.find("id");
+            if (text == entry.end() || !text->is_string() || !id->is_string()) continue;
+            try {
+                history->record(stringOr(entry, "path", id->get<std::string>()),
+                                stringOr(entry, "name", "Untitled"), text->get<std::string>(),
+                                false);
+            } catch (...) {
+                // History never fails the session.
+            }
+        }
+    });
+}
+
+// `sent` is the page's session text, taken out of the request: it can be megabytes. The
+// session it becomes is made off the main queue from the one stored now, which nothing changes
+// meanwhile (the chain runs one operation at a time, and a stored session never changes).
 static void updateFromPage(const std::shared_ptr<App>& app,
                            const std::shared_ptr<EditorContext>& editor, json request,
                            std::shared_ptr<const json> sent, bool delta, session::Finish finish) {
     std::weak_ptr<App> weak = app;
-    auto read = [sent] { return session::parseSessionText(*sent); };
+    auto merge = [sent, current = editor->sharedSession(), pending = editor->pendingTabs(), delta] {
+        json parsed = session::parseSessionText(*sent);
+        json stored = session::sessionDocuments(*current, pending);
+        if (delta) session::applyTextEdits(parsed, stored);
+        const bool layoutOnly = isLayoutOnlyUpdate(delta, parsed, stored);
+        json merged = delta ? session::mergeSessionDocs(std::move(parsed), std::move(stored))
+                            : session::expandOriginalText(std::move(parsed));
+        return json{{"session", std::move(merged)}, {"layoutOnly", layoutOnly}};
+    };
     auto then = [weak, editor, request = std::move(request), delta,
-                 finish](Result<json> parsed) mutable {
+                 finish](Result<json> made) mutable {
         const auto owner = weak.lock();
         if (!owner) return finish(fail(window_unavailable_message));
-        if (!parsed) return finish(parsed.failure());
-        // The chain runs one operation at a time: nothing changed the window meanwhile.
-        json stored = session::sessionDocuments(editor->session(), editor->pendingTabs());
-        try {
-            if (delta) session::applyTextEdits(*parsed, stored);
-        } catch (const AppError& error) {
-            return finish(fail(error.what()));
-        }
-        const bool layoutOnly = isLayoutOnlyUpdate(delta, *parsed, stored);
-        json merged;
-        try {
-            merged = delta ? session::mergeSessionDocs(std::move(*parsed), std::move(stored))
-                           : session::expandOriginalText(std::move(*parsed));
-        } catch (const AppError& error) {
-            return finish(fail(error.what()));
-        }
+        if (!made) return finish(made.failure());
+        const bool layoutOnly = (*made)["layoutOnly"].get<bool>();
+        json merged = std::move((*made)["session"]);
         const auto taken = idSet(merged);
         std::vector<json> rememberedTabs = editor->pendingTabs();
-        json rememberedSession = editor->setSession(std::move(merged));
+        auto rememberedSession = editor->setSession(std::move(merged));
         std::vector<json> waiting = rememberedTabs;
         if (std::erase_if(waiting, [&](const json& tab) {
                 return taken.contains(stringOr(tab, "id", ""));
@@ -144,20 +156,24 @@ static void updateFromPage(const std::shared_ptr<App>& app,
              rememberedTabs = std::move(rememberedTabs)](std::optional<std::string> error) {
                 const auto app = weak.lock();
                 if (error) {
-                    editor->setSession(rememberedSession);
+                    editor->putBackSession(rememberedSession);
                     editor->setPendingTabs(rememberedTabs);
                     return finish(fail(*error));
                 }
                 if (app && app->shared(*editor)) app->updateWindowTitle(*editor);
-                recordHistory(*editor, historyEntries(editor->session(), request, delta));
+                recordHistory(*editor, editor->sharedSession(), request, delta);
                 finish(std::optional<json>(true));
             });
     };
-    // A short text is read at once: the hop to the file queue and back would cost more.
-    if (sent->is_string() && sent->get_ref<const std::string&>().size() < read_at_once_limit)
-        session::runNow(read, then);
+    // A short text of a short session is merged at once: the hop to the file queue and back
+    // would cost more. A long document's text is copied for the merge, which the window must
+    // not wait for.
+    if (sent->is_string() &&
+        sent->get_ref<const std::string&>().size() + textBytes(editor->session()) <
+            read_at_once_limit)
+        session::runNow(merge, then);
     else
-        session::onQueue(app->recoveryIO, app->main, read, then);
+        session::onQueue(app->recoveryIO, app->main, merge, then);
 }
 
 static bool servePersistAction(App& app, EditorContext& editor, json request,

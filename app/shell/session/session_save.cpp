@@ -20,7 +20,7 @@ void App::saveSession(EditorContext* forWindow, bool layoutOnly,
     const bool layout = layoutOnly && recoveryGeneration.has_value();
     struct Entry {
         session::StoredWindow stored;
-        std::optional<json> session; // to be written out, when no text is kept
+        std::shared_ptr<const json> session; // to be written out, when no text is kept
         std::weak_ptr<EditorContext> editor;
         std::uint64_t revision;
     };
@@ -32,13 +32,14 @@ void App::saveSession(EditorContext* forWindow, bool layoutOnly,
         const bool visible = editor.get() == forWindow || window.isVisible() ||
                              window.isMiniaturized() || editor->pendingReveal;
         const auto& kept = layout ? editor->storedLayoutText : editor->storedFullText;
-        Entry entry{
-            {editor->id, nullptr, visible}, std::nullopt, editor, editor->sessionRevision()};
+        Entry entry{{editor->id, nullptr, visible}, nullptr, editor, editor->sessionRevision()};
         if (kept.text && kept.revision == entry.revision)
             entry.stored.session = kept.text;
+        else if (!layout && editor->pendingTabs().empty() && editor->session().contains("docs"))
+            entry.session = editor->sharedSession(); // as it is, not copied here
         else
-            entry.session =
-                session::sessionDocuments(editor->session(), editor->pendingTabs(), !layout);
+            entry.session = std::make_shared<const json>(
+                session::sessionDocuments(editor->session(), editor->pendingTabs(), !layout));
         entries->push_back(std::move(entry));
     }
     const std::string generation = layout ? *recoveryGeneration : newWindowId();
@@ -56,7 +57,7 @@ void App::saveSession(EditorContext* forWindow, bool layoutOnly,
             for (auto& entry : *entries) {
                 if (entry.session) {
                     entry.stored.session = std::make_shared<const std::string>(
-                        session::storedSessionText(std::move(*entry.session), layout));
+                        session::storedSessionText(*entry.session, layout));
                     entry.session.reset();
                 }
                 windows.push_back(entry.stored);

@@ -66,7 +66,7 @@ static void transferTabs(App& app, const std::shared_ptr<EditorContext>& source,
 
     std::vector<json> sourceTabs = source->pendingTabs();
     std::vector<json> targetTabs = target->pendingTabs();
-    json sourceSession = source->setSession(std::move(pageSession));
+    auto sourceSession = source->setSession(std::move(pageSession));
     std::vector<json> stillWaiting = sourceTabs;
     if (std::erase_if(stillWaiting, [&](const json& tab) {
             return tab.is_object() && tab.value("id", json()) == json(id);
@@ -85,7 +85,7 @@ static void transferTabs(App& app, const std::shared_ptr<EditorContext>& source,
                      targetTabs = std::move(targetTabs)](std::optional<std::string> error) {
                         const auto owner = weak.lock();
                         if (error) {
-                            source->setSession(sourceSession);
+                            source->putBackSession(sourceSession);
                             source->setPendingTabs(sourceTabs);
                             target->setPendingTabs(targetTabs);
                             if (owner && created) owner->tearDownWebView(*target);
