@@ -118,8 +118,9 @@ protected:
         run(script);
         return false;
     }
-    // A key as the keyboard sends it: to the window, which tries its accelerators first.
-    void pressCtrl(guint keyval) const {
+    // A key as the keyboard sends it (with Ctrl unless told): to the window, which tries its
+    // accelerators first.
+    void pressKey(guint keyval, GdkModifierType state = GDK_CONTROL_MASK) const {
         GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view()));
         GdkKeymapKey* keys = nullptr;
         gint count = 0;
@@ -131,7 +132,7 @@ protected:
             event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
             event->key.send_event = TRUE;
             event->key.time = GDK_CURRENT_TIME;
-            event->key.state = GDK_CONTROL_MASK;
+            event->key.state = state;
             event->key.keyval = keyval;
             event->key.hardware_keycode = count > 0 ? guint16(keys[0].keycode) : 0;
             event->key.group = count > 0 ? guint8(keys[0].group) : 0;
@@ -153,7 +154,7 @@ TEST_F(MenusGui, CtrlNOpensATabExceptWhileThePageRecordsKeys) {
     gint64 waitUntil = 0;
     runSteps({
         {"the page is ready", [&] { return ready(); }},
-        {"one tab", [&] { return titleIs("tabs:1"); }, [&] { pressCtrl(GDK_KEY_n); }},
+        {"one tab", [&] { return titleIs("tabs:1"); }, [&] { pressKey(GDK_KEY_n); }},
         {"Ctrl+N opened a second", [&] { return titleIs("tabs:2"); },
          [&] { run(open_panel_script); }},
         {"the page records keys",
@@ -165,7 +166,7 @@ TEST_F(MenusGui, CtrlNOpensATabExceptWhileThePageRecordsKeys) {
              return titleIs("recording:true", probe_recording_script);
          },
          [&] {
-             pressCtrl(GDK_KEY_n);
+             pressKey(GDK_KEY_n);
              waitUntil = g_get_monotonic_time() + 500'000;
          }},
         {"a while passes", [&] { return g_get_monotonic_time() > waitUntil; },
@@ -176,7 +177,7 @@ TEST_F(MenusGui, CtrlNOpensATabExceptWhileThePageRecordsKeys) {
              run(done_script);
              return app->shortcutCaptureWindows.empty();
          },
-         [&] { pressCtrl(GDK_KEY_n); }},
+         [&] { pressKey(GDK_KEY_n); }},
         {"Ctrl+N works again", [&] { return titleIs("tabs:3"); }},
     });
 }
@@ -197,9 +198,9 @@ TEST_F(MenusGui, SelectAllAndCopyTakeEveryLineOfALongDocument) {
             {"the document is open", [&] { return titleIs("active:long.txt", probe_long_script); },
              [&] {
                  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "before", -1);
-                 pressCtrl(GDK_KEY_a);
+                 pressKey(GDK_KEY_a);
              }},
-            {"Select All ran", [&] { return true; }, [&] { pressCtrl(GDK_KEY_c); }},
+            {"Select All ran", [&] { return true; }, [&] { pressKey(GDK_KEY_c); }},
             {"the clipboard holds the copy",
              [&] {
                  copied = clipboardText();
@@ -231,7 +232,12 @@ TEST_F(MenusGui, MenuRowsAndAlertButtonsShowTheirPictures) {
              GtkWidget* button =
                  findWidget(window, [](GtkWidget* w) { return GTK_IS_MENU_BUTTON(w); });
              ASSERT_TRUE(button);
+             // The menu is made when it first opens.
+             EXPECT_FALSE(gtk_menu_button_get_popup(GTK_MENU_BUTTON(button)));
+             pressKey(GDK_KEY_F10, GdkModifierType(0));
              GtkWidget* menu = GTK_WIDGET(gtk_menu_button_get_popup(GTK_MENU_BUTTON(button)));
+             ASSERT_TRUE(menu);
+             gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), FALSE);
              for (const auto& row : rows) {
                  GtkWidget* shown = nullptr;
                  GtkWidget* level = menu;

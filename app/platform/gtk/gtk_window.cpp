@@ -51,16 +51,31 @@ static constexpr int title_strip_inset = 12;
 // The room the page keeps free at the strip's right end.
 static constexpr int menu_room_width = 44;
 
+// The menu is made when it first opens. Every menu made follows the state of each action, and
+// menus made up front in every window would make the quit wait while the application lets go
+// of its actions.
+static void makeMenuOnce(GtkWidget* button, GtkMenus& menus) {
+    if (gtk_menu_button_get_popup(GTK_MENU_BUTTON(button))) return;
+    if (GMenuModel* model = menus.mainMenu())
+        gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), menus.popupMenu(model));
+}
+
 // At the right end of the title strip, in the room the page leaves there: the main menu.
 static GtkWidget* menuButton(GtkMenus& menus) {
-    GMenuModel* model = menus.mainMenu();
-    if (!model) return nullptr;
+    if (!menus.mainMenu()) return nullptr;
     GtkWidget* button = gtk_menu_button_new();
     gtk_widget_set_can_focus(button, FALSE);
     gtk_widget_set_tooltip_text(button, "Menu");
     gtk_button_set_image(GTK_BUTTON(button),
                          gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_MENU));
-    gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), menus.popupMenu(model));
+    // A menu button without its menu yet is insensitive of itself.
+    gtk_widget_set_sensitive(button, TRUE);
+    g_signal_connect(button, "button-press-event",
+                     G_CALLBACK(+[](GtkWidget* button, GdkEvent*, gpointer menus) -> gboolean {
+                         makeMenuOnce(button, *static_cast<GtkMenus*>(menus));
+                         return FALSE;
+                     }),
+                     &menus);
     gtk_widget_set_halign(button, GTK_ALIGN_END);
     gtk_widget_set_valign(button, GTK_ALIGN_CENTER);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
@@ -227,6 +242,7 @@ bool GtkEditorWindow::keyPressed(void* raw) {
     if (event->keyval != GDK_KEY_F10 || modifiers != 0 || !menuButton_) return false;
     GtkWidget* button = gtk_box_get_center_widget(GTK_BOX(menuButton_));
     if (!gtk_widget_is_sensitive(button)) return false;
+    makeMenuOnce(button, application_.gtkMenus());
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), TRUE);
     return true;
 }
