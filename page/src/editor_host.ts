@@ -27,6 +27,7 @@ import { steppedWidth } from "./stepped_width";
 import type { TextSource } from "./session/session_codec";
 import { editBetween, TextVersion } from "./session/text_edits";
 import type { WindowSettingsValues } from "./window_settings";
+import { lockedTextEnds } from "./locked/locked_text";
 
 export interface CursorPlace {
   line: number;
@@ -216,6 +217,11 @@ export class EditorHost {
   text(id: string): string {
     // Joined with the document's own line break, not the editor's internal one.
     return this.stateOf(id)?.state.sliceDoc() ?? "";
+  }
+
+  ends(id: string, length: number): string | null {
+    const state = this.stateOf(id)?.state;
+    return state ? lockedTextEnds(state.doc.length, (from, to) => state.sliceDoc(from, to), length) : "";
   }
 
   // The tab's text as it stands now, read only when asked, with its version.

@@ -26,8 +26,12 @@ import { type DocumentTab, isModified, isPristineUntitled, type OpenedFile, TabM
 import { longestLine, longestLineShown } from "./line_breaks";
 import { partLength, sendLongTexts, takeText } from "./text_transfer";
 import { titleText } from "./title";
+import { isLockedText } from "./locked/locked_text";
 import type { MessageChoice, MessageKind } from "./ui/message_bar";
 import type { TabView } from "./ui/tab_bar";
+
+// Far more than a locked text's first and last lines.
+const lockedEndsLength = 4096;
 
 // What the page needs of the editor: one text state per tab.
 export interface DocumentEditor {
@@ -36,6 +40,8 @@ export interface DocumentEditor {
   remove(id: string): void;
   show(id: string): void;
   text(id: string): string;
+  // What tells whether the text is locked, read from its ends (lockedTextEnds).
+  ends?(id: string, length: number): string | null;
   // The text read only when needed, with a version for comparing it cheaply.
   textSource?(id: string): (TextSource & { text(): string }) | null;
   matchesBase(id: string): boolean;
@@ -237,6 +243,12 @@ export class EditorPage {
 
   textOf(id: string): string {
     return this.editor.text(id);
+  }
+
+  // Whether the tab holds a locked text, told by the text's ends where the editor gives them:
+  // a long text is not written out for it.
+  holdsLockedText(id: string): boolean {
+    return isLockedText(this.editor.ends?.(id, lockedEndsLength) ?? this.editor.text(id));
   }
 
   // Replaces a tab's text by what its file stands for (an unlocked text): not an unsaved change.

@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import type { Bridge, BridgeMessage } from "../src/bridge";
 import { LockedFiles, relockNeededText } from "../src/locked/locked_files";
-import { lockedBeginLine, lockedEndLine } from "../src/locked/locked_text";
+import { isLockedText, lockedBeginLine, lockedEndLine, lockedTextEnds } from "../src/locked/locked_text";
 
 const locked = `${lockedBeginLine}\nAAAA\n${lockedEndLine}`;
 
@@ -69,4 +69,21 @@ test("a recovered document without its password is not saved in the clear by acc
   const { files } = harness(() => ({}));
   (files as unknown as { recoveredOnly: Set<string> }).recoveredOnly.add("d1");
   await assert.rejects(files.textForSave("d1", "recovered"), { message: relockNeededText });
+});
+
+test("a long text's ends tell whether it is locked as the whole text would, or nothing", () => {
+  const body = "QUJD\n".repeat(100);
+  const cases: [string, string, boolean | null][] = [
+    ["locked", `${lockedBeginLine}\n${body}${lockedEndLine}\n`, true],
+    ["locked, blank lines around", `\n\n${lockedBeginLine}\n${body}${lockedEndLine}\n\n`, true],
+    ["plain", body, false],
+    ["a begin line only", `${lockedBeginLine}\n${body}`, false],
+    ["blank for longer than the ends", `${" ".repeat(300)}${lockedBeginLine}\n${body}${lockedEndLine}`, null],
+    ["short: the whole text", `${lockedBeginLine}\n${lockedEndLine}`, true],
+  ];
+  for (const [name, text, locked] of cases) {
+    const ends = lockedTextEnds(text.length, (from, to) => text.slice(from, to), 100);
+    assert.equal(ends === null ? null : isLockedText(ends), locked, name);
+    if (locked !== null) assert.equal(isLockedText(text), locked, name);
+  }
 });

@@ -13,6 +13,8 @@ import { isPrivateKeyText, publicKeyOf } from "./personal_key";
 export interface LockedDocumentHost {
   activeDocument(): { id: string; name: string } | null;
   text(id: string): string;
+  // Whether the tab holds a locked text (else read from text()).
+  holdsLockedText?(id: string): boolean;
   // Shows text in the tab as what the file holds (not an unsaved change).
   showUnlocked(id: string, text: string): void;
   // The image cards of an unlocked document, shown in it and taken back when it is locked again.
@@ -79,7 +81,7 @@ export class LockedFiles {
   // A locked file opened or brought to the front asks for its password.
   documentShown(id: string): void {
     if (this.dialog || this.states.has(id) || this.dismissed.has(id)) return;
-    if (isLockedText(this.host.text(id))) this.promptUnlock(id);
+    if (this.host.holdsLockedText?.(id) ?? isLockedText(this.host.text(id))) this.promptUnlock(id);
   }
 
   // The text a save writes: locked again when the document came from a locked file.

@@ -48,6 +48,7 @@ export class EngineTools {
     this.locked = new LockedFiles(bridge, {
       activeDocument: () => page.activeTab,
       text: (id) => page.textOf(id),
+      holdsLockedText: (id) => page.holdsLockedText(id),
       showUnlocked: (id, text) => {
         page.replaceShownText(id, text);
         this.documentShown(id);
@@ -154,9 +155,10 @@ export class EngineTools {
     const doc = page.activeTab;
     if (!doc || doc.id !== id) return;
     this.locked.documentShown(id);
-    const text = page.textOf(id);
     const wantsGrid =
       doc.gridOnly === true || ((forceGrid || isCsvName(doc.name) || this.textView.has(`grid:${id}`)) && !this.textView.has(id));
+    // Only a grid needs the text: a long one is not written out for every document shown.
+    const text = wantsGrid ? page.textOf(id) : "";
     if (!wantsGrid || isLockedText(text)) {
       this.grid.hide();
       this.parts.editorElement.hidden = false;

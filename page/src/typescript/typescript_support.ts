@@ -14,6 +14,9 @@ import { WorkerTexts } from "./worker_texts";
 import { answerOf, type TypeScriptLibrary, typeScriptLibraries, workerFailedText } from "../workers/worker_scripts";
 
 export const partialProjectText = "partial project";
+// No hover is asked for this long after the text changed: a pointer resting over the text while
+// keys arrive would have the worker look up the name under it after every key.
+const hoverAfterTypingMs = 500;
 export const noDefinitionText = "No definition found.";
 
 export interface TypeScriptDocument {
@@ -149,6 +152,7 @@ export class TypeScriptSupport {
   private shown = "";
   private view: EditorView | null = null;
   private readonly texts = new WorkerTexts();
+  private changedAt = Number.NEGATIVE_INFINITY;
 
   constructor(private readonly host: TypeScriptHost) {}
 
@@ -268,7 +272,11 @@ export class TypeScriptSupport {
     return [
       ViewPlugin.define((view) => {
         this.view = view;
-        return {};
+        return {
+          update: (update) => {
+            if (update.docChanged) this.changedAt = Date.now();
+          },
+        };
       }),
       linter(
         async (view) => {
@@ -292,7 +300,7 @@ export class TypeScriptSupport {
       ),
       hoverTooltip(async (view, at) => {
         const path = this.currentPath();
-        if (path === null) return null;
+        if (path === null || Date.now() - this.changedAt < hoverAfterTypingMs) return null;
         const found = await this.ask<Hover | null>(path, view.state.doc, (text) => ({ kind: "hover", path, text, at })).catch(() => null);
         if (!found || !found.text) return null;
         return {
