@@ -36,11 +36,11 @@ Result<OpenedScan> openScannedIn(const FolderScanRoot& root, int parent, const s
 std::optional<Failure> confirmUnchanged(const FolderScanRoot& root, const OpenedScan& opened,
                                         const std::string& path);
 
-// Runs body(fd, size) on the scanned file; the body's error passes on unchanged.
+// Runs body(fd, size) on a file just opened, then confirms it did not change meanwhile; the
+// body's error passes on unchanged.
 template <typename T, typename Body>
-Result<T> withScanned(const FolderScanRoot& root, const std::string& path,
-                      const std::string& revision, Body&& body) {
-    auto opened = openScanned(root, path, revision);
+Result<T> withOpened(const FolderScanRoot& root, Result<OpenedScan> opened, const std::string& path,
+                     Body&& body) {
     if (!opened) return opened.failure();
     Result<T> outcome = body(opened->file.fd(), opened->stamp.size);
     if (!outcome) return outcome;
@@ -48,16 +48,18 @@ Result<T> withScanned(const FolderScanRoot& root, const std::string& path,
     return outcome;
 }
 
+// The same on the scanned file at path.
+template <typename T, typename Body>
+Result<T> withScanned(const FolderScanRoot& root, const std::string& path,
+                      const std::string& revision, Body&& body) {
+    return withOpened<T>(root, openScanned(root, path, revision), path, body);
+}
+
 // The same in a folder the caller opened.
 template <typename T, typename Body>
 Result<T> withScannedIn(const FolderScanRoot& root, int parent, const std::string& name,
                         const std::string& path, const std::string& revision, Body&& body) {
-    auto opened = openScannedIn(root, parent, name, path, revision);
-    if (!opened) return opened.failure();
-    Result<T> outcome = body(opened->file.fd(), opened->stamp.size);
-    if (!outcome) return outcome;
-    if (auto changed = confirmUnchanged(root, *opened, path)) return *changed;
-    return outcome;
+    return withOpened<T>(root, openScannedIn(root, parent, name, path, revision), path, body);
 }
 
 // Re-checks a file without reading it.
