@@ -6,6 +6,7 @@ import subprocess
 import time
 
 from conftest import poll, xdotool, xdotool_search
+from selenium.common.exceptions import ElementNotInteractableException
 from selenium.webdriver.common.by import By
 
 PROGRESS_TITLE = "^Exporting PDF$"
@@ -13,6 +14,19 @@ PROGRESS_TITLE = "^Exporting PDF$"
 
 def choose(app, word):
     app.strip_menu(".file-menu").select_by_value(word)
+
+
+def choose_once_shown(app, word):
+    """The same, once the window brought back to the front takes clicks again."""
+
+    def chosen():
+        try:
+            choose(app, word)
+            return True
+        except ElementNotInteractableException:
+            return False
+
+    app.wait_for("the File menu takes clicks", chosen)
 
 
 def test_export_document_as_pdf_then_show_the_message(launch, tmp_path):
@@ -85,7 +99,7 @@ def test_closing_the_owner_window_stops_the_export(launch, tmp_path):
     app.driver.switch_to.new_window("window")
     app.driver.switch_to.window(owner)
 
-    choose(app, "exportPdf")
+    choose_once_shown(app, "exportPdf")
     app.answer_open_panel(tmp_path / "owner.pdf", title="^Export Document as PDF$")
     app.wait_for("the progress panel", lambda: xdotool_search(PROGRESS_TITLE), 30)
     app.driver.close()
