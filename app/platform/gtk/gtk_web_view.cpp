@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -32,6 +33,16 @@ struct HeldReply {
     WebKitScriptMessageReply* reply;
     JSCContext* context;
 };
+
+// Without a GPU render node the web engine's default renderer draws through software GL and
+// hands each frame over as a buffer; painting on the CPU instead takes about half as long per
+// frame there, which is what a typed key waits for.
+static bool hasRenderNode() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    return false;
+}
 
 static void addScript(WebKitUserContentManager* content, const char* source, const char* world) {
     WebKitUserScript* script =
@@ -68,6 +79,9 @@ GtkFileDropWebView::GtkFileDropWebView(GtkPlatformApplication& application,
     g_object_ref_sink(view_);
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view_));
     webkit_settings_set_enable_developer_extras(settings, FALSE);
+    if (!hasRenderNode())
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view_), &under_page_colour);
 
     g_signal_connect(view_, "decide-policy",
