@@ -22,6 +22,7 @@ import { type Appearance, editorTheme, zoomTheme } from "./editor_theme";
 import { createFindPanel, openReplace } from "./find_panel";
 import { defaultIndentation, detectIndentation, type Indentation, indentUnitText } from "./indentation";
 import { chooseLanguage, firstLineOf, languageById, plainTextId } from "./languages";
+import { parsingNearView } from "./parse_near_view";
 import { type LineBreak, lineBreakOf } from "./line_breaks";
 import { steppedWidth } from "./stepped_width";
 import type { TextSource } from "./session/session_codec";
@@ -111,7 +112,7 @@ export class EditorHost {
   private extensions(lineBreak: LineBreak, language: string, indentation: Indentation): Extension[] {
     return [
       this.lineBreak.of(EditorState.lineSeparator.of(lineBreak)),
-      this.language.of(languageById(language).support()),
+      this.language.of(parsingNearView(languageById(language).support())),
       this.indentation.of(this.indentationExtension(indentation)),
       this.look.of(this.lookExtension()),
       lineNumbers(),
@@ -309,7 +310,7 @@ export class EditorHost {
     const entry = this.states.get(id);
     if (!entry) return;
     entry.language = language;
-    this.reconfigureActive(id, this.language.reconfigure(languageById(language).support()));
+    this.reconfigureActive(id, this.language.reconfigure(parsingNearView(languageById(language).support())));
   }
 
   setLanguage(language: string): void {
