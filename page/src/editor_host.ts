@@ -393,6 +393,7 @@ export class EditorHost {
   goToLine(line?: number): void {
     if (line === undefined) {
       gotoLine(this.view);
+      this.refocusWhenClosed(this.view.dom.querySelector(".cm-dialog"));
       return;
     }
     const doc = this.view.state.doc;
@@ -402,6 +403,19 @@ export class EditorHost {
       effects: EditorView.scrollIntoView(target.from, { y: "center" }),
     });
     this.view.focus();
+  }
+
+  // The editor's dialogs give the text its focus back only when the document's focused element is
+  // inside them, which inside the page's shadow root it never is: the focus would go nowhere.
+  private refocusWhenClosed(dialog: Element | null): void {
+    if (!dialog) return;
+    const check = () =>
+      setTimeout(() => {
+        if (dialog.isConnected) return;
+        for (const type of ["keydown", "submit", "click"]) dialog.removeEventListener(type, check, true);
+        if (!this.view.hasFocus) this.view.focus();
+      });
+    for (const type of ["keydown", "submit", "click"]) dialog.addEventListener(type, check, true);
   }
 
   // Selects `length` characters from a column of a line (1-based), clamped to that line.

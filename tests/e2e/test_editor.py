@@ -189,6 +189,8 @@ def test_python_keywords_are_coloured_and_comment_toggle_and_go_to_line_work(lau
         "return document.querySelector('main.editor').shadowRoot.querySelector('.cm-dialog input');"))
     field.send_keys("3", Keys.ENTER)
     app.wait_for("the cursor on line 3", lambda: app.run(STATUS_PLACE).startswith("Ln 3,"))
+    app.type("#")  # the text has the keys again
+    app.wait_for("the key on line 3", lambda: app.editor_text().endswith("\n#    return total\n"))
 
 
 def test_find_bar_counts_matches_and_word_wrap_and_zoom_apply(launch, tmp_path):
@@ -255,6 +257,34 @@ def test_a_line_wider_than_the_window_widens_the_text_in_steps_and_fits_again(la
 
 WRAPPED = "return document.querySelector('main.editor').shadowRoot.querySelector('.cm-lineWrapping') !== null;"
 FLUSH_SESSION = "window.flushSession().then(() => arguments[0](true), (e) => arguments[0](String(e)));"
+
+
+# Whether the shown line that starts with the text has its keyword coloured.
+KEYWORD_COLOURED = """
+const line = [...document.querySelector('main.editor').shadowRoot.querySelectorAll('.cm-line')]
+  .find((shown) => shown.textContent.startsWith(arguments[0]));
+const keyword = line?.querySelector('span');
+return !!keyword && keyword.textContent === 'export'
+  && getComputedStyle(keyword).color !== getComputedStyle(line).color;
+"""
+
+
+def test_a_long_code_file_is_coloured_wherever_it_is_shown(launch, tmp_path):
+    source = tmp_path / "long.ts"
+    source.write_text("".join(
+        f"export function f{n}(value: number): string {{ return `${{value + {n}}}`; }}\n" for n in range(100_000)))
+    app = launch(source)
+    app.wait_for("the first line coloured", lambda: app.run(KEYWORD_COLOURED, "export function f0("), seconds=40)
+    app.ctrl(Keys.END)
+    app.wait_for("the last line coloured", lambda: app.run(KEYWORD_COLOURED, "export function f99999("))
+    app.type("x")
+    app.ctrl("g")
+    field = app.wait_for("the go-to-line field", lambda: app.run(
+        "return document.querySelector('main.editor').shadowRoot.querySelector('.cm-dialog input');"))
+    field.send_keys("50000", Keys.ENTER)
+    app.wait_for("the middle coloured", lambda: app.run(KEYWORD_COLOURED, "export function f49999("))
+    app.ctrl(Keys.HOME)
+    app.wait_for("the first line still coloured", lambda: app.run(KEYWORD_COLOURED, "export function f0("))
 
 
 def test_a_file_named_with_a_line_opens_at_that_line(launch, tmp_path):
