@@ -19,16 +19,15 @@ export const farAhead = 100_000;
 const lookBack = 8192;
 
 // The latest start of a line at or before `pos` that begins with neither a space nor a closing
-// bracket (most likely a statement of its own), else the start of `pos`'s line.
-export function statementStartBefore(text: (from: number, to: number) => string, pos: number): number {
+// bracket (most likely a statement of its own), the text's start, or null when there is none
+// near: text indented throughout (a long JSON array, say) is not entered in its middle.
+export function statementStartBefore(text: (from: number, to: number) => string, pos: number): number | null {
   const from = Math.max(0, pos - lookBack);
   const window = text(from, pos + 1);
-  const ends = [...window.matchAll(/\n(?=[^\s)\]}])/g)].map((found) => from + (found.index ?? 0) + 1);
-  const best = ends.filter((at) => at <= pos).pop();
+  const starts = [...window.matchAll(/\n(?=[^\s)\]}])/g)].map((found) => from + (found.index ?? 0) + 1);
+  const best = starts.filter((at) => at <= pos).pop();
   if (best !== undefined) return best;
-  if (from === 0 && /^[^\s)\]}]/.test(window)) return 0;
-  const lineEnd = window.lastIndexOf("\n", pos - from - 1);
-  return lineEnd < 0 ? (from === 0 ? 0 : pos) : from + lineEnd + 1;
+  return from === 0 ? 0 : null;
 }
 
 // The ranges of a text of `length` to parse: all of it but the stretches left out earlier and not
@@ -39,7 +38,7 @@ export function rangesToParse(
   viewFrom: number,
   fragments: readonly Stretch[],
   gaps: readonly Stretch[],
-  startBefore: (pos: number) => number,
+  startBefore: (pos: number) => number | null,
 ): { ranges: Stretch[]; leftOut: Stretch | null } | null {
   let reached = 0;
   for (const covered of [...fragments, ...gaps].sort((a, b) => a.from - b.from)) {
@@ -50,7 +49,7 @@ export function rangesToParse(
   if (viewFrom - reached > farAhead) {
     const from = startBefore(reached);
     const to = startBefore(viewFrom);
-    if (to > from) leftOut = { from, to };
+    if (from !== null && to !== null && to > from) leftOut = { from, to };
   }
   const out = (leftOut ? [...gaps, leftOut] : [...gaps]).filter((gap) => gap.to > gap.from).sort((a, b) => a.from - b.from);
   if (out.length === 0) return null;

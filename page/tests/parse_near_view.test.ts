@@ -12,17 +12,15 @@ test("a jump starts at the latest line that begins a statement", () => {
     ["on an indented line after it", text.indexOf("  b;") + 2, text.indexOf("const")],
   ];
   for (const [name, pos, expected] of rows) assert.equal(statementStartBefore(read, pos), expected, name);
-  const indented = "x".repeat(10) + "\n" + "  y\n".repeat(5000);
-  assert.equal(
-    statementStartBefore((from, to) => indented.slice(from, to), indented.length - 2),
-    indented.length - 4,
-    "no statement start within reach: the line's own start",
-  );
+  const indented = "[\n" + "  1,\n".repeat(5000);
+  const readIndented = (from: number, to: number) => indented.slice(from, to);
+  assert.equal(statementStartBefore(readIndented, 100), 0, "near the start: the start");
+  assert.equal(statementStartBefore(readIndented, indented.length - 2), null, "indented throughout: none");
 });
 
 test("the parse leaves out what lies between the parsed text and a far view", () => {
   const length = 1_000_000;
-  const lineStart = (pos: number) => pos - (pos % 100);
+  const lineStart = (pos: number): number | null => pos - (pos % 100);
   const all = { from: 0, to: length };
   const earlier = { from: 60_000, to: 900_000 };
   const afterEarlier = [{ from: 0, to: 60_000 }, { from: 900_000, to: length }];
@@ -41,4 +39,5 @@ test("the parse leaves out what lies between the parsed text and a far view", ()
   for (const [name, viewFrom, fragments, gaps, expected] of rows)
     assert.deepEqual(rangesToParse(length, viewFrom, fragments, gaps, lineStart), expected, name);
   assert.ok(farAhead < 900_000 - 60_000);
+  assert.equal(rangesToParse(length, 900_050, [{ from: 0, to: 60_000 }], [], () => null), null, "no line to start from");
 });
