@@ -118,8 +118,10 @@ def test_strip_controls_that_do_not_fit_move_into_more_and_work_from_there(launc
     app = launch(note)
     app.wait_for_editor("text\n")
     app.driver.set_window_size(760, 600)
-    narrow = app.wait_for("the More list", lambda: (lambda s: s if s["more"] and s["width"] <= 760 else None)(app.run(STRIP)))
-    assert narrow["right"] <= narrow["width"] - 44 and narrow["title"] >= 60, narrow
+    # The window may reach its new size in steps: wait for the strip laid out for the last one.
+    narrow = app.wait_for("the More list", lambda: (lambda s: s if s["more"] and s["width"] <= 760
+                                                    and s["right"] <= s["width"] - 44 else None)(app.run(STRIP)))
+    assert narrow["title"] >= 60, narrow
     app.button("Folders").click()
     app.wait_for("the Folder Tools panel", lambda: app.run(
         "return document.querySelector('.folder-tools-dialog h1')?.textContent") == "Folder Tools")
@@ -277,7 +279,7 @@ def test_a_long_code_file_is_coloured_wherever_it_is_shown(launch, tmp_path):
     app.wait_for("the first line coloured", lambda: app.run(KEYWORD_COLOURED, "export function f0("), seconds=40)
     app.ctrl(Keys.END)
     app.wait_for("the last line coloured", lambda: app.run(KEYWORD_COLOURED, "export function f99999("))
-    app.type("x")
+    app.type("x")  # a change while the text in between is left out
     app.ctrl("g")
     field = app.wait_for("the go-to-line field", lambda: app.run(
         "return document.querySelector('main.editor').shadowRoot.querySelector('.cm-dialog input');"))

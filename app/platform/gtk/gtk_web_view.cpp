@@ -35,8 +35,8 @@ struct HeldReply {
 };
 
 // Without a GPU render node the web engine's default renderer draws through software GL and
-// hands each frame over as a buffer; painting on the CPU instead takes about half as long per
-// frame there, which is what a typed key waits for.
+// hands each frame over as a buffer; painting on the CPU is quicker there (the slowest typed keys
+// wait about a third less).
 static bool hasRenderNode() {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
