@@ -91,3 +91,8 @@ export function installIdleWork(win: Window): void {
   if (!("scheduling" in win.navigator))
     Object.defineProperty(win.navigator, "scheduling", { value: { isInputPending: () => work.sliceOver() }, configurable: true });
 }
+
+// Resolves at the next idle time: in the web view, once input has paused.
+export function inputRests(win: Window = window): Promise<void> {
+  return new Promise((resolve) => win.requestIdleCallback(() => resolve()));
+}

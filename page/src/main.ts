@@ -39,6 +39,7 @@ import { SkyferryPanel } from "./skyferry/skyferry_panel";
 import { WindowSettings } from "./window_settings";
 import { pythonFormatCommand } from "./python/python_format";
 import { quickCaptureCommand } from "./quick_capture";
+import { inputRests } from "./idle_work";
 import { isSourcePath } from "./typescript/source_paths";
 import { partialProjectText, TypeScriptSupport } from "./typescript/typescript_support";
 import { WorkerScripts } from "./workers/worker_scripts";
@@ -179,11 +180,12 @@ function start(): void {
     },
     openTexts: () =>
       (page?.openTabs ?? []).flatMap((doc) =>
-        doc.path !== null && isSourcePath(doc.path) ? [{ path: doc.path, text: editor?.editorState(doc.id)?.doc.toString() ?? "" }] : [],
+        doc.path !== null && isSourcePath(doc.path) ? [{ path: doc.path, text: () => editor?.editorState(doc.id)?.doc.toString() ?? "" }] : [],
       ),
     openAt,
     partial: (shown) => (partialProject.hidden = !shown),
     say: (text) => page?.say(null, { kind: "info", text }),
+    inputRests: () => inputRests(),
   });
   const editorHost = new EditorHost(
     editorParent,

@@ -6,6 +6,7 @@ import {
   servicePath,
   type TypeScriptDocument,
   TypeScriptSupport,
+  wholeTextWaitsFrom,
   WorkerChannel,
   type WorkerLike,
 } from "../src/typescript/typescript_support";
@@ -51,11 +52,12 @@ test("a document's place in the worker follows its language", () => {
 
 test("the project snapshot carries the editor's texts of open files inside the root", () => {
   const reply = { root: "/p", files: [{ path: "/p/a.ts", text: "disk" }, { path: 3 }, { path: "/p/b.ts", text: "b" }], truncated: true };
+  const written: string[] = [];
   const open = [
-    { path: "/p/a.ts", text: "edited" },
-    { path: "/p/new.ts", text: "unsaved in root" },
-    { path: "/p2/c.ts", text: "another root" },
-  ];
+    ["/p/a.ts", "edited"],
+    ["/p/new.ts", "unsaved in root"],
+    ["/p2/c.ts", "another root"],
+  ].map(([path, text]) => ({ path: path!, text: () => (written.push(path!), text!) }));
   assert.deepEqual(projectSnapshot(reply, open), {
     root: "/p",
     files: [
@@ -66,6 +68,7 @@ test("the project snapshot carries the editor's texts of open files inside the r
     truncated: true,
   });
   assert.deepEqual(projectSnapshot({ root: "", files: [] }, open), { root: "", files: [], truncated: false });
+  assert.deepEqual(written, ["/p/a.ts", "/p/new.ts"], "texts outside the root are not written out");
 });
 
 test("replies meet their requests in order, and a failed worker fails what waits", async () => {
@@ -108,10 +111,11 @@ test("libraries once per page, the project on open, save and disk changes, parti
       return worker;
     },
     active: () => active,
-    openTexts: () => [{ path: "/p/main.ts", text: "let edited = 1;" }],
+    openTexts: () => [{ path: "/p/main.ts", text: () => "let edited = 1;" }],
     openAt: async () => {},
     partial: (shown) => partial.push(shown),
     say: () => {},
+    inputRests: async () => {},
   });
   const projects = () => asked.filter((message) => message.action === "typeScriptProject").map((message) => message["path"]);
 
@@ -177,6 +181,7 @@ test("a long document crosses to the worker once; then only what changed goes", 
     openAt: async () => {},
     partial: () => {},
     say: () => {},
+    inputRests: async () => {},
   });
   const lines = Array.from({ length: 5000 }, (_, n) => `const v${n} = ${n};`);
   let state = EditorState.create({ doc: lines.join("\n") });
@@ -206,4 +211,32 @@ test("a long document crosses to the worker once; then only what changed goes", 
   await type("g");
   assert.equal(workers.length, 2);
   assert.equal(typed[6], state.doc.toString(), "a new worker holds nothing");
+});
+
+test("a very long text waits for a pause in input before it crosses whole; its edits do not", async () => {
+  const worker = new FakeWorker(() => []);
+  const pauses: (() => void)[] = [];
+  const support = new TypeScriptSupport({
+    bridge: async (message) => (message.action === "typeScriptLibraries" ? [] : { root: "/p", files: [] }),
+    start: async () => worker,
+    active: () => ({ id: "1", path: "/p/long.ts", language: "typescript" }),
+    openTexts: () => [],
+    openAt: async () => {},
+    partial: () => {},
+    say: () => {},
+    inputRests: () => new Promise((resolve) => pauses.push(resolve)),
+  });
+  let state = EditorState.create({ doc: `let v = 1;\n${"x".repeat(wholeTextWaitsFrom)}` });
+  const complete = () => support.completionSource(new CompletionContext(state, 5, true));
+  const completions = () => worker.received.filter((request) => request.kind === "completions");
+  const first = complete();
+  await settle();
+  assert.equal(completions().length, 0, "held while keys arrive");
+  pauses.shift()!();
+  await first;
+  assert.equal(completions().length, 1);
+  state = state.update({ changes: { from: 4, insert: "w" } }).state;
+  await complete();
+  assert.equal(completions().length, 2, "an edit goes at once");
+  assert.equal(pauses.length, 0);
 });

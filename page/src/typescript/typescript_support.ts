@@ -18,6 +18,9 @@ export const partialProjectText = "partial project";
 // keys arrive would have the worker look up the name under it after every key.
 const hoverAfterTypingMs = 500;
 export const noDefinitionText = "No definition found.";
+// A text this long crossing to the worker whole holds the page for milliseconds (some 5 ms a
+// million characters): it waits for a pause in typing.
+export const wholeTextWaitsFrom = 1_000_000;
 
 export interface TypeScriptDocument {
   id: string;
@@ -32,15 +35,23 @@ export interface WorkerLike {
   terminate(): void;
 }
 
+// An open document with a file; its text is only written out when the snapshot takes it.
+export interface OpenSource {
+  path: string;
+  text(): string;
+}
+
 export interface TypeScriptHost {
   bridge: Bridge;
   start(): Promise<WorkerLike>;
   active(): TypeScriptDocument | null;
   // The editor's texts of the open documents that have a file.
-  openTexts(): SourceText[];
+  openTexts(): OpenSource[];
   openAt(path: string, line: number, column: number, length: number): Promise<void>;
   partial(shown: boolean): void;
   say(text: string): void;
+  // Resolves once keys, clicks and wheel turns have paused.
+  inputRests(): Promise<void>;
 }
 
 const untitledFolder = "/__inkhollow_untitled__/";
@@ -96,13 +107,13 @@ export class WorkerChannel {
 }
 
 // The project reply as the worker takes it; files of open documents carry the editor's text.
-export function projectSnapshot(reply: unknown, open: SourceText[]): { root: string; files: SourceText[]; truncated: boolean } {
+export function projectSnapshot(reply: unknown, open: OpenSource[]): { root: string; files: SourceText[]; truncated: boolean } {
   const value = typeof reply === "object" && reply !== null ? (reply as Record<string, unknown>) : {};
   const root = typeof value["root"] === "string" ? value["root"] : "";
   const files = new Map<string, string>();
   for (const file of Array.isArray(value["files"]) ? value["files"] : [])
     if (typeof file?.path === "string" && typeof file?.text === "string") files.set(file.path, file.text);
-  for (const doc of open) if (files.has(doc.path) || isInside(doc.path, root)) files.set(doc.path, doc.text);
+  for (const doc of open) if (files.has(doc.path) || isInside(doc.path, root)) files.set(doc.path, doc.text());
   return { root, files: [...files].map(([path, text]) => ({ path, text })), truncated: value["truncated"] === true };
 }
 
@@ -220,6 +231,7 @@ export class TypeScriptSupport {
   private async ask<T>(path: string, doc: Text, request: (text: DocumentText) => TypeScriptRequest): Promise<T> {
     await this.loading;
     const channel = await this.connect();
+    if (doc.length >= wholeTextWaitsFrom && !this.texts.holds(path)) await this.host.inputRests();
     try {
       return await channel.request<T>(request(this.texts.next(path, doc)));
     } catch (reason) {

@@ -17,6 +17,11 @@ export class WorkerTexts {
     return edit ?? doc.toString();
   }
 
+  // Whether the next request about `path` can carry only what changed.
+  holds(path: string): boolean {
+    return this.sent.has(path);
+  }
+
   // After a request failed, or the worker was given other texts: the next request sends all.
   forget(path?: string): void {
     if (path === undefined) this.sent.clear();
