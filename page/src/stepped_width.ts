@@ -1,12 +1,13 @@
 // Typing into a line wider than the window widens the editor's text with every key, and the web
 // engine then lays out and paints every shown line again, which doubles the cost of the frame.
-// The text's width grows in steps instead; it fits the lines again once typing pauses after text
-// was taken away or the editor's size changed.
+// The text's width grows in steps instead, each a window's width (or widthStep, if more), so
+// that a line typed on and on costs a step per window of text; it fits the lines again once
+// typing pauses after text was taken away or the editor's size changed.
 
 import type { Extension } from "@codemirror/state";
 import { type EditorView, type PluginValue, ViewPlugin, type ViewUpdate } from "@codemirror/view";
 
-// Room added past the widest line each time it outgrows the width, in CSS pixels.
+// The least room added past the widest line each time it outgrows the width, in CSS pixels.
 export const widthStep = 480;
 const fitDelay = 600;
 
@@ -54,7 +55,10 @@ class SteppedWidth implements PluginValue {
     const { contentDOM, scrollDOM } = this.view;
     const width = contentDOM.offsetWidth;
     if (this.view.lineWrapping) this.set(0);
-    else if (scrollDOM.scrollWidth > scrollDOM.clientWidth + 1 && width > floorOf(this.view)) this.set((Math.floor(width / widthStep) + 1) * widthStep);
+    else if (scrollDOM.scrollWidth > scrollDOM.clientWidth + 1 && width > floorOf(this.view)) {
+      const step = Math.max(widthStep, Math.ceil(scrollDOM.clientWidth / widthStep) * widthStep);
+      this.set((Math.floor(width / step) + 1) * step);
+    }
   }
 
   private fitLater(): void {
