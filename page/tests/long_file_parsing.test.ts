@@ -1,6 +1,9 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { farAhead, rangesToParse, statementStartBefore } from "../src/parse_near_view";
+import { javascript } from "@codemirror/lang-javascript";
+import { ensureSyntaxTree } from "@codemirror/language";
+import { EditorState } from "@codemirror/state";
+import { farAhead, parsingForLongFiles, rangesToParse, statementStartBefore } from "../src/long_file_parsing";
 
 test("a jump starts at the latest line that begins a statement", () => {
   const text = "export function a() {\n  return 1;\n}\n\nconst b = 2;\n  b;\n";
@@ -40,4 +43,17 @@ test("the parse leaves out what lies between the parsed text and a far view", ()
     assert.deepEqual(rangesToParse(length, viewFrom, fragments, gaps, lineStart), expected, name);
   assert.ok(farAhead < 900_000 - 60_000);
   assert.equal(rangesToParse(length, 900_050, [{ from: 0, to: 60_000 }], [], () => null), null, "no line to start from");
+});
+
+test("a key typed parses its own line again; the lines after it keep their parsed pieces", () => {
+  const lines = Array.from({ length: 2000 }, (_, n) => `export function f${n}(value: number): string { return \`\${value + ${n}}\`; }`);
+  let state = EditorState.create({ doc: lines.join("\n"), extensions: parsingForLongFiles(javascript({ typescript: true })) });
+  const pieceAt = (line: number) => {
+    const node = ensureSyntaxTree(state, state.doc.length, 5000)!.resolveInner(state.doc.line(line).from + 20, 1);
+    return (node as unknown as { context?: { buffer: unknown } }).context?.buffer;
+  };
+  const before = [3, 40].map(pieceAt);
+  assert.ok(before.every((piece) => piece !== undefined), "the lines lie in packed pieces");
+  state = state.update({ changes: { from: 0, insert: "a" } }).state;
+  assert.deepEqual([3, 40].map(pieceAt).map((piece, i) => piece === before[i]), [true, true]);
 });
