@@ -1,8 +1,8 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { javascript } from "@codemirror/lang-javascript";
-import { ensureSyntaxTree } from "@codemirror/language";
-import { EditorState } from "@codemirror/state";
+import type { LanguageSupport } from "@codemirror/language";
+import { type Tree, TreeFragment } from "@lezer/common";
 import { farAhead, parsingForLongFiles, rangesToParse, statementStartBefore } from "../src/long_file_parsing";
 
 test("a jump starts at the latest line that begins a statement", () => {
@@ -46,14 +46,15 @@ test("the parse leaves out what lies between the parsed text and a far view", ()
 });
 
 test("a key typed parses its own line again; the lines after it keep their parsed pieces", () => {
-  const lines = Array.from({ length: 2000 }, (_, n) => `export function f${n}(value: number): string { return \`\${value + ${n}}\`; }`);
-  let state = EditorState.create({ doc: lines.join("\n"), extensions: parsingForLongFiles(javascript({ typescript: true })) });
-  const pieceAt = (line: number) => {
-    const node = ensureSyntaxTree(state, state.doc.length, 5000)!.resolveInner(state.doc.line(line).from + 20, 1);
-    return (node as unknown as { context?: { buffer: unknown } }).context?.buffer;
-  };
-  const before = [3, 40].map(pieceAt);
-  assert.ok(before.every((piece) => piece !== undefined), "the lines lie in packed pieces");
-  state = state.update({ changes: { from: 0, insert: "a" } }).state;
-  assert.deepEqual([3, 40].map(pieceAt).map((piece, i) => piece === before[i]), [true, true]);
+  const text = Array.from({ length: 2000 }, (_, n) => `export function f${n}(value: number): string { return \`\${value + ${n}}\`; }\n`).join("");
+  const { parser } = (parsingForLongFiles(javascript({ typescript: true })) as LanguageSupport).language;
+  const before = parser.parse(text);
+  const after = parser.parse(`a${text}`, TreeFragment.applyChanges(TreeFragment.addTree(before), [{ fromA: 0, toA: 0, fromB: 0, toB: 1 }]));
+  // The packed piece a line's function name lies in.
+  const pieceAt = (tree: Tree, line: number, shift: number) =>
+    (tree.resolveInner(text.indexOf(` f${line}(`) + 2 + shift, 1) as unknown as { context?: { buffer: unknown } }).context?.buffer;
+  for (const line of [3, 40]) {
+    assert.notEqual(pieceAt(before, line, 0), undefined, `line ${line} lies in a packed piece`);
+    assert.equal(pieceAt(after, line, 1), pieceAt(before, line, 0), `line ${line}`);
+  }
 });
