@@ -409,7 +409,7 @@ function start(): void {
   });
   showLinkedNotes = () => {
     const doc = editorPage.activeTab;
-    void linkedNotes.show(doc ? { name: doc.name, path: doc.path, text: editorHost.text(doc.id) } : null);
+    void linkedNotes.show(doc ? { name: doc.name, path: doc.path, text: () => editorHost.text(doc.id) } : null);
   };
   registry.add(
     pythonFormatCommand({

@@ -65,8 +65,9 @@ export class LinkedNotesBar {
     this.element.hidden = true;
   }
 
-  // The active document changed, or was saved.
-  async show(active: { name: string; path: string | null; text: string } | null): Promise<void> {
+  // The active document changed, or was saved. Its text is read only for a note: written out,
+  // a long document's text holds the page for tens of milliseconds.
+  async show(active: { name: string; path: string | null; text(): string } | null): Promise<void> {
     const generation = (this.generation += 1);
     if (!active || active.path === null || !/\.(md|markdown)$/i.test(active.name)) {
       this.element.hidden = true;
@@ -82,7 +83,7 @@ export class LinkedNotesBar {
       // Without a project there are no linked notes to show.
     }
     if (generation !== this.generation) return;
-    const linked = linkedNotes({ ...active, path: active.path }, [...notes, ...open]);
+    const linked = linkedNotes({ name: active.name, path: active.path, text: active.text() }, [...notes, ...open]);
     this.element.hidden = linked.length === 0;
     this.element.replaceChildren(
       el("span", "linked-notes-title", ["Linked notes"]),
