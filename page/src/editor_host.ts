@@ -23,7 +23,7 @@ import { createFindPanel, openReplace } from "./find_panel";
 import { defaultIndentation, detectIndentation, type Indentation, indentUnitText } from "./indentation";
 import { chooseLanguage, firstLineOf, languageById, plainTextId } from "./languages";
 import { type LineBreak, lineBreakOf } from "./line_breaks";
-import { parsingForLongFiles } from "./long_file_parsing";
+import { parsingNearView } from "./parse_near_view";
 import { steppedWidth } from "./stepped_width";
 import type { TextSource } from "./session/session_codec";
 import { editBetween, TextVersion } from "./session/text_edits";
@@ -112,7 +112,7 @@ export class EditorHost {
   private extensions(lineBreak: LineBreak, language: string, indentation: Indentation): Extension[] {
     return [
       this.lineBreak.of(EditorState.lineSeparator.of(lineBreak)),
-      this.language.of(parsingForLongFiles(languageById(language).support())),
+      this.language.of(parsingNearView(languageById(language).support())),
       this.indentation.of(this.indentationExtension(indentation)),
       this.look.of(this.lookExtension()),
       lineNumbers(),
@@ -310,7 +310,7 @@ export class EditorHost {
     const entry = this.states.get(id);
     if (!entry) return;
     entry.language = language;
-    this.reconfigureActive(id, this.language.reconfigure(parsingForLongFiles(languageById(language).support())));
+    this.reconfigureActive(id, this.language.reconfigure(parsingNearView(languageById(language).support())));
   }
 
   setLanguage(language: string): void {

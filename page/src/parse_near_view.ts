@@ -1,14 +1,8 @@
-// How the syntax of a long file is parsed, so that highlighting keeps up with the view and keys.
-//
+// A long file's highlighting starts near the view when the view is far past what is parsed.
 // The editor parses from the top of the file; shown the end of a long file, it would parse
 // everything in between first (seconds of work, 20 ms of it with every key typed meanwhile)
-// before the shown lines got colour. Instead, when the view is far past what is parsed, the
-// stretch in between is left out of the parse, from a line that starts a statement, and parsed
-// when it comes into view.
-//
-// After a key the parser reuses the old tree only in whole packed pieces, and parses the piece
-// the change fell in again token by token: at its default piece of 1024 nodes some 30 lines of
-// code with every key (2-3 ms and half a megabyte of garbage), at treePieceLength a line or two.
+// before the shown lines got colour. Instead the stretch in between is left out of the parse,
+// from a line that starts a statement, and parsed when it comes into view.
 
 import { LanguageSupport, LRLanguage, ParseContext, type Language } from "@codemirror/language";
 import type { Extension } from "@codemirror/state";
@@ -19,8 +13,6 @@ export interface Stretch {
   readonly to: number;
 }
 
-// Nodes in a packed piece of the syntax tree.
-export const treePieceLength = 128;
 // How far past the parsed text the view may start before parsing jumps to it.
 export const farAhead = 100_000;
 // How far back from a place a line that starts a statement is looked for.
@@ -98,15 +90,14 @@ function nearView(language: LRLanguage): ParseWrapper {
 
 const wrapped = new WeakMap<Language, LRLanguage>();
 
-// The language support with its parse starting near the view and in small pieces; other
-// supports as they are.
-export function parsingForLongFiles(support: Extension): Extension {
+// The language support with its parse starting near the view; other supports as they are.
+export function parsingNearView(support: Extension): Extension {
   if (!(support instanceof LanguageSupport) || !(support.language instanceof LRLanguage)) return support;
   const language = support.language;
-  let configured = wrapped.get(language);
-  if (!configured) {
-    configured = language.configure({ wrap: nearView(language), bufferLength: treePieceLength });
-    wrapped.set(language, configured);
+  let near = wrapped.get(language);
+  if (!near) {
+    near = language.configure({ wrap: nearView(language) });
+    wrapped.set(language, near);
   }
-  return new LanguageSupport(configured, support.support);
+  return new LanguageSupport(near, support.support);
 }

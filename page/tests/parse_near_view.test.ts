@@ -1,9 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { javascript } from "@codemirror/lang-javascript";
-import type { LanguageSupport } from "@codemirror/language";
-import { type Tree, TreeFragment } from "@lezer/common";
-import { farAhead, parsingForLongFiles, rangesToParse, statementStartBefore } from "../src/long_file_parsing";
+import { farAhead, rangesToParse, statementStartBefore } from "../src/parse_near_view";
 
 test("a jump starts at the latest line that begins a statement", () => {
   const text = "export function a() {\n  return 1;\n}\n\nconst b = 2;\n  b;\n";
@@ -43,18 +40,4 @@ test("the parse leaves out what lies between the parsed text and a far view", ()
     assert.deepEqual(rangesToParse(length, viewFrom, fragments, gaps, lineStart), expected, name);
   assert.ok(farAhead < 900_000 - 60_000);
   assert.equal(rangesToParse(length, 900_050, [{ from: 0, to: 60_000 }], [], () => null), null, "no line to start from");
-});
-
-test("a key typed parses its own line again; the lines after it keep their parsed pieces", () => {
-  const text = Array.from({ length: 2000 }, (_, n) => `export function f${n}(value: number): string { return \`\${value + ${n}}\`; }\n`).join("");
-  const { parser } = (parsingForLongFiles(javascript({ typescript: true })) as LanguageSupport).language;
-  const before = parser.parse(text);
-  const after = parser.parse(`a${text}`, TreeFragment.applyChanges(TreeFragment.addTree(before), [{ fromA: 0, toA: 0, fromB: 0, toB: 1 }]));
-  // The packed piece a line's function name lies in.
-  const pieceAt = (tree: Tree, line: number, shift: number) =>
-    (tree.resolveInner(text.indexOf(` f${line}(`) + 2 + shift, 1) as unknown as { context?: { buffer: unknown } }).context?.buffer;
-  for (const line of [3, 40]) {
-    assert.notEqual(pieceAt(before, line, 0), undefined, `line ${line} lies in a packed piece`);
-    assert.equal(pieceAt(after, line, 1), pieceAt(before, line, 0), `line ${line}`);
-  }
 });
