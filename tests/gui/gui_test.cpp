@@ -138,6 +138,64 @@ TEST_F(Gui, SecondStartHandsItsFilesToTheFirst) {
     EXPECT_EQ(app->editors.size(), 1u);
 }
 
+// The first button inside the window's box of window buttons.
+GtkWidget* windowButtonIn(GtkWidget* widget) {
+    if (GTK_IS_BUTTON(widget) && gtk_widget_get_parent(widget) &&
+        gtk_style_context_has_class(gtk_widget_get_style_context(gtk_widget_get_parent(widget)),
+                                    "gwpp-window-buttons"))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* child = children; child && !found; child = child->next)
+        found = windowButtonIn(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+}
+
+std::string colourOf(GtkWidget* widget) {
+    GdkRGBA colour;
+    GtkStyleContext* style = gtk_widget_get_style_context(widget);
+    gtk_style_context_get_color(style, gtk_style_context_get_state(style), &colour);
+    gchar* text = gdk_rgba_to_string(&colour);
+    std::string out = text;
+    g_free(text);
+    return out;
+}
+
+// The window buttons sit on the page's title strip, so they take its light or dark colours
+// when the desktop's preference changes.
+TEST_F(Gui, WindowButtonsFollowTheDesktopsLightOrDarkLook) {
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema =
+        source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE)
+               : nullptr;
+    if (!schema || !g_settings_schema_has_key(schema, "color-scheme")) {
+        if (schema) g_settings_schema_unref(schema);
+        GTEST_SKIP() << "no desktop interface settings here";
+    }
+    g_settings_schema_unref(schema);
+    GSettings* settings = g_settings_new("org.gnome.desktop.interface");
+    g_settings_set_string(settings, "color-scheme", "prefer-dark");
+    std::string dark;
+    GtkWidget* button = nullptr;
+    runSteps({
+        {"the window is mapped", [&] { return windowMapped(); },
+         [&] {
+             button =
+                 windowButtonIn(static_cast<gtk::GtkEditorWindow&>(*editor()->window).widget());
+             ASSERT_NE(button, nullptr);
+             dark = colourOf(button);
+             g_settings_set_string(settings, "color-scheme", "default");
+         }},
+        {"the buttons turn dark on the light strip",
+         [&] { return colourOf(button) == "rgb(79,66,59)"; }},
+    });
+    g_settings_reset(settings, "color-scheme");
+    g_object_unref(settings);
+    EXPECT_EQ(dark, "rgb(201,184,168)");
+}
+
 // WebKit goes on reporting the load of a page whose process ended; the view does not, so a
 // recovery asks the dead page (which fails at once) rather than waiting for its load.
 TEST_F(Gui, APageKilledWhileLoadingIsNotLoading) {

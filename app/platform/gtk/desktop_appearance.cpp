@@ -1,5 +1,7 @@
 #include "platform/gtk/desktop_appearance.hpp"
 
+#include "platform/gtk/window_style.hpp"
+
 #include <gtk/gtk.h>
 
 namespace gwpp::gtk {
@@ -36,6 +38,7 @@ void DesktopAppearance::apply() {
         g_free(scheme);
     }
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+    showWindowStyle(dark);
 }
 
 } // namespace gwpp::gtk

@@ -9,27 +9,6 @@
 
 namespace gwpp::gtk {
 
-static constexpr const char* window_css =
-    "window.gwpp-editor { background-color: rgb(37,28,25); }"
-    "window.gwpp-editor decoration, window.gwpp-editor.solid-csd decoration { box-shadow: none;"
-    " border: 1px solid rgb(20,15,13); margin: 0; background: rgb(37,28,25); }"
-    "window.gwpp-editor.solid-csd { padding: 0; margin: 0; border: none; box-shadow: none; }"
-    ".gwpp-window-buttons button { min-width: 24px; min-height: 24px; padding: 1px; margin: 0;"
-    " border: none; box-shadow: none; background: transparent; color: #c9b8a8; }"
-    ".gwpp-window-buttons button:hover { background: rgba(255,255,255,0.12); }";
-
-static void installStyle() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, window_css, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
-                                              GTK_STYLE_PROVIDER(provider),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(provider);
-}
-
 static GtkWidget* windowButton(const char* icon, GCallback clicked, GtkWidget* window) {
     GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
     gtk_widget_set_can_focus(button, FALSE);
@@ -111,7 +90,6 @@ GtkEditorWindow::GtkEditorWindow(GtkPlatformApplication& application,
                                  const platform::WindowGeometry& geometry,
                                  GtkFileDropWebView& content, platform::WindowDelegate& delegate)
     : application_(application), delegate_(delegate) {
-    installStyle();
     window_ = gtk_application_window_new(application.native());
     // The main menu is the button in the title strip: no bar of the window's own.
     gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
