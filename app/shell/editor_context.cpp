@@ -37,14 +37,17 @@ void EditorContext::setWebView(std::shared_ptr<platform::WebView> next) {
     *watchedPage_ = web;
 }
 
-std::shared_ptr<const nlohmann::json> EditorContext::setSession(nlohmann::json session) {
+EditorContext::HeldSession EditorContext::setSession(nlohmann::json session,
+                                                     std::optional<std::string> version) {
     ++sessionRevision_;
-    return std::exchange(session_, std::make_shared<const nlohmann::json>(std::move(session)));
+    return {std::exchange(session_, std::make_shared<const nlohmann::json>(std::move(session))),
+            std::exchange(sessionVersion_, std::move(version))};
 }
 
-void EditorContext::putBackSession(std::shared_ptr<const nlohmann::json> session) {
+void EditorContext::putBackSession(HeldSession held) {
     ++sessionRevision_;
-    session_ = std::move(session);
+    session_ = std::move(held.session);
+    sessionVersion_ = std::move(held.version);
 }
 
 void EditorContext::setPendingTabs(std::vector<nlohmann::json> tabs) {

@@ -40,9 +40,16 @@ public:
     // document's text is not copied for the write or the history.
     std::shared_ptr<const nlohmann::json> sharedSession() const { return session_; }
     const std::vector<nlohmann::json>& pendingTabs() const { return pendingTabs_; }
+    // The page's name for the session it sent, when it named it: a file save names the text it
+    // edits by it, as the text held can change while the save is on its way.
+    const std::optional<std::string>& sessionVersion() const { return sessionVersion_; }
+    struct HeldSession {
+        std::shared_ptr<const nlohmann::json> session;
+        std::optional<std::string> version;
+    };
     // Answers the session it replaces, which putBackSession sets again.
-    std::shared_ptr<const nlohmann::json> setSession(nlohmann::json session);
-    void putBackSession(std::shared_ptr<const nlohmann::json> session);
+    HeldSession setSession(nlohmann::json session, std::optional<std::string> version = {});
+    void putBackSession(HeldSession held);
     void setPendingTabs(std::vector<nlohmann::json> tabs);
     // Changes with every change of the two above.
     std::uint64_t sessionRevision() const { return sessionRevision_; }
@@ -77,6 +84,7 @@ public:
 
 private:
     std::shared_ptr<const nlohmann::json> session_;
+    std::optional<std::string> sessionVersion_;
     std::vector<nlohmann::json> pendingTabs_;
     std::uint64_t sessionRevision_ = 1;
     // What the watcher's deliveries reach: the current page.

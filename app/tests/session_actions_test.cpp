@@ -199,17 +199,24 @@ TEST_F(SessionActions, BadPersistsChangeNothing) {
 
 TEST_F(SessionActions, FailedSaveRollsBackSessionAndWaitingTabs) {
     auto editor = open();
-    ASSERT_TRUE(persist(*editor, {{"docs", {doc("a", "A", "A")}}, {"active", "a"}})->value);
+    const auto persistNamed = [&](const json& session, const char* version) {
+        return send(
+            *editor,
+            {{"action", "persist"}, {"session", session.dump()}, {"sessionVersion", version}});
+    };
+    ASSERT_TRUE(persistNamed({{"docs", {doc("a", "A", "A")}}, {"active", "a"}}, "p-1")->value);
+    EXPECT_EQ(editor->sessionVersion(), "p-1");
     editor->setPendingTabs({doc("t", "T", "")});
     const json before = editor->session();
     const auto title = windowOf(*editor).title();
     const auto generation = app->recoveryGeneration;
     breakStore();
     auto answer =
-        persist(*editor, {{"docs", {doc("a", "A", "A"), doc("t", "T", "")}}, {"active", "t"}});
+        persistNamed({{"docs", {doc("a", "A", "A"), doc("t", "T", "")}}, {"active", "t"}}, "p-2");
     ASSERT_TRUE(answer->error);
     EXPECT_NE(answer->error->find("could not be saved"), std::string::npos) << *answer->error;
     EXPECT_EQ(editor->session(), before);
+    EXPECT_EQ(editor->sessionVersion(), "p-1");
     EXPECT_EQ(editor->pendingTabs().size(), 1u);
     EXPECT_EQ(windowOf(*editor).title(), title);
     EXPECT_EQ(app->recoveryGeneration, generation);

@@ -21,7 +21,7 @@ import { MessageCenter, type PageMessage } from "./message_center";
 import { readOpenReply } from "./open_rows";
 import { readSaveReply, saveRequest, sessionSaveRequest } from "./save_request";
 import type { RestoredSession, SessionDocument, TextSource } from "./session/session_codec";
-import type { TextEdit } from "./session/text_edits";
+import type { SessionEdits } from "./session/text_edits";
 import { type DocumentTab, isModified, isPristineUntitled, type OpenedFile, TabModel } from "./tab_model";
 import { longestLine, longestLineShown } from "./line_breaks";
 import { partLength, sendLongTexts, takeText } from "./text_transfer";
@@ -84,8 +84,9 @@ export class EditorPage {
   // the cards the session keeps of a tab (undefined: what it had).
   documentRestored: ((id: string, extras: Record<string, unknown>) => void) | null = null;
   sessionCards: ((id: string) => unknown[] | undefined) | null = null;
-  // The edit that makes the window session's stored text of a document into its text now.
-  sessionEdit: ((id: string) => TextEdit | null) | null = null;
+  // The edits that make the window session's stored texts of a document into its text now, by
+  // the session version each is of.
+  sessionEdits: ((id: string) => SessionEdits) | null = null;
   private readonly tabs: TabModel;
   private readonly saving = new Set<string>();
   // The text each tab was last saved as, with the editor's version of it.
@@ -545,10 +546,10 @@ export class EditorPage {
   // text that no longer fits, goes in parts.
   private async sendSave(doc: DocumentTab, request: BridgeMessage, fromSession: boolean): Promise<unknown> {
     const text = request["text"] as string;
-    const edit = fromSession && text.length > partLength ? (this.sessionEdit?.(doc.id) ?? null) : null;
-    if (edit) {
+    const edits = fromSession && text.length > partLength ? (this.sessionEdits?.(doc.id) ?? {}) : {};
+    if (Object.keys(edits).length > 0) {
       try {
-        return await this.bridge(sessionSaveRequest(request, doc.id, edit));
+        return await this.bridge(sessionSaveRequest(request, doc.id, edits));
       } catch (reason) {
         if (!(reason instanceof Error) || reason.message !== sessionTextUnknownText) throw reason;
       }

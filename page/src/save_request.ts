@@ -3,7 +3,7 @@
 import { encodingFromReply } from "./encodings";
 import type { BridgeMessage } from "./bridge";
 import { historyKey } from "./local_history/history_rows";
-import type { TextEdit } from "./session/text_edits";
+import type { SessionEdits } from "./session/text_edits";
 import type { DocumentTab } from "./tab_model";
 
 // Suggested name in the save panel for a document that has no file yet.
@@ -36,11 +36,12 @@ export function saveRequest(doc: DocumentTab, text: string, openPaths: string[],
   return request;
 }
 
-// The same save with the text named as the window session's text of the document and the edit
-// that makes it of that; the native side answers sessionTextUnknownText when that does not fit.
-export function sessionSaveRequest(request: BridgeMessage, id: string, edit: TextEdit): BridgeMessage {
+// The same save with the text named as the window session's text of the document and the edits
+// that make it of that, by session version; the native side answers sessionTextUnknownText when
+// it holds none of those versions or the edit does not fit.
+export function sessionSaveRequest(request: BridgeMessage, id: string, edits: SessionEdits): BridgeMessage {
   const { text: _text, ...rest } = request;
-  return { ...rest, sessionDocument: id, textEdit: edit };
+  return { ...rest, sessionDocument: id, textEdits: edits };
 }
 
 export type SaveOutcome =

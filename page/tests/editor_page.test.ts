@@ -333,7 +333,7 @@ test("messages belong to their document and go with their cause", async () => {
 
 test("a long text the window session holds is saved as the edit since, else in parts", async () => {
   const long = "y".repeat(partLength + 1);
-  const edit = { from: 0, to: 0, insert: "", length: long.length };
+  const edits = { "p-1": { from: 0, to: 0, insert: "", length: long.length } };
   let sessionFits = true;
   const { page, editor, sent } = harness((message) => {
     if (message.action === "pendingFiles") return [textRow("big.txt", "x")];
@@ -342,14 +342,14 @@ test("a long text the window session holds is saved as the edit since, else in p
     return { path: "/d/big.txt", name: "big.txt", encoding: "utf8", revision: "r2", digest: "d2" };
   });
   const asked: string[] = [];
-  page.sessionEdit = (id) => (asked.push(id), edit);
+  page.sessionEdits = (id) => (asked.push(id), edits);
   await page.openPending();
   editor.type(long);
   const doc = page.activeTab!;
   assert.equal(await page.save(false), true);
   const saves = () => sent.filter((m) => m.action === "save");
   assert.deepEqual(asked, [doc.id]);
-  assert.deepEqual(saves().map((m) => [m["sessionDocument"], m["textEdit"], "text" in m]), [[doc.id, edit, false]]);
+  assert.deepEqual(saves().map((m) => [m["sessionDocument"], m["textEdits"], "text" in m]), [[doc.id, edits, false]]);
   assert.equal(doc.original, long);
 
   sessionFits = false;

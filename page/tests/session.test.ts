@@ -3,7 +3,7 @@ import { test } from "node:test";
 import type { BridgeMessage } from "../src/bridge";
 import { buildUpdate, readRestoredSession, type RestoredSession, type SessionDocument } from "../src/session/session_codec";
 import { Text } from "@codemirror/state";
-import { editBetween, TextVersion } from "../src/session/text_edits";
+import { editBetween, type TextEdit, TextVersion } from "../src/session/text_edits";
 import { partLength } from "../src/text_transfer";
 import { SessionKeeper, type SessionPage, sessionDroppedText, sessionSaveFailedText } from "../src/session/session_keeper";
 import type { DocumentTab } from "../src/tab_model";
@@ -391,14 +391,32 @@ test("a versioned text is read only when it changed and goes as an edit of what 
   assert.equal(lastEntry().text, "Zone!?\ntwo");
   assert.ok(!("textEdit" in lastEntry()));
 
-  // A file save names the held text by the edit since; never while a session save is on its way.
+  // A file save names the held text by the session version it was sent with and the edit since;
+  // while a session save is on its way, the version on its way too, which the native side may
+  // have taken by then. Each edit makes its version's text into the text now.
+  const held = h.sent.at(-1)?.sessionVersion as string;
+  const heldText = doc.toString();
   show(doc.replace(0, 0, Text.of(["#"])));
-  assert.deepEqual(h.keeper.editSinceSaved("a"), { from: 0, to: 0, insert: "#", length: 10 });
+  assert.deepEqual(h.keeper.editsSinceSaved("a"), { [held]: { from: 0, to: 0, insert: "#", length: 10 } });
   const flushing = h.keeper.flush();
-  assert.equal(h.keeper.editSinceSaved("a"), null);
+  const next = h.sent.at(-1)?.sessionVersion as string;
+  assert.notEqual(next, held);
+  const nextText = doc.toString();
+  show(doc.replace(doc.length, doc.length, Text.of(["."])));
+  const applied = (text: string, edit?: TextEdit) => edit && edit.length === text.length && text.slice(0, edit.from) + edit.insert + text.slice(edit.to);
+  const during = h.keeper.editsSinceSaved("a");
+  assert.deepEqual(Object.keys(during).sort(), [held, next].sort());
+  assert.equal(applied(heldText, during[held]), doc.toString());
+  assert.equal(applied(nextText, during[next]), doc.toString());
   await flushing;
-  assert.deepEqual(h.keeper.editSinceSaved("a"), { from: 11, to: 11, insert: "", length: 11 });
-  assert.equal(h.keeper.editSinceSaved("nobody"), null);
+  assert.deepEqual(h.keeper.editsSinceSaved("a"), { [next]: { from: 11, to: 11, insert: ".", length: 11 } });
+  // After one that failed the text is not known by any version: the next save sends it whole.
+  failing = true;
+  show(doc.replace(0, 0, Text.of(["%"])));
+  await assert.rejects(h.keeper.flush());
+  failing = false;
+  assert.deepEqual(h.keeper.editsSinceSaved("a"), {});
+  assert.deepEqual(h.keeper.editsSinceSaved("nobody"), {});
 });
 
 test("a document saved and typed on since sends its new base as a second edit of the held text", async () => {

@@ -321,7 +321,7 @@ def test_word_wrap_after_restart(launch, tmp_path):
 
 
 def test_a_large_file_opens_in_parts_and_saves_whole(launch, tmp_path):
-    big = tmp_path / "big.csv"
+    big = tmp_path / "big.txt"
     row = "," + "x" * 90 + "\n"
     original = "".join(f"{n}{row}" for n in range(120_000)).encode()  # about 11 MB
     big.write_bytes(original)
@@ -331,7 +331,14 @@ def test_a_large_file_opens_in_parts_and_saves_whole(launch, tmp_path):
     app.ctrl("s")
     app.wait_for("the save", lambda: big.read_bytes()[:3] == b"Z0,", seconds=40)
     assert big.read_bytes() == b"Z" + original
-    app.wait_for("the tab is clean", lambda: app.tabs() == [("big.csv", True, False)])
+    app.wait_for("the tab is clean", lambda: app.tabs() == [("big.txt", True, False)])
+    # Saved again while the window session is being saved: the text is whole again.
+    app.type("Y")
+    app.wait_for("the key", lambda: app.tabs() == [("big.txt", True, True)])
+    app.run("window.flushSession();")
+    app.ctrl("s")
+    app.wait_for("the second save", lambda: big.stat().st_size == len(original) + 2, seconds=40)
+    assert big.read_bytes() == b"ZY" + original
 
 
 def test_help_names_files_and_version_is_printed():

@@ -221,11 +221,20 @@ struct SaveText {
     std::optional<json> edit;
 };
 
+// The edit of the session's text the page sent for the session version held now: while one of
+// its session saves is on its way, the page cannot know whether it has been taken yet.
+const json* editOfHeldVersion(const EditorContext& editor, const json& request) {
+    const auto edits = request.find("textEdits");
+    if (!editor.sessionVersion() || edits == request.end() || !edits->is_object()) return nullptr;
+    const auto edit = edits->find(*editor.sessionVersion());
+    return edit != edits->end() ? &*edit : nullptr;
+}
+
 Result<SaveText> saveText(App& app, const EditorContext& editor, const json& request) {
     if (const auto id = stringAt(request, "sessionDocument")) {
         const json* stored = session::storedText(editor.session(), *id);
-        const auto edit = request.find("textEdit");
-        if (!stored || edit == request.end()) return fail(session_text_unknown_message);
+        const json* edit = editOfHeldVersion(editor, request);
+        if (!stored || !edit) return fail(session_text_unknown_message);
         // The one copy of a long text, made quickly: the window waits for it.
         return SaveText{base::largeCopy(stored->get_ref<const std::string&>()), *edit};
     }

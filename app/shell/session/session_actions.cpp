@@ -143,7 +143,11 @@ static void updateFromPage(const std::shared_ptr<App>& app,
         json merged = std::move((*made)["session"]);
         const auto taken = idSet(merged);
         std::vector<json> rememberedTabs = editor->pendingTabs();
-        auto rememberedSession = editor->setSession(std::move(merged));
+        const auto named = request.find("sessionVersion");
+        auto rememberedSession = editor->setSession(
+            std::move(merged), named != request.end() && named->is_string()
+                                   ? std::optional<std::string>(named->get<std::string>())
+                                   : std::nullopt);
         std::vector<json> waiting = rememberedTabs;
         if (std::erase_if(waiting, [&](const json& tab) {
                 return taken.contains(stringOr(tab, "id", ""));

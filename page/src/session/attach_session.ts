@@ -40,7 +40,7 @@ export function attachSession(
     report,
   );
   page.onSessionChange = () => keeper.changed();
-  page.sessionEdit = (id) => keeper.editSinceSaved(id);
+  page.sessionEdits = (id) => keeper.editsSinceSaved(id);
   settings.subscribe(() => keeper.changed());
   window.flushSession = () => keeper.flush();
   window.addEventListener("tabs-transferred", () => void keeper.takeTransferred().catch(() => {}));

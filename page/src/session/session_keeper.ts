@@ -5,7 +5,7 @@
 import type { Bridge, BridgeMessage } from "../bridge";
 import { partLength, sendLongTexts } from "../text_transfer";
 import { buildUpdate, type ContentMark, contentMark, type Entry, type RestoredSession, readRestoredSession, type SessionDocument } from "./session_codec";
-import type { TextEdit } from "./text_edits";
+import type { SessionEdits } from "./text_edits";
 
 // What the keeper needs of the page.
 export interface SessionPage {
@@ -52,6 +52,12 @@ export class SessionKeeper {
   private timer: unknown = null;
   private running: Promise<void> | null = null;
   private problemShown = false;
+  // Each session save is named, so that a file save can name the session text it edits: the
+  // native side holds the one it last took, or none after a tab moved out.
+  private readonly versionPrefix = randomName();
+  private versionsSent = 0;
+  private heldVersion: string | null = null;
+  private sending: { version: string; marks: Map<string, ContentMark> } | null = null;
 
   constructor(
     private readonly bridge: Bridge,
@@ -110,14 +116,22 @@ export class SessionKeeper {
     await this.flush();
   }
 
-  // The edit that makes the text the native side holds of a document into its text now; null
-  // while a session save is on its way, or when that text is not known by its version.
-  editSinceSaved(id: string): TextEdit | null {
-    if (this.running !== null || !this.restored) return null;
-    const held = this.held.get(id);
-    if (held?.version === undefined) return null;
-    const doc = this.page.documents().find((entry) => entry.tab.id === id);
-    return doc?.source?.editSince(held.version) ?? null;
+  // The edits that make the texts the native side may hold of a document into its text now, by
+  // session version: while a session save is on its way, the native side holds the text of the
+  // last one it took or that of the one on its way. None where a text is not known by its version.
+  editsSinceSaved(id: string): SessionEdits {
+    const edits: SessionEdits = {};
+    if (!this.restored) return edits;
+    const source = this.page.documents().find((entry) => entry.tab.id === id)?.source;
+    const add = (version: string | null, marks: Map<string, ContentMark>) => {
+      const since = marks.get(id)?.version;
+      if (version === null || since === undefined) return;
+      const edit = source?.editSince(since);
+      if (edit) edits[version] = edit;
+    };
+    add(this.heldVersion, this.held);
+    if (this.sending) add(this.sending.version, this.sending.marks);
+    return edits;
   }
 
   // The other editor windows, as the native side lists them.
@@ -156,6 +170,8 @@ export class SessionKeeper {
     if (targetWindow !== null) request.targetWindow = targetWindow;
     await this.bridge(request);
     this.held = whole.marks;
+    // The native side took the rest of the session unnamed.
+    this.heldVersion = null;
     this.docExtras.delete(id);
     this.lastSent = JSON.stringify(buildUpdate(rest, whole.session.active ?? null, this.windowExtras, this.docExtras, this.held).session);
     this.page.removeMoved(id);
@@ -183,9 +199,11 @@ export class SessionKeeper {
     const update = buildUpdate(docs, this.page.activeId(), windowKeys, this.docExtras, this.held);
     const text = JSON.stringify(update.session);
     if (update.changed.length === 0 && text === this.lastSent) return;
+    const version = `${this.versionPrefix}-${(this.versionsSent += 1)}`;
+    this.sending = { version, marks: update.marks };
     try {
       // A long document's session text goes ahead in parts, as its saves do.
-      const request: BridgeMessage = { action: "persistDelta", session: text, changedDocumentIds: update.changed };
+      const request: BridgeMessage = { action: "persistDelta", session: text, changedDocumentIds: update.changed, sessionVersion: version };
       await this.bridge(text.length > partLength ? await sendLongTexts(this.bridge, request, ["session"]) : request);
     } catch (reason) {
       // What the native side holds of these documents is no longer known: the next save sends them whole.
@@ -194,11 +212,19 @@ export class SessionKeeper {
       if (!this.problemShown) this.report(sessionSaveFailedText(message));
       this.problemShown = true;
       throw reason instanceof Error ? reason : new Error(message);
+    } finally {
+      this.sending = null;
     }
     this.problemShown = false;
     this.held = update.marks;
+    this.heldVersion = version;
     for (const id of [...this.docExtras.keys()]) if (!update.marks.has(id)) this.docExtras.delete(id);
     const active = update.session.active ?? null;
     this.lastSent = JSON.stringify(buildUpdate(docs, active, windowKeys, this.docExtras, this.held).session);
   }
+}
+
+// Apart from every other page's, an earlier page of this window included.
+function randomName(): string {
+  return Array.from(crypto.getRandomValues(new Uint32Array(2)), (n) => n.toString(36)).join("");
 }

@@ -20,6 +20,9 @@ export interface TextEdit {
   length: number;
 }
 
+// Edits of a document's text by the name of the window session whose text each is an edit of.
+export type SessionEdits = Record<string, TextEdit>;
+
 // Longer changes go as the whole text.
 export const longestEdit = 1_000_000;
 const window = 4096;

@@ -218,41 +218,58 @@ TEST_F(DocumentActions, RefusedSavesWriteNothing) {
 }
 
 TEST_F(DocumentActions, SavesTheWindowSessionsTextOfADocumentWithAnEdit) {
-    editor->setSession({{"docs", {{{"id", "d"}, {"text", "h\xC3\xA9llo"}, {"original", "x"}}}}});
+    editor->setSession({{"docs", {{{"id", "d"}, {"text", "h\xC3\xA9llo"}, {"original", "x"}}}}},
+                       "page-2");
     const auto edit = [](std::size_t from, std::size_t to, std::string insert, std::size_t length) {
         return json{{"from", from}, {"to", to}, {"insert", insert}, {"length", length}};
     };
     const std::string path = folder.file("session.txt");
     struct Case {
         const char* name;
-        json edit;
+        json edits;
         std::string written;
     };
     const Case cases[] = {
-        {"as the session holds it", edit(5, 5, "", 5), "h\xC3\xA9llo"},
-        {"typed since, after a two-byte character", edit(2, 2, "-", 5), "h\xC3\xA9-llo"},
+        {"as the session holds it", {{"page-2", edit(5, 5, "", 5)}}, "h\xC3\xA9llo"},
+        {"typed since, after a two-byte character",
+         {{"page-2", edit(2, 2, "-", 5)}},
+         "h\xC3\xA9-llo"},
+        // Sent while the page's next session save was on its way: the held version's edit.
+        {"one edit for each version the page may be held at",
+         {{"page-2", edit(0, 0, "a", 5)}, {"page-3", edit(0, 5, "b", 1)}},
+         "ah\xC3\xA9llo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const json answer = ask({{"action", "save"},
                                  {"path", path},
                                  {"sessionDocument", "d"},
-                                 {"textEdit", c.edit},
+                                 {"textEdits", c.edits},
                                  {"originalDigest", "00"}});
         EXPECT_EQ(answer["digest"], base::hexDigestOf(base::DigestKind::sha256, c.written));
         EXPECT_EQ(readBytes(path), c.written);
     }
     // The page then sends the text itself.
     writeBytes(path, "kept");
-    for (const json& request : {json{{"sessionDocument", "d"}, {"textEdit", edit(0, 0, "", 4)}},
-                                json{{"sessionDocument", "e"}, {"textEdit", edit(0, 0, "", 5)}},
-                                json{{"sessionDocument", "d"}}}) {
+    for (const json& request :
+         {json{{"sessionDocument", "d"}, {"textEdits", {{"page-2", edit(0, 0, "", 4)}}}},
+          json{{"sessionDocument", "e"}, {"textEdits", {{"page-2", edit(0, 0, "", 5)}}}},
+          json{{"sessionDocument", "d"}, {"textEdits", {{"page-1", edit(0, 0, "", 5)}}}},
+          json{{"sessionDocument", "d"}, {"textEdit", edit(0, 0, "", 5)}},
+          json{{"sessionDocument", "d"}}}) {
         json save = request;
         save["action"] = "save";
         save["path"] = path;
         EXPECT_EQ(refusal(save), gwpp::session_text_unknown_message) << request;
         EXPECT_EQ(readBytes(path), "kept");
     }
+    // A session the page did not name (a tab moved out of it) is edited by nothing.
+    editor->setSession(editor->session());
+    json save = {{"action", "save"},
+                 {"path", path},
+                 {"sessionDocument", "d"},
+                 {"textEdits", {{"page-2", edit(0, 0, "", 5)}}}};
+    EXPECT_EQ(refusal(save), gwpp::session_text_unknown_message);
 }
 
 TEST_F(DocumentActions, AFileOfTheLoadedRevisionIsNotReadBeforeTheWrite) {
