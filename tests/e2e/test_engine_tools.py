@@ -77,6 +77,9 @@ def test_a_csv_file_shows_as_a_grid_sorted_by_a_header(launch, tmp_path):
     data.write_text("name,age\nbob,30\nann,4\ncy,100\n")
     app = launch(data)
     app.wait_for("the grid", lambda: grid_column(app, 0) == ["bob", "ann", "cy"])
+    # Keys typed at the grid leave the text alone.
+    app.type("Q")
+    assert app.tabs() == [("people.csv", True, False)]
     headers = app.driver.find_elements(By.CSS_SELECTOR, ".csv-header .csv-head")
     assert [h.get_attribute("textContent") for h in headers] == ["name", "age"]
     headers[1].click()
@@ -88,6 +91,8 @@ def test_a_csv_file_shows_as_a_grid_sorted_by_a_header(launch, tmp_path):
     app.wait_for("filtered", lambda: grid_column(app, 0) == ["ann"])
     app.button("Show Text").click()
     app.wait_for_editor("name,age\nbob,30\nann,4\ncy,100\n")
+    app.type("Q")
+    app.wait_for_editor("Qname,age\nbob,30\nann,4\ncy,100\n")
 
 
 def test_a_table_too_long_for_text_opens_straight_into_the_grid(launch, tmp_path):

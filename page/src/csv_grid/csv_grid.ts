@@ -65,6 +65,8 @@ export class CsvGrid {
     this.spacer = el("div", "csv-spacer");
     this.rowsLayer = el("div", "csv-rows");
     this.body = el("div", "csv-body", [this.spacer, this.rowsLayer]);
+    // Focusable, so that keys scroll the rows instead of reaching the hidden text.
+    this.body.tabIndex = -1;
     this.body.addEventListener("scroll", () => this.render());
     this.element = el("section", "csv-grid", [
       el("div", "csv-toolbar", [this.filter, arrange, textView, this.status]),
@@ -91,6 +93,15 @@ export class CsvGrid {
 
   hide(): void {
     this.element.hidden = true;
+  }
+
+  // Takes the keyboard unless something of the grid has it already.
+  focus(): void {
+    if (!this.hasFocus) this.body.focus({ preventScroll: true });
+  }
+
+  get hasFocus(): boolean {
+    return this.element.contains(document.activeElement);
   }
 
   private request(page: number): Record<string, unknown> {

@@ -160,14 +160,18 @@ export class EngineTools {
     // Only a grid needs the text: a long one is not written out for every document shown.
     const text = wantsGrid ? page.textOf(id) : "";
     if (!wantsGrid || isLockedText(text)) {
+      const gridHadFocus = this.grid.hasFocus;
       this.grid.hide();
       this.parts.editorElement.hidden = false;
+      if (gridHadFocus) this.parts.editor.focus();
       return;
     }
     // The file is paged from disk when the tab holds exactly what it holds.
     const fromFile = doc.path !== null && !page.isModified(doc) && !this.locked.isUnlocked(id);
     this.parts.editorElement.hidden = true;
     void this.grid.show({ id, name: doc.name, path: fromFile ? doc.path : null, text: fromFile ? "" : text });
+    // The hidden text keeps the keyboard otherwise, and keys typed would change it unseen.
+    this.grid.focus();
   }
 
   // After a cell edit the file holds a new text; the tab takes it.
