@@ -167,7 +167,11 @@ export function createFindPanel(view: EditorView): Panel {
   return {
     dom,
     top: true,
-    mount: () => scheduleCount(true),
+    // Opened by its key, the bar takes the keys typed next.
+    mount: () => {
+      search.select();
+      scheduleCount(true);
+    },
     update: (update: ViewUpdate) => {
       const next = getSearchQuery(update.state);
       const queryChanged = !next.eq(query);

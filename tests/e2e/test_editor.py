@@ -203,7 +203,8 @@ def test_find_bar_counts_matches_and_word_wrap_and_zoom_apply(launch, tmp_path):
     app.ctrl("f")
     field = app.wait_for("the find field", lambda: app.run(
         "return document.querySelector('main.editor').shadowRoot.querySelector('.find-panel [name=search]');"))
-    field.send_keys("cat")
+    # The keys typed next go into the field.
+    app.type("cat")
     count = "return document.querySelector('main.editor').shadowRoot.querySelector('.find-count').textContent;"
     app.wait_for("two matches", lambda: app.run(count) in ("2 found", "1 of 2"))
     field.send_keys(Keys.ENTER)
