@@ -220,8 +220,9 @@ def test_find_bar_counts_matches_and_word_wrap_and_zoom_apply(launch, tmp_path):
     app.wait_for("larger text", lambda: app.run(size) != before)
 
 
-# Every shown field's contrast of its text against what it is drawn on (WCAG's ratio).
-FIELD_CONTRASTS = """
+# The contrast of the text of every shown field and of the Markdown preview against what it is
+# drawn on (WCAG's ratio).
+TEXT_CONTRASTS = """
 const channel = (v) => (v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
 const luminance = (colour) => {
   const [r, g, b] = colour.match(/[\\d.]+/g).map(Number);
@@ -235,7 +236,8 @@ const drawnOn = (node) => {
   return "rgb(255, 255, 255)";
 };
 const root = document.querySelector('main.editor').shadowRoot;
-return [...document.querySelectorAll('input'), ...root.querySelectorAll('input')]
+const preview = document.querySelector('.markdown-preview').shadowRoot.querySelector('.markdown-body');
+return [...document.querySelectorAll('input'), ...root.querySelectorAll('input'), preview]
   .filter((field) => field.getClientRects().length > 0 && !['range', 'checkbox'].includes(field.type))
   .map((field) => {
     const [a, b] = [luminance(getComputedStyle(field).color), luminance(drawnOn(field))];
@@ -244,28 +246,34 @@ return [...document.querySelectorAll('input'), ...root.querySelectorAll('input')
 """
 
 
-def test_fields_are_readable_in_the_desktops_light_look(launch, tmp_path):
+def test_fields_and_the_preview_are_readable_in_the_desktops_light_look(launch, tmp_path):
     data = tmp_path / "people.csv"
     data.write_text("name,age\nbob,30\n")
+    readme = tmp_path / "readme.md"
+    readme.write_text("# Title\n\nSome words.\n")
     note = tmp_path / "note.txt"
     note.write_text("words\n")
-    app = launch(data, note)
+    app = launch(data, readme, note)
     app.wait_for_editor("words\n")
     assert app.run("return matchMedia('(prefers-color-scheme: light)').matches;")
     app.strip_menu(".tools-menu").select_by_visible_text("Lock Document\u2026")
     app.wait_for("the lock dialog", lambda: app.driver.find_elements(By.CSS_SELECTOR, ".lock-dialog input"))
-    shown = app.run(FIELD_CONTRASTS)
+    shown = app.run(TEXT_CONTRASTS)
     app.press(Keys.ESCAPE)
     app.wait_for("the dialog is gone", lambda: not app.driver.find_elements(By.CSS_SELECTOR, ".lock-dialog"))
     app.ctrl("f")
     app.wait_for("the find bar", lambda: app.run(
         "return document.querySelector('main.editor').shadowRoot.querySelector('.find-panel') !== null;"))
-    shown += app.run(FIELD_CONTRASTS)
+    shown += app.run(TEXT_CONTRASTS)
     app.run("[...document.querySelectorAll('.tab-bar .tab')].find((tab) => tab.textContent.includes('people.csv')).click();")
     app.wait_for("the grid", lambda: app.driver.find_element(By.CSS_SELECTOR, ".csv-filter").is_displayed())
-    shown += app.run(FIELD_CONTRASTS)
+    shown += app.run(TEXT_CONTRASTS)
+    app.run("[...document.querySelectorAll('.tab-bar .tab')].find((tab) => tab.textContent.includes('readme.md')).click();")
+    app.wait_for("the preview", lambda: app.run(
+        "return document.querySelector('.markdown-preview').shadowRoot.textContent.includes('Some words');"))
+    shown += app.run(TEXT_CONTRASTS)
     names = " ".join(name for name, _ in shown)
-    assert all(kind in names for kind in ("cm-textfield", "dialog-input", "csv-filter")), shown
+    assert all(kind in names for kind in ("cm-textfield", "dialog-input", "csv-filter", "markdown-body")), shown
     assert [field for field in shown if field[1] < 4.5] == []
 
 

@@ -1,5 +1,6 @@
 // The preview beside a Markdown tab, in its own shadow root so the document's markup cannot
-// reach the page's styles. Images come through markdownImage, web links open in the browser.
+// reach the page's styles (its colours are the page's variables, which reach through). Images
+// come through markdownImage, web links open in the browser.
 
 import type { Bridge } from "../bridge";
 import { el, setHidden } from "../ui/dom";
@@ -9,20 +10,20 @@ const renderDelayMs = 150;
 
 const previewSheet = `
 :host { display: block; overflow: auto; }
-.markdown-body { padding: 18px 24px 40px; color: #eadfd6; font: 14px/1.6 system-ui, "Cantarell", sans-serif;
+.markdown-body { padding: 18px 24px 40px; color: var(--text); font: 14px/1.6 system-ui, "Cantarell", sans-serif;
   user-select: text; -webkit-user-select: text; max-width: 820px; }
 h1, h2, h3 { line-height: 1.25; margin: 1.2em 0 0.5em; }
-h1 { font-size: 1.8em; border-bottom: 1px solid #3a2e29; padding-bottom: 0.2em; }
+h1 { font-size: 1.8em; border-bottom: 1px solid var(--line); padding-bottom: 0.2em; }
 h2 { font-size: 1.4em; }
-a { color: #e39b5b; }
-code, pre { font-family: "DejaVu Sans Mono", monospace; font-size: 0.92em; background: #1c1512; border-radius: 4px; }
+a { color: var(--accent); }
+code, pre { font-family: "DejaVu Sans Mono", monospace; font-size: 0.92em; background: var(--panel); border-radius: 4px; }
 code { padding: 0.1em 0.3em; }
 pre { padding: 10px 12px; overflow: auto; }
 pre code { padding: 0; background: none; }
-blockquote { margin: 0; padding-left: 12px; border-left: 3px solid #3a2e29; color: #a8978b; }
+blockquote { margin: 0; padding-left: 12px; border-left: 3px solid var(--line); color: var(--muted); }
 img { max-width: 100%; }
-img.refused { display: inline-block; padding: 2px 6px; border: 1px dashed #7d6b62; color: #a8978b; }
-table { border-collapse: collapse; } th, td { border: 1px solid #3a2e29; padding: 4px 8px; }
+img.refused { display: inline-block; padding: 2px 6px; border: 1px dashed var(--faint); color: var(--muted); }
+table { border-collapse: collapse; } th, td { border: 1px solid var(--line); padding: 4px 8px; }
 `;
 
 export class MarkdownPreview {
