@@ -3,6 +3,7 @@ messages, the page's own menus, long tab names and large files."""
 
 import subprocess
 
+import pytest
 from conftest import APP
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -246,16 +247,24 @@ return [...document.querySelectorAll('input'), ...root.querySelectorAll('input')
 """
 
 
-def test_fields_and_the_preview_are_readable_in_the_desktops_light_look(launch, tmp_path):
+@pytest.mark.parametrize("scheme", ["default", "prefer-dark"])
+def test_fields_and_the_preview_are_readable_in_the_desktops_look(launch, tmp_path, monkeypatch, scheme):
+    # The desktop's preference, as its settings hold it.
+    home = tmp_path / "home"
+    settings = home / ".config/glib-2.0/settings/keyfile"
+    settings.parent.mkdir(parents=True)
+    settings.write_text(f"[org/gnome/desktop/interface]\ncolor-scheme='{scheme}'\n")
+    monkeypatch.setenv("GSETTINGS_BACKEND", "keyfile")
     data = tmp_path / "people.csv"
     data.write_text("name,age\nbob,30\n")
     readme = tmp_path / "readme.md"
     readme.write_text("# Title\n\nSome words.\n")
     note = tmp_path / "note.txt"
     note.write_text("words\n")
-    app = launch(data, readme, note)
+    app = launch(data, readme, note, home=home)
     app.wait_for_editor("words\n")
-    assert app.run("return matchMedia('(prefers-color-scheme: light)').matches;")
+    look = "light" if scheme == "default" else "dark"
+    assert app.run(f"return matchMedia('(prefers-color-scheme: {look})').matches;")
     app.strip_menu(".tools-menu").select_by_visible_text("Lock Document\u2026")
     app.wait_for("the lock dialog", lambda: app.driver.find_elements(By.CSS_SELECTOR, ".lock-dialog input"))
     shown = app.run(TEXT_CONTRASTS)
