@@ -194,6 +194,13 @@ def test_python_keywords_are_coloured_and_comment_toggle_and_go_to_line_work(lau
     app.wait_for("the cursor on line 3", lambda: app.run(STATUS_PLACE).startswith("Ln 3,"))
     app.type("#")  # the text has the keys again
     app.wait_for("the key on line 3", lambda: app.editor_text().endswith("\n#    return total\n"))
+    # A language picked with the mouse leaves the keyboard with the text, Enter included.
+    app.driver.find_element(By.CSS_SELECTOR, ".status-language").click()
+    app.wait_for("the language list", lambda: "Rust" in app.run(POPUP_LABELS))
+    next(item for item in app.driver.find_elements(By.CSS_SELECTOR, ".popup-item") if item.get_attribute("textContent") == "Rust").click()
+    app.wait_for("Rust", lambda: app.driver.find_element(By.CSS_SELECTOR, ".status-language").text == "Rust")
+    app.type(Keys.ENTER)
+    app.wait_for("the line broken", lambda: app.editor_text().split("\n")[2:] == ["#", "return total", ""])
 
 
 def test_find_bar_counts_matches_and_word_wrap_and_zoom_apply(launch, tmp_path):

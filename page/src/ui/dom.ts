@@ -21,6 +21,15 @@ export function setHidden(node: HTMLElement, hidden: boolean): void {
   if (node.hidden !== hidden) node.hidden = hidden;
 }
 
+// A bar's buttons, clicked between keys, leave the keyboard where it was: a button that took it
+// would take the Enter or arrow key meant for the text, and a menu it opens would give it back
+// to the button.
+export function keepFocusOnClick(bar: HTMLElement): void {
+  bar.addEventListener("mousedown", (event) => {
+    if (event.button === 0 && event.target instanceof Element && event.target.closest("button")) event.preventDefault();
+  });
+}
+
 export function setAttribute(node: Element, name: string, value: string): void {
   if (node.getAttribute(name) !== value) node.setAttribute(name, value);
 }

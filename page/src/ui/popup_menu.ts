@@ -17,6 +17,14 @@ export interface MenuAnchor {
 
 const edge = 4;
 
+// Inside shadow roots too: the editor's text is in one, and focusing its host gives the
+// keyboard to nothing.
+function focusedElement(): Element | null {
+  let active = document.activeElement;
+  while (active?.shadowRoot?.activeElement) active = active.shadowRoot.activeElement;
+  return active;
+}
+
 export class PopupMenu {
   private current: { element: HTMLElement; restore: Element | null; cleanup: () => void } | null = null;
 
@@ -81,7 +89,7 @@ export class PopupMenu {
     window.addEventListener("resize", onBlur);
     this.current = {
       element,
-      restore: document.activeElement,
+      restore: focusedElement(),
       cleanup: () => {
         document.removeEventListener("keydown", onKey, true);
         document.removeEventListener("mousedown", onOutside, true);

@@ -7,7 +7,7 @@ import { displayName } from "../encodings";
 import { indentationLabel } from "../indentation";
 import { languageById } from "../languages";
 import { lineBreakLabel } from "../line_breaks";
-import { el, setAttribute, setText } from "./dom";
+import { el, keepFocusOnClick, setAttribute, setText } from "./dom";
 import type { MenuAnchor } from "./popup_menu";
 
 export type StatusPicker = "language" | "indentation" | "lineBreak" | "encoding";
@@ -65,6 +65,7 @@ export class StatusLine {
       this.pickers.lineBreak,
       this.pickers.encoding,
     ]);
+    keepFocusOnClick(this.element);
   }
 
   // A panel's own item; right-side items sit before the document's pickers.

@@ -2,7 +2,7 @@
 // the whole window, not over the room the controls leave. Controls that do not fit beside a
 // readable title move, from the last one on, into the More list at the strip's end.
 
-import { el, setText } from "./dom";
+import { el, keepFocusOnClick, setText } from "./dom";
 import type { MenuAnchor } from "./popup_menu";
 
 export interface TitleStripActions {
@@ -75,6 +75,7 @@ export class TitleStrip {
     // The controls sit at the left, after the window buttons; the rest of the strip drags the window.
     this.controls = el("div", "strip-actions", [...this.items, this.more]);
     this.element = el("header", "title-strip", [this.controls, this.title, this.project, this.overflow]);
+    keepFocusOnClick(this.element);
     new ResizeObserver(() => this.queueLayout()).observe(this.element);
   }
 
