@@ -376,15 +376,22 @@ export class EditorHost {
     this.view.focus();
   }
 
+  // False while something else stands in the text's place (a table shown as a grid): the
+  // commands below would change or search a text nobody sees.
+  private get isShown(): boolean {
+    return this.view.dom.getClientRects().length > 0;
+  }
+
   find(): void {
-    openSearchPanel(this.view);
+    if (this.isShown) openSearchPanel(this.view);
   }
 
   replace(): void {
-    openReplace(this.view);
+    if (this.isShown) openReplace(this.view);
   }
 
   toggleComment(): void {
+    if (!this.isShown) return;
     toggleComment(this.view);
     this.view.focus();
   }
@@ -392,6 +399,7 @@ export class EditorHost {
   // Without a line, asks for one; with a line (from outside), goes straight there.
   goToLine(line?: number): void {
     if (line === undefined) {
+      if (!this.isShown) return;
       gotoLine(this.view);
       this.refocusWhenClosed(this.view.dom.querySelector(".cm-dialog"));
       return;

@@ -77,9 +77,12 @@ def test_a_csv_file_shows_as_a_grid_sorted_by_a_header(launch, tmp_path):
     data.write_text("name,age\nbob,30\nann,4\ncy,100\n")
     app = launch(data)
     app.wait_for("the grid", lambda: grid_column(app, 0) == ["bob", "ann", "cy"])
-    # Keys typed at the grid leave the text alone.
+    # Keys and text commands at the grid leave the hidden text alone.
     app.type("Q")
+    app.ctrl("h")
+    app.type("x")
     assert app.tabs() == [("people.csv", True, False)]
+    assert app.run("return document.querySelector('main.editor').shadowRoot.querySelector('.find-panel') === null;")
     headers = app.driver.find_elements(By.CSS_SELECTOR, ".csv-header .csv-head")
     assert [h.get_attribute("textContent") for h in headers] == ["name", "age"]
     headers[1].click()
