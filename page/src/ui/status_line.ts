@@ -38,7 +38,6 @@ export class StatusLine {
       const node = el("button", `status-item status-picker status-${name}`);
       node.type = "button";
       node.title = title;
-      node.addEventListener("mousedown", (event) => event.preventDefault());
       node.addEventListener("click", () => open(name, anchorOf(node)));
       return node;
     };
