@@ -2,6 +2,7 @@
 
 #include "bridge/documents/json_text.hpp"
 #include "bridge/documents/text_parts.hpp"
+#include "project/request_args.hpp"
 #include "shell/app.hpp"
 #include "shell/session/session_files.hpp"
 #include "shell/session/text_edit.hpp"
@@ -143,11 +144,9 @@ static void updateFromPage(const std::shared_ptr<App>& app,
         json merged = std::move((*made)["session"]);
         const auto taken = idSet(merged);
         std::vector<json> rememberedTabs = editor->pendingTabs();
-        const auto named = request.find("sessionVersion");
+        const std::string* version = project::stringArg(request, "sessionVersion");
         auto rememberedSession = editor->setSession(
-            std::move(merged), named != request.end() && named->is_string()
-                                   ? std::optional<std::string>(named->get<std::string>())
-                                   : std::nullopt);
+            std::move(merged), version ? std::optional<std::string>(*version) : std::nullopt);
         std::vector<json> waiting = rememberedTabs;
         if (std::erase_if(waiting, [&](const json& tab) {
                 return taken.contains(stringOr(tab, "id", ""));

@@ -42,7 +42,6 @@ export class TitleStrip {
     openButton.addEventListener("click", () => actions.open());
     const openWith = stripButton("Open with Encoding", "Open files in a chosen encoding");
     openWith.classList.add("strip-menu");
-    openWith.addEventListener("mousedown", (event) => event.preventDefault());
     openWith.addEventListener("click", () => {
       const box = openWith.getBoundingClientRect();
       actions.openWithEncoding({ x: box.left, y: box.top, width: box.width, height: box.height });
@@ -53,7 +52,6 @@ export class TitleStrip {
     this.more.classList.add("strip-menu", "strip-more");
     this.more.setAttribute("aria-haspopup", "true");
     this.more.hidden = true;
-    this.more.addEventListener("mousedown", (event) => event.preventDefault());
     this.more.addEventListener("click", () => this.showOverflow(this.overflow.hidden));
     this.overflow = el("div", "strip-overflow");
     this.overflow.hidden = true;
